@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/Size.h"
+#include "engine/base/TextAlignment.h"
+#include "engine/base/VertexTypes.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/scene/Node.h"
+
+namespace cocos2d {
+
+class Texture2D;
+
+/// A node that shows a line or block of text rendered with a TrueType font.
+///
+/// Scope: the font is named by family ("Helvetica") and resolved through fontconfig to the best match
+/// installed; size in points; text wraps into `dimensions` when that is not Size::ZERO, otherwise the
+/// label is as large as its text. The text is rendered into a texture of its own only when it changes;
+/// drawing queues one textured quad. Colour and opacity tint the text. Not covered: outlines, shadows,
+/// rich text.
+class LabelTTF : public Node {
+public:
+    static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,
+                            const Size& dimensions = Size::ZERO,
+                            TextHAlignment hAlignment = TextHAlignment::CENTER,
+                            TextVAlignment vAlignment = TextVAlignment::TOP);
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return _string; }
+    const std::string& getFontName() const { return _fontName; }
+    float getFontSize() const { return _fontSize; }
+
+    void setColor(const Color3B& color) override;
+    void setOpacity(GLubyte opacity) override;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+
+    /// Times the text was rendered into the texture (for tests and benchmarks).
+    unsigned int getRenderCount() const { return _renderCount; }
+
+protected:
+    LabelTTF();
+    ~LabelTTF() override;
+    bool init(const std::string& string, const std::string& fontName, float fontSize, const Size& dimensions,
+              TextHAlignment hAlignment, TextVAlignment vAlignment);
+    void renderText();
+    void updateQuad();
+
+    std::string _string;
+    std::string _fontName;
+    float _fontSize = 12.0f;
+    Size _dimensions;
+    TextHAlignment _hAlignment = TextHAlignment::CENTER;
+    TextVAlignment _vAlignment = TextVAlignment::TOP;
+    void* _font = nullptr;           ///< TTF_Font*, owned
+    Texture2D* _texture = nullptr;   ///< retained; null while the text is empty
+    bool _textDirty = true;
+    unsigned int _renderCount = 0;
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _command;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include "engine/base/Rect.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Size.h"
+#include "engine/base/Vec2.h"
+
+namespace cocos2d {
+
+/// The surface the Director draws into.
+///
+/// Scope: a logical size in points that stays as created (the design size), whatever the real window
+/// does; the drawable's pixels show that logical area scaled to fit and letterboxed. Input positions are
+/// mapped back into points. Subclasses provide the window.
+class GLView : public Ref {
+public:
+    /// The logical size the game works in, in points.
+    const Size& getFrameSize() const { return _designSize; }
+    Size getVisibleSize() const { return _designSize; }
+    Size getDesignResolutionSize() const { return _designSize; }
+    const std::string& getViewName() const { return _viewName; }
+    float getFrameZoomFactor() const { return _zoomFactor; }
+    bool isResizable() const { return _resizable; }
+
+    /// Makes the view's GL context current and sets the viewport for the frame.
+    virtual void beginFrame() = 0;
+    virtual void swapBuffers() = 0;
+    virtual bool isOpenGLReady() = 0;
+    /// Reads the window system's events, dispatching input to the Director's event dispatcher.
+    virtual void pollEvents() = 0;
+    /// True once the user asked to close the window.
+    virtual bool windowShouldClose() = 0;
+    /// True while the window is minimised or hidden.
+    virtual bool isMinimized() = 0;
+    virtual void end() = 0;
+    /// The drawable's size in pixels now.
+    virtual Size getDrawableSize() = 0;
+    /// Maps a window position in the window system's units (y down) to points (y up).
+    Vec2 windowToPoints(float windowX, float windowY, const Size& windowSize) const;
+    /// The viewport rectangle in pixels for a drawable of `drawable` pixels: scaled to fit, centred.
+    Rect viewportFor(const Size& drawable) const;
+
+protected:
+    GLView() = default;
+
+    Size _designSize;
+    std::string _viewName;
+    float _zoomFactor = 1.0f;
+    bool _resizable = false;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/platform/GLView.h"
+
+struct SDL_Window;
+
+namespace cocos2d {
+
+/// A GLView on an SDL2 window with an OpenGL 2.1 context.
+///
+/// Scope: one window with its context; vsync where the display offers it; under SDL's offscreen video
+/// driver, a real context with no window on screen. Mouse and touch events are mapped into points and
+/// dispatched. Window close, minimise and restore are recorded for the Application. Not covered:
+/// full screen, several windows, keyboard input.
+class GLViewImpl : public GLView {
+public:
+    /// Null, with one line on standard error, when the window or its context cannot be made.
+    static GLViewImpl* createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor = 1.0f,
+                                      bool resizable = false);
+
+    void beginFrame() override;
+    void swapBuffers() override;
+    bool isOpenGLReady() override { return _context != nullptr; }
+    void pollEvents() override;
+    bool windowShouldClose() override { return _shouldClose; }
+    bool isMinimized() override { return _minimized; }
+    void end() override;
+    Size getDrawableSize() override;
+
+    SDL_Window* getWindow() const { return _window; }
+
+    ~GLViewImpl() override;
+
+private:
+    GLViewImpl() = default;
+    bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable);
+
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;  ///< SDL_GLContext
+    bool _shouldClose = false;
+    bool _minimized = false;
+    bool _mouseDown = false;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/base/VertexTypes.h"
+#include "engine/platform/GL.h"
+
+namespace cocos2d {
+
+class QuadCommand;
+class RenderCommand;
+
+/// The frame's render queue.
+///
+/// Scope: commands queued during the visit are run by `render()` in ascending global z-order, ties in
+/// order of queuing (a stable sort); custom commands run their function, consecutive quad commands of one
+/// material are batched into one draw call from a shared vertex buffer. The renderer keeps the frame's
+/// statistics: draw calls and vertices, to which any drawing code adds its own. Not covered: depth
+/// testing, render targets, 3-D commands.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+
+    /// Queues `command` for this frame; it must stay alive until `render()` has run.
+    void addCommand(RenderCommand* command);
+    /// Runs and then forgets every queued command.
+    void render();
+    /// Forgets the queued commands without running them.
+    void clear();
+    /// Clears the colour buffer of the current frame.
+    void clearScreen();
+
+    /// Frame statistics: reset by `clearDrawStats()` at the start of each frame.
+    void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
+    void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
+    ssize_t getDrawnBatches() const { return _drawnBatches; }
+    ssize_t getDrawnVertices() const { return _drawnVertices; }
+    void clearDrawStats() { _drawnBatches = 0; _drawnVertices = 0; }
+
+    /// Draws whatever quads are waiting in the batch (the renderer calls this before custom commands).
+    void flush();
+
+private:
+    void drawBatch(const QuadCommand* first, size_t count);
+
+    std::vector<RenderCommand*> _queue;
+    std::vector<V3F_C4B_T2F> _batchVertices;
+    std::vector<GLushort> _batchIndices;
+    std::vector<const QuadCommand*> _pendingQuads;
+    GLuint _vbo = 0;
+    GLuint _ibo = 0;
+    ssize_t _drawnBatches = 0;
+    ssize_t _drawnVertices = 0;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <stack>
+#include <vector>
+
+#include "engine/base/Mat4.h"
+#include "engine/base/Size.h"
+
+namespace cocos2d {
+
+class EventDispatcher;
+class GLView;
+class Node;
+class Renderer;
+class Scene;
+class StatsOverlay;
+class TextureCache;
+
+enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW, MATRIX_STACK_PROJECTION, MATRIX_STACK_TEXTURE };
+
+/// The engine's one director: owns the view, the running scene, the renderer, the event dispatcher,
+/// the texture cache and the matrix stacks, and runs frames.
+///
+/// Scope: one scene (no scene stack or transitions). A frame is, in this order: every scheduled
+/// `update(dt)` (in order of scheduling), the visit of the running scene that queues render commands,
+/// the renderer running them, the statistics overlay, the buffer swap, then the autorelease pool drain.
+/// While the animation is stopped no frame runs. Not covered: actions, cameras, pausing, projection
+/// choices other than a 2-D orthographic one of the window in points.
+class Director {
+public:
+    static Director* getInstance();
+    /// Ends the scene, releases the view and caches; the next getInstance() starts afresh.
+    static void destroyInstance();
+
+    GLView* getOpenGLView() const { return _openGLView; }
+    /// Takes the view (retained), loads the built-in shader programs and sets the projection.
+    void setOpenGLView(GLView* view);
+
+    void setDisplayStats(bool show) { _displayStats = show; }
+    bool isDisplayStats() const { return _displayStats; }
+
+    /// Seconds between frames.
+    void setAnimationInterval(double seconds);
+    double getAnimationInterval() const { return _animationInterval; }
+
+    /// Makes `scene` (retained) the running scene and enters it.
+    void runWithScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+
+    /// The window's logical size in points.
+    Size getWinSize() const;
+
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    const Mat4& getMatrix(MATRIX_STACK_TYPE type) const;
+
+    /// Stops running frames (the window goes to the background).
+    void stopAnimation();
+    /// Runs frames again; the first one after a stop gets a frame time of 0.
+    void startAnimation();
+    bool isAnimating() const { return !_invalid; }
+
+    Renderer* getRenderer() const { return _renderer; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+
+    /// One frame of the main loop with the time measured since the previous one.
+    void mainLoop();
+    /// One frame with the given frame time in seconds; `render` false skips visit, drawing and swap.
+    /// Does nothing while the animation is stopped.
+    void runFrame(float dt, bool render = true);
+    /// Frames run so far.
+    unsigned int getTotalFrames() const { return _totalFrames; }
+
+    /// Registration of scheduled updates (used by Node::scheduleUpdate and friends).
+    void scheduleUpdate(Node* node);
+    void unscheduleUpdate(Node* node);
+
+private:
+    Director();
+    ~Director();
+    void drawScene();
+
+    GLView* _openGLView = nullptr;
+    Scene* _runningScene = nullptr;
+    Renderer* _renderer = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    TextureCache* _textureCache = nullptr;
+    StatsOverlay* _stats = nullptr;
+
+    bool _displayStats = false;
+    double _animationInterval = 1.0 / 60;
+    bool _invalid = false;
+    bool _nextDeltaTimeZero = true;
+    std::chrono::steady_clock::time_point _lastFrame;
+    unsigned int _totalFrames = 0;
+
+    std::vector<Node*> _scheduled;
+    bool _updating = false;
+
+    std::vector<Mat4> _modelViewStack;
+    std::vector<Mat4> _projectionStack;
+    std::vector<Mat4> _textureStack;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The Debian packages Glimmerhull needs to build, run, test and fuzz, installed when missing.
+# Sourced by scripts/play and scripts/test; one list for both.
+GLIMMERHULL_PACKAGES=(
+  cmake g++ pkg-config
+  libbox2d-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libfontconfig-dev fonts-urw-base35
+  libepoxy-dev libegl1 libgl1-mesa-dri
+  libpugixml-dev nlohmann-json3-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+)
+
+glimmerhull_install_deps() {
+  local missing=()
+  local p
+  for p in "${GLIMMERHULL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q || return 1
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
