@@ -1,0 +1,216 @@
+#include "xinput/XInput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// How many controllers can be taken up at once; more than enough for four players and a few spares.
+constexpr int kMaxControllers = 16;
+
+struct OpenController {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID instance = -1;
+    /// The last state handed out, to tell whether the packet number must grow.
+    XINPUT_GAMEPAD last = {};
+    DWORD packet = 0;
+};
+
+struct PadLayer {
+    bool started = false;
+    bool virtualOnly = false;
+    OpenController open[kMaxControllers];
+};
+
+PadLayer& layer() {
+    static PadLayer instance;
+    return instance;
+}
+
+// Community mappings next to the executable let SDL recognise pads it does not know by itself. The
+// SDL_GAMECONTROLLERCONFIG environment variable is read by SDL when the subsystem starts.
+void loadMappingFile() {
+    char* base = SDL_GetBasePath();
+    if (!base) return;
+    std::string path = std::string(base) + "gamecontrollerdb.txt";
+    SDL_free(base);
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return;  // No file: nothing to add.
+    int added = SDL_GameControllerAddMappingsFromRW(file, 1);
+    if (added < 0) {
+        std::fprintf(stderr, "%s: cannot read controller mappings: %s\n", path.c_str(), SDL_GetError());
+    } else if (added == 0) {
+        std::fprintf(stderr, "%s: no controller mapping for this platform in the file\n", path.c_str());
+    }
+}
+
+bool start(PadLayer& pads) {
+    if (pads.started) return true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        static bool reported = false;
+        if (!reported)
+            std::fprintf(stderr, "game pads: cannot start SDL's game controllers: %s\n", SDL_GetError());
+        reported = true;
+        return false;
+    }
+    pads.started = true;
+    loadMappingFile();
+    return true;
+}
+
+void closeSlot(OpenController& slot) {
+    SDL_GameControllerClose(slot.controller);
+    slot = OpenController{};
+}
+
+// Lets go of controllers SDL reports as gone.
+void closeDetached(PadLayer& pads) {
+    for (OpenController& slot : pads.open) {
+        if (slot.controller && !SDL_GameControllerGetAttached(slot.controller)) closeSlot(slot);
+    }
+}
+
+OpenController* findOpen(PadLayer& pads, int playerIndex) {
+    for (OpenController& slot : pads.open) {
+        if (slot.controller && SDL_GameControllerGetPlayerIndex(slot.controller) == playerIndex) return &slot;
+    }
+    return nullptr;
+}
+
+bool isOpen(const PadLayer& pads, SDL_JoystickID instance) {
+    for (const OpenController& slot : pads.open) {
+        if (slot.controller && slot.instance == instance) return true;
+    }
+    return false;
+}
+
+// Takes up the game controller SDL has given `playerIndex`, if there is one that is not open yet.
+OpenController* openNew(PadLayer& pads, int playerIndex) {
+    const int count = SDL_NumJoysticks();
+    for (int device = 0; device < count; ++device) {
+        if (SDL_JoystickGetDevicePlayerIndex(device) != playerIndex) continue;
+        if (pads.virtualOnly && !SDL_JoystickIsVirtual(device)) continue;
+        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(device);
+        if (instance < 0 || isOpen(pads, instance) || !SDL_IsGameController(device)) continue;
+        OpenController* free = nullptr;
+        for (OpenController& slot : pads.open) {
+            if (!slot.controller) {
+                free = &slot;
+                break;
+            }
+        }
+        if (!free) return nullptr;
+        SDL_GameController* controller = SDL_GameControllerOpen(device);
+        if (!controller) continue;
+        free->controller = controller;
+        free->instance = instance;
+        return free;
+    }
+    return nullptr;
+}
+
+SHORT stickAxis(SDL_GameController* controller, SDL_GameControllerAxis axis, bool up) {
+    int value = SDL_GameControllerGetAxis(controller, axis);
+    if (up) value = -value;  // SDL's y grows downward, XInput's upward.
+    return static_cast<SHORT>(std::clamp(value, -32768, 32767));
+}
+
+// SDL's trigger axis 0..32767 to XInput's byte 0..255, rounded to the nearest byte.
+BYTE triggerByte(SDL_GameController* controller, SDL_GameControllerAxis axis) {
+    const int value = std::clamp<int>(SDL_GameControllerGetAxis(controller, axis), 0, 32767);
+    return static_cast<BYTE>((value * 255 + 32767 / 2) / 32767);
+}
+
+XINPUT_GAMEPAD readGamepad(SDL_GameController* controller) {
+    struct ButtonBit {
+        SDL_GameControllerButton button;
+        WORD bit;
+    };
+    static const ButtonBit kButtons[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, XINPUT_GAMEPAD_DPAD_UP},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, XINPUT_GAMEPAD_DPAD_DOWN},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, XINPUT_GAMEPAD_DPAD_LEFT},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, XINPUT_GAMEPAD_DPAD_RIGHT},
+        {SDL_CONTROLLER_BUTTON_START, XINPUT_GAMEPAD_START},
+        {SDL_CONTROLLER_BUTTON_BACK, XINPUT_GAMEPAD_BACK},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, XINPUT_GAMEPAD_LEFT_THUMB},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, XINPUT_GAMEPAD_RIGHT_THUMB},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, XINPUT_GAMEPAD_LEFT_SHOULDER},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, XINPUT_GAMEPAD_RIGHT_SHOULDER},
+        {SDL_CONTROLLER_BUTTON_A, XINPUT_GAMEPAD_A},
+        {SDL_CONTROLLER_BUTTON_B, XINPUT_GAMEPAD_B},
+        {SDL_CONTROLLER_BUTTON_X, XINPUT_GAMEPAD_X},
+        {SDL_CONTROLLER_BUTTON_Y, XINPUT_GAMEPAD_Y},
+    };
+    XINPUT_GAMEPAD pad = {};
+    for (const ButtonBit& b : kButtons) {
+        if (SDL_GameControllerGetButton(controller, b.button)) pad.wButtons |= b.bit;
+    }
+    pad.bLeftTrigger = triggerByte(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    pad.bRightTrigger = triggerByte(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    pad.sThumbLX = stickAxis(controller, SDL_CONTROLLER_AXIS_LEFTX, false);
+    pad.sThumbLY = stickAxis(controller, SDL_CONTROLLER_AXIS_LEFTY, true);
+    pad.sThumbRX = stickAxis(controller, SDL_CONTROLLER_AXIS_RIGHTX, false);
+    pad.sThumbRY = stickAxis(controller, SDL_CONTROLLER_AXIS_RIGHTY, true);
+    return pad;
+}
+
+bool sameGamepad(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
+    return a.wButtons == b.wButtons && a.bLeftTrigger == b.bLeftTrigger &&
+           a.bRightTrigger == b.bRightTrigger && a.sThumbLX == b.sThumbLX && a.sThumbLY == b.sThumbLY &&
+           a.sThumbRX == b.sThumbRX && a.sThumbRY == b.sThumbRY;
+}
+
+}  // namespace
+
+DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
+    if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
+    PadLayer& pads = layer();
+    if (!start(pads)) return ERROR_DEVICE_NOT_CONNECTED;
+
+    // Nothing forwards controller events to us: ask SDL to look at its devices now.
+    SDL_GameControllerUpdate();
+    closeDetached(pads);
+
+    const int playerIndex = static_cast<int>(dwUserIndex);
+    OpenController* slot = findOpen(pads, playerIndex);
+    if (!slot) slot = openNew(pads, playerIndex);
+    if (!slot) return ERROR_DEVICE_NOT_CONNECTED;
+
+    const XINPUT_GAMEPAD pad = readGamepad(slot->controller);
+    if (!sameGamepad(pad, slot->last)) ++slot->packet;
+    slot->last = pad;
+    pState->dwPacketNumber = slot->packet;
+    pState->Gamepad = pad;
+    return ERROR_SUCCESS;
+}
+
+void XInputShutdown() {
+    PadLayer& pads = layer();
+    if (!pads.started) return;
+    for (OpenController& slot : pads.open) {
+        if (slot.controller) closeSlot(slot);
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    pads.started = false;
+}
+
+void XInputSetVirtualOnly(bool virtualOnly) {
+    PadLayer& pads = layer();
+    pads.virtualOnly = virtualOnly;
+    // Let go of real controllers already taken up.
+    if (!virtualOnly || !pads.started) return;
+    const int count = SDL_NumJoysticks();
+    for (OpenController& slot : pads.open) {
+        if (!slot.controller) continue;
+        for (int device = 0; device < count; ++device) {
+            if (SDL_JoystickGetDeviceInstanceID(device) == slot.instance && !SDL_JoystickIsVirtual(device)) {
+                closeSlot(slot);
+                break;
+            }
+        }
+    }
+}

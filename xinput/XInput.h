@@ -1,0 +1,81 @@
+#pragma once
+
+// The game's view of its pads: the XInput 9.1.0 calls and records it uses, with the Windows names and
+// types, read from SDL2's game-controller layer. A pad's XInput user index is the SDL player index of
+// the controller. Only what the game reads is filled: buttons, the two trigger bytes and the four stick
+// axes. Vibration, battery, capabilities and keystrokes are not provided.
+
+#include <cstdint>
+
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint8_t BYTE;
+typedef int16_t SHORT;
+
+/// The call succeeded and the state was written.
+#define ERROR_SUCCESS 0L
+/// No controller holds the asked user index.
+#define ERROR_DEVICE_NOT_CONNECTED 1167L
+/// The user index is not 0 to 3 or the state pointer is null.
+#define ERROR_BAD_ARGUMENTS 160L
+
+/// Number of XInput user indices (0 to 3).
+#define XUSER_MAX_COUNT 4
+
+#define XINPUT_GAMEPAD_DPAD_UP 0x0001
+#define XINPUT_GAMEPAD_DPAD_DOWN 0x0002
+#define XINPUT_GAMEPAD_DPAD_LEFT 0x0004
+#define XINPUT_GAMEPAD_DPAD_RIGHT 0x0008
+#define XINPUT_GAMEPAD_START 0x0010
+#define XINPUT_GAMEPAD_BACK 0x0020
+#define XINPUT_GAMEPAD_LEFT_THUMB 0x0040
+#define XINPUT_GAMEPAD_RIGHT_THUMB 0x0080
+#define XINPUT_GAMEPAD_LEFT_SHOULDER 0x0100
+#define XINPUT_GAMEPAD_RIGHT_SHOULDER 0x0200
+#define XINPUT_GAMEPAD_A 0x1000
+#define XINPUT_GAMEPAD_B 0x2000
+#define XINPUT_GAMEPAD_X 0x4000
+#define XINPUT_GAMEPAD_Y 0x8000
+
+/// One pad's buttons, triggers and sticks.
+struct XINPUT_GAMEPAD {
+    /// XINPUT_GAMEPAD_* bits of the buttons held down.
+    WORD wButtons;
+    /// Left trigger travel, 0 (released) to 255 (fully pulled).
+    BYTE bLeftTrigger;
+    /// Right trigger travel, 0 to 255.
+    BYTE bRightTrigger;
+    /// Left stick, -32768 (left) to 32767 (right).
+    SHORT sThumbLX;
+    /// Left stick, -32768 (down) to 32767 (up).
+    SHORT sThumbLY;
+    /// Right stick, -32768 (left) to 32767 (right).
+    SHORT sThumbRX;
+    /// Right stick, -32768 (down) to 32767 (up).
+    SHORT sThumbRY;
+};
+
+/// A pad's state as one read returns it.
+struct XINPUT_STATE {
+    /// Grows when the state changed since the previous read of the same controller.
+    DWORD dwPacketNumber;
+    XINPUT_GAMEPAD Gamepad;
+};
+
+/// Reads the pad holding user index `dwUserIndex` (0 to 3) into `*pState`. Returns ERROR_SUCCESS when
+/// such a pad is connected, ERROR_DEVICE_NOT_CONNECTED when none is (`*pState` is then left as it was),
+/// ERROR_BAD_ARGUMENTS for an index above 3 or a null `pState`. The first call starts SDL's joystick and
+/// game-controller subsystems and loads a `gamecontrollerdb.txt` found next to the executable; each call
+/// takes up controllers SDL has found since and lets go of those it lost, so pads can come and go at any
+/// time. Allocates nothing unless a controller has just appeared. Main thread only.
+DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState);
+
+// Calls of this stand-in beyond the Windows API.
+
+/// Closes every controller taken up by XInputGetState and stops the SDL subsystems it started. The next
+/// XInputGetState starts again from scratch (mappings are loaded again). Safe to call more than once.
+void XInputShutdown();
+
+/// When true, only SDL's virtual controllers (the scripted pads of the simulator and the tests) count
+/// as pads and real devices are left alone, so a run does not depend on what is plugged in. Default false.
+void XInputSetVirtualOnly(bool virtualOnly);
