@@ -1,10 +1,15 @@
 #pragma once
 
+#include <map>
+
 #include "engine/platform/GLView.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace cocos2d {
+
+class Touch;
 
 /// A GLView on an SDL2 window with an OpenGL 2.1 context.
 ///
@@ -34,12 +39,20 @@ public:
 private:
     GLViewImpl() = default;
     bool initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable);
+    /// Handles one SDL event; events the view does not use (game controllers) are left alone.
+    void handleEvent(const SDL_Event& event);
+    /// The window's size in the window system's units (the units of mouse positions).
+    Size getWindowSize() const;
+    void handleFinger(const SDL_Event& event);
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;  ///< SDL_GLContext
     bool _shouldClose = false;
     bool _minimized = false;
     bool _mouseDown = false;
+    bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
+    /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
+    std::map<long long, Touch*> _touches;
 };
 
 }  // namespace cocos2d

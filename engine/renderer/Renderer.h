@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -37,13 +39,17 @@ public:
     void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
     ssize_t getDrawnBatches() const { return _drawnBatches; }
     ssize_t getDrawnVertices() const { return _drawnVertices; }
-    void clearDrawStats() { _drawnBatches = 0; _drawnVertices = 0; }
+    void clearDrawStats() {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
 
     /// Draws whatever quads are waiting in the batch (the renderer calls this before custom commands).
     void flush();
 
 private:
-    void drawBatch(const QuadCommand* first, size_t count);
+    /// Draws `count` pending quad commands from index `begin` as one draw call.
+    void drawBatch(size_t begin, size_t count);
 
     std::vector<RenderCommand*> _queue;
     std::vector<V3F_C4B_T2F> _batchVertices;

@@ -30,6 +30,9 @@ enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW, MATRIX_STACK_PROJECTION, 
 class Director {
 public:
     static Director* getInstance();
+    /// The director if one exists now, else null (for code that must not create one, such as
+    /// destructors running after destroyInstance()).
+    static Director* peekInstance();
     /// Ends the scene, releases the view and caches; the next getInstance() starts afresh.
     static void destroyInstance();
 
@@ -83,7 +86,8 @@ public:
 private:
     Director();
     ~Director();
-    void drawScene();
+    void drawScene(float dt);
+    static bool scheduledBefore(const Node* a, const Node* b);
 
     GLView* _openGLView = nullptr;
     Scene* _runningScene = nullptr;
@@ -99,7 +103,11 @@ private:
     std::chrono::steady_clock::time_point _lastFrame;
     unsigned int _totalFrames = 0;
 
+    /// Nodes whose update runs each frame, in order of scheduling; null marks a node unscheduled
+    /// during the update loop (compacted after it).
     std::vector<Node*> _scheduled;
+    /// Nodes scheduled during the update loop: they join `_scheduled` after it, for the next frame.
+    std::vector<Node*> _scheduledLater;
     bool _updating = false;
 
     std::vector<Mat4> _modelViewStack;

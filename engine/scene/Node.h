@@ -132,6 +132,8 @@ protected:
     float _globalZOrder = 0.0f;
 
     bool _updateScheduled = false;
+    /// When `scheduleUpdate()` was called, relative to other nodes: updates run in this order.
+    uint64_t _scheduleOrder = 0;
     bool _running = false;
 
     mutable Mat4 _transform;
@@ -139,7 +141,9 @@ protected:
     Mat4 _modelViewTransform;
 
 private:
+    friend class Director;
     void sortChildrenIfNeeded();
+    void detachChild(Node* child, bool cleanup);
 };
 
 }  // namespace cocos2d

@@ -27,6 +27,8 @@ private:
     float _accumulated = 0.0f;
     int _frames = 0;
     float _fps = 0.0f;
+    /// True once a whole averaging period has been measured.
+    bool _fullPeriod = false;
 };
 
 }  // namespace cocos2d

@@ -1,0 +1,7 @@
+#include "engine/base/Rect.h"
+
+namespace cocos2d {
+
+const Rect Rect::ZERO(0.0f, 0.0f, 0.0f, 0.0f);
+
+}  // namespace cocos2d

@@ -1,0 +1,274 @@
+#include "engine/platform/GLViewImpl.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/events/Event.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+#include "engine/platform/GL.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/scene/Director.h"
+
+namespace cocos2d {
+
+namespace {
+
+// The engine's mouse buttons: 0 left, 1 right, 2 middle, then the extra buttons.
+int engineButton(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return sdlButton - 1;
+    }
+}
+
+void dispatch(Event* event) {
+    if (Director* director = Director::peekInstance()) director->getEventDispatcher()->dispatchEvent(event);
+}
+
+}  // namespace
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, Rect rect, float frameZoomFactor,
+                                       bool resizable) {
+    auto* view = new GLViewImpl();
+    if (!view->initWithRect(viewName, rect, frameZoomFactor, resizable)) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float frameZoomFactor, bool resizable) {
+    _viewName = viewName;
+    _designSize = rect.size;
+    _zoomFactor = frameZoomFactor > 0.0f ? frameZoomFactor : 1.0f;
+    _resizable = resizable;
+    if (_designSize.width <= 0.0f || _designSize.height <= 0.0f) {
+        std::fprintf(stderr, "GLViewImpl: the window size %gx%g is not positive\n",
+                     static_cast<double>(_designSize.width), static_cast<double>(_designSize.height));
+        return false;
+    }
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "GLViewImpl: SDL video cannot start: %s\n", SDL_GetError());
+        return false;
+    }
+    _videoStarted = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    const int width = static_cast<int>(_designSize.width * _zoomFactor + 0.5f);
+    const int height = static_cast<int>(_designSize.height * _zoomFactor + 0.5f);
+    _window = SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, flags);
+    if (!_window) {
+        std::fprintf(stderr, "GLViewImpl: the window cannot be created: %s\n", SDL_GetError());
+        return false;
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        std::fprintf(stderr, "GLViewImpl: no OpenGL 2.1 context: %s\n", SDL_GetError());
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context)) != 0) {
+        std::fprintf(stderr, "GLViewImpl: the OpenGL context cannot be made current: %s\n", SDL_GetError());
+        return false;
+    }
+    if (epoxy_gl_version() < 21) {
+        std::fprintf(stderr, "GLViewImpl: OpenGL 2.1 is needed, the context offers %d.%d\n",
+                     epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+        return false;
+    }
+    // Vsync where the display offers it; the Application sleeps out the rest of the interval anyway.
+    SDL_GL_SetSwapInterval(1);
+    GL::invalidateStateCache();
+    return true;
+}
+
+GLViewImpl::~GLViewImpl() {
+    for (auto& entry : _touches)
+        entry.second->release();
+    _touches.clear();
+    if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    if (_window) SDL_DestroyWindow(_window);
+    if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GLViewImpl::end() {}
+
+Size GLViewImpl::getDrawableSize() {
+    int w = 0, h = 0;
+    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+Size GLViewImpl::getWindowSize() const {
+    int w = 0, h = 0;
+    if (_window) SDL_GetWindowSize(_window, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+void GLViewImpl::beginFrame() {
+    if (!_context) return;
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
+    const Size drawable = getDrawableSize();
+    // Black borders: clear the whole drawable, then draw into the centred viewport.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(drawable.width), static_cast<GLsizei>(drawable.height));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Rect vp = viewportFor(drawable);
+    glViewport(static_cast<GLint>(vp.origin.x), static_cast<GLint>(vp.origin.y),
+               static_cast<GLsizei>(vp.size.width), static_cast<GLsizei>(vp.size.height));
+}
+
+void GLViewImpl::swapBuffers() {
+    if (_window && _context) SDL_GL_SwapWindow(_window);
+}
+
+void GLViewImpl::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handleEvent(event);
+}
+
+void GLViewImpl::handleEvent(const SDL_Event& event) {
+    const Uint32 ownID = _window ? SDL_GetWindowID(_window) : 0;
+    switch (event.type) {
+        case SDL_QUIT:
+            _shouldClose = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != ownID) break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    _shouldClose = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    _minimized = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    _minimized = false;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touches arrive as finger events as well; skip SDL's mouse copies of them.
+            if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            _mouseDown = down;
+            EventMouse mouse(down ? EventMouse::MouseEventType::MOUSE_DOWN
+                                  : EventMouse::MouseEventType::MOUSE_UP);
+            const Vec2 p = windowToPoints(static_cast<float>(event.button.x),
+                                          static_cast<float>(event.button.y), getWindowSize());
+            mouse.setCursorPosition(p.x, p.y);
+            mouse.setMouseButton(engineButton(event.button.button));
+            dispatch(&mouse);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            EventMouse mouse(EventMouse::MouseEventType::MOUSE_MOVE);
+            const Vec2 p = windowToPoints(static_cast<float>(event.motion.x),
+                                          static_cast<float>(event.motion.y), getWindowSize());
+            mouse.setCursorPosition(p.x, p.y);
+            if (event.motion.state & SDL_BUTTON_LMASK)
+                mouse.setMouseButton(0);
+            else if (event.motion.state & SDL_BUTTON_RMASK)
+                mouse.setMouseButton(1);
+            else if (event.motion.state & SDL_BUTTON_MMASK)
+                mouse.setMouseButton(2);
+            dispatch(&mouse);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            EventMouse mouse(EventMouse::MouseEventType::MOUSE_SCROLL);
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const Vec2 p = windowToPoints(static_cast<float>(x), static_cast<float>(y), getWindowSize());
+            mouse.setCursorPosition(p.x, p.y);
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            mouse.setScrollData(flip * event.wheel.preciseX, flip * event.wheel.preciseY);
+            dispatch(&mouse);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            handleFinger(event);
+            break;
+        default:
+            // Game controller and joystick events belong to the pad layer, which reads the
+            // controllers itself; keyboard and the rest are not used.
+            break;
+    }
+}
+
+void GLViewImpl::handleFinger(const SDL_Event& event) {
+    const Size window = getWindowSize();
+    // Finger positions are fractions of the window.
+    const Vec2 p = windowToPoints(event.tfinger.x * window.width, event.tfinger.y * window.height, window);
+    const long long finger = static_cast<long long>(event.tfinger.fingerId);
+    auto it = _touches.find(finger);
+
+    if (event.type == SDL_FINGERDOWN) {
+        if (it != _touches.end()) {
+            // A lost finger-up: end the old touch before the new one begins.
+            it->second->release();
+            _touches.erase(it);
+        }
+        // Touch ids are the smallest not in use, like finger slots.
+        auto inUse = [this](int id) {
+            for (auto& entry : _touches)
+                if (entry.second->getID() == id) return true;
+            return false;
+        };
+        int id = 0;
+        while (inUse(id))
+            ++id;
+        auto* touch = new Touch(id, p);
+        _touches[finger] = touch;
+        EventTouch began(EventTouch::EventCode::BEGAN, {touch});
+        dispatch(&began);
+        return;
+    }
+
+    if (it == _touches.end()) return;  // motion or release of a finger that never went down here
+    Touch* touch = it->second;
+    touch->moveTo(p);
+    if (event.type == SDL_FINGERMOTION) {
+        EventTouch moved(EventTouch::EventCode::MOVED, {touch});
+        dispatch(&moved);
+        return;
+    }
+    _touches.erase(it);
+    EventTouch ended(EventTouch::EventCode::ENDED, {touch});
+    dispatch(&ended);
+    touch->release();
+}
+
+}  // namespace cocos2d

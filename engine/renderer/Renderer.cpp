@@ -1,0 +1,168 @@
+#include "engine/renderer/Renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/base/Mat4.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/QuadCommand.h"
+
+namespace cocos2d {
+
+namespace {
+
+// Indices are 16-bit: one draw call covers at most this many quads (4 vertices each).
+constexpr size_t kMaxQuadsPerDraw = 65536 / 4;
+
+bool sameMaterial(const QuadCommand* a, const QuadCommand* b) {
+    return a->getTextureID() == b->getTextureID() && a->getProgram() == b->getProgram() &&
+           a->getBlendFunc() == b->getBlendFunc();
+}
+
+V3F_C4B_T2F transformed(const V3F_C4B_T2F& v, const Mat4& mv) {
+    V3F_C4B_T2F out = v;
+    const float* m = mv.m;
+    const float x = v.vertices.x, y = v.vertices.y, z = v.vertices.z;
+    out.vertices.x = m[0] * x + m[4] * y + m[8] * z + m[12];
+    out.vertices.y = m[1] * x + m[5] * y + m[9] * z + m[13];
+    out.vertices.z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    return out;
+}
+
+}  // namespace
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    // The Director deletes the renderer while the view's context is still current.
+    if (_vbo) glDeleteBuffers(1, &_vbo);
+    if (_ibo) glDeleteBuffers(1, &_ibo);
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    if (command) _queue.push_back(command);
+}
+
+void Renderer::clear() {
+    _queue.clear();
+    _pendingQuads.clear();
+}
+
+void Renderer::clearScreen() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Renderer::render() {
+    // Commands may queue further commands while they run: take this frame's list first.
+    std::vector<RenderCommand*> queue;
+    queue.swap(_queue);
+    std::stable_sort(queue.begin(), queue.end(), [](const RenderCommand* a, const RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    });
+
+    for (RenderCommand* command : queue) {
+        switch (command->getType()) {
+            case RenderCommand::Type::QUAD_COMMAND: {
+                auto* quad = static_cast<QuadCommand*>(command);
+                if (quad->getQuadCount() <= 0 || !quad->getQuads() || !quad->getProgram()) break;
+                if (!_pendingQuads.empty() && !sameMaterial(_pendingQuads.back(), quad)) flush();
+                _pendingQuads.push_back(quad);
+                break;
+            }
+            case RenderCommand::Type::CUSTOM_COMMAND:
+                flush();
+                static_cast<CustomCommand*>(command)->execute();
+                // The function may have changed any GL state behind the cache's back.
+                GL::invalidateStateCache();
+                break;
+            case RenderCommand::Type::UNKNOWN:
+                break;
+        }
+    }
+    flush();
+}
+
+void Renderer::flush() {
+    if (_pendingQuads.empty()) return;
+    // Split the run of one material where the 16-bit indices would overflow.
+    size_t start = 0;
+    size_t quads = 0;
+    for (size_t i = 0; i < _pendingQuads.size(); ++i) {
+        const size_t count = static_cast<size_t>(_pendingQuads[i]->getQuadCount());
+        if (quads > 0 && quads + count > kMaxQuadsPerDraw) {
+            drawBatch(start, i - start);
+            start = i;
+            quads = 0;
+        }
+        quads += count;
+    }
+    drawBatch(start, _pendingQuads.size() - start);
+    _pendingQuads.clear();
+}
+
+// Draws `count` pending commands starting at index `begin` of `_pendingQuads` as one draw call. The
+// statistics count one batch and six vertices per quad: the indexed vertices of its two triangles, which is
+// what the GPU processes.
+void Renderer::drawBatch(size_t begin, size_t count) {
+    const QuadCommand* first = _pendingQuads[begin];
+
+    _batchVertices.clear();
+    _batchIndices.clear();
+    for (size_t c = 0; c < count; ++c) {
+        const QuadCommand* cmd = _pendingQuads[begin + c];
+        const Mat4& mv = cmd->getModelView();
+        const int n = std::min<int>(cmd->getQuadCount(), static_cast<int>(kMaxQuadsPerDraw));
+        for (int q = 0; q < n; ++q) {
+            const V3F_C4B_T2F_Quad& quad = cmd->getQuads()[q];
+            if (_batchVertices.size() + 4 > 65536) break;
+            const auto base = static_cast<GLushort>(_batchVertices.size());
+            _batchVertices.push_back(transformed(quad.tl, mv));
+            _batchVertices.push_back(transformed(quad.bl, mv));
+            _batchVertices.push_back(transformed(quad.tr, mv));
+            _batchVertices.push_back(transformed(quad.br, mv));
+            const GLushort tl = base, bl = base + 1, tr = base + 2, br = base + 3;
+            const GLushort tri[6] = {tl, bl, tr, br, tr, bl};
+            _batchIndices.insert(_batchIndices.end(), tri, tri + 6);
+        }
+    }
+    if (_batchIndices.empty()) return;
+
+    if (!_vbo) glGenBuffers(1, &_vbo);
+    if (!_ibo) glGenBuffers(1, &_ibo);
+
+    GLProgram* program = first->getProgram();
+    program->use();
+    // Vertices are already in the scene's space: the matrix is the projection alone.
+    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    GL::bindTexture2D(first->getTextureID());
+    GL::blendFunc(first->getBlendFunc().src, first->getBlendFunc().dst);
+    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batchVertices.size() * sizeof(V3F_C4B_T2F)),
+                 _batchVertices.data(), GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_batchIndices.size() * sizeof(GLushort)),
+                 _batchIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_batchIndices.size()), GL_UNSIGNED_SHORT, nullptr);
+
+    // Custom commands draw from client-side arrays: leave no buffer bound.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    addDrawnBatches(1);
+    addDrawnVertices(static_cast<ssize_t>(_batchIndices.size()));
+}
+
+}  // namespace cocos2d
