@@ -1,0 +1,48 @@
+#include "app/AppDelegate.h"
+
+#include <cstdio>
+
+#include "app/GameResources.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "game/HelloWorld.h"
+
+using namespace cocos2d;
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    Director* director = Director::getInstance();
+    GLView* glview = director->getOpenGLView();
+    if (!glview) {
+        glview = GLViewImpl::createWithRect("Glimmerhull!", Rect(0, 0, 1280, 720), 1.0f, true);
+        if (!glview) {
+            std::fprintf(stderr, "glimmerhull: cannot start: no window or OpenGL context\n");
+            return false;
+        }
+        director->setOpenGLView(glview);
+    }
+    director->setDisplayStats(true);
+    director->setAnimationInterval(1.0 / 60);
+
+    std::string failed;
+    if (!GameResources::loadAll(&failed)) {
+        std::fprintf(stderr, "glimmerhull: cannot start: resource '%s' does not load\n", failed.c_str());
+        return false;
+    }
+
+    Scene* scene = Scene::create();
+    HelloWorld* layer = HelloWorld::create();
+    if (!layer) {
+        std::fprintf(stderr, "glimmerhull: cannot start: the game layer could not be set up\n");
+        return false;
+    }
+    layer->addToScene(scene);
+    director->runWithScene(scene);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() { Director::getInstance()->stopAnimation(); }
+
+void AppDelegate::applicationWillEnterForeground() { Director::getInstance()->startAnimation(); }

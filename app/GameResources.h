@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+/// The resource files the game reads, checked once at start so that a missing or broken file stops the
+/// start with its name instead of a null sprite later.
+namespace GameResources {
+
+/// Loads every image, the exhaust's particle file, the asteroid armature and the label font. False, with
+/// the name of the first resource that failed in `failed`, when one does not load. Takes no random draws.
+bool loadAll(std::string* failed);
+
+/// Frees the process-wide resource managers at exit (after the Director is gone).
+void shutdown();
+
+}  // namespace GameResources

@@ -1,0 +1,243 @@
+#include "game/HelloWorld.h"
+
+#include <cstdio>
+
+#include "engine/armature/Armature.h"
+#include "engine/armature/ArmatureAnimation.h"
+#include "engine/armature/ArmatureDataManager.h"
+#include "engine/labels/LabelTTF.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+#include "game/GameRandom.h"
+#include "game/Player.h"
+#include "game/ShipAssembly.h"
+#include "game/ShipControls.h"
+#include "layers/MyContactListener.h"
+#include "objects/DestructiblePObject.h"
+#include "objects/PartFactory.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr int kAsteroids = 15;
+constexpr int kInitialLooseParts = 20;
+const char* const kArmatureFile = "animations/planetface/planetface.ExportJson";
+/// Soft-wall margin from each window edge, in points.
+constexpr float kWallMargin = 30.0f;
+/// Soft-wall push toward the inside, in newtons.
+constexpr float kWallForce = 5.0f;
+/// Side of the square at the window's lower-left corner where ships respawn, in points.
+constexpr int kRespawnArea = 400;
+
+}  // namespace
+
+HelloWorld* HelloWorld::create() {
+    auto* layer = new HelloWorld();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+HelloWorld::HelloWorld()
+    : groupColours{Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
+                   Color4B(254, 255, 166, 255)} {}
+
+HelloWorld::~HelloWorld() {
+    looseParts.clear();
+    destructionQueue.clear();
+    for (Player* player : players) delete player;
+    players.clear();
+    for (int i = 0; i < 4; ++i) {
+        if (cursorSelectors[i]) cursorSelectors[i]->release();
+        if (pickSelectors[i]) pickSelectors[i]->release();
+    }
+}
+
+bool HelloWorld::init() {
+    if (!GameLayer::init()) return false;
+    setupLevel("blahblah.json");
+    scheduleUpdate();
+    return true;
+}
+
+void HelloWorld::setupLevel(const std::string&) {
+    createWorld();
+    world->SetContactListener(&contactListener);
+
+    for (int i = 0; i < 4; ++i) {
+        pads[i].userIndex = i;
+        pads[i].poll();
+        if (pads[i].connected) players.push_back(new Player(this, i));
+    }
+
+    b2BodyDef asteroidDef;
+    asteroidDef.type = b2_dynamicBody;
+    b2CircleShape circle;
+    b2FixtureDef asteroidFixture;
+    asteroidFixture.shape = &circle;
+    asteroidFixture.density = 2.0f;
+    asteroidFixture.friction = 0.2f;
+    for (int k = 0; k < kAsteroids; ++k) {
+        const int r1 = GameRandom::next();
+        const float radius = static_cast<float>((r1 % 8) * 0.2 + 0.5);
+        const int r2 = GameRandom::next();
+        const int r3 = GameRandom::next();
+        const float x = static_cast<float>(r3 % 600 + 120);
+        const float y = static_cast<float>(r2 % 400 + 120);
+        asteroidDef.position.Set(x * kMetresPerPoint, y * kMetresPerPoint);
+
+        b2Body* body = world->CreateBody(&asteroidDef);
+        circle.m_radius = radius;
+        body->CreateFixture(&asteroidFixture);
+
+        ArmatureDataManager::getInstance()->addArmatureFileInfo(kArmatureFile);
+        Armature* armature = Armature::create("planetface");
+        if (armature) armature->getAnimation()->playWithIndex(0, -1, 1);
+
+        NodeVis vis(armature, this);
+        VisParams params;
+        params.scaleX = params.scaleY = radius * 2.2f / 266.0f;
+        PObject* asteroid = createPObject("asteroid", body, vis, params);
+        asteroid->objectLink().linkBack(objects);
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        cursorSelectors[i] = Sprite::create("selector.png");
+        if (cursorSelectors[i]) cursorSelectors[i]->retain();
+        pickSelectors[i] = Sprite::create("selector.png");
+        if (pickSelectors[i]) pickSelectors[i]->retain();
+    }
+
+    winSize = Director::getInstance()->getWinSize();
+
+    for (int i = 0; i < kInitialLooseParts; ++i) spawnLoosePart();
+
+    for (int i = 0; i < 4; ++i) {
+        LabelTTF* label = LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER,
+                                           TextVAlignment::TOP);
+        scoreLabels[i] = label;
+        if (!label) continue;
+        label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
+        label->setAnchorPoint(Vec2(0.0f, 0.0f));
+        addChild(label);
+    }
+}
+
+void HelloWorld::spawnLoosePart() {
+    static const char* const kinds[3] = {"engine_", "cannon_", "destructible_"};
+    const int r1 = GameRandom::next();
+    const float y = static_cast<float>((r1 + 0.5) * winSize.height * (1.0 / 32768.0));
+    const int r2 = GameRandom::next();
+    const float x = static_cast<float>((r2 + 0.5) * winSize.width * (1.0 / 32768.0));
+    const b2Vec2 position(x * kMetresPerPoint, y * kMetresPerPoint);
+    const int r3 = GameRandom::next();
+    const char* kind = kinds[r3 % 3];
+    const int r4 = GameRandom::next();
+    const float angle = static_cast<float>((r4 % 100) * 6.283185307179586 * 0.01);
+    DestructiblePObject* part = createPart(kind, position, angle);
+    part->stateLink().linkBack(looseParts);
+}
+
+Player* HelloWorld::playerWithIndex(int index) const {
+    for (Player* player : players)
+        if (player->index == index) return player;
+    return nullptr;
+}
+
+void HelloWorld::update(float dt) {
+    spawnLooseParts();
+    countDownRespawns();
+    runControls();
+    processDestructionQueue(dt);
+    for (Player* player : players)
+        if (player->alive) ShipAssembly::breakUp(*this, *player);
+    for (Player* player : players)
+        if (player->alive) ShipAssembly::dock(*this, *player);
+    checkHearts();
+    applySoftWalls();
+    B2GameLayer::update(dt);
+    for (Player* player : players)
+        if (player->alive) ShipControls::placeMarkers(*this, *player);
+    updateLabels();
+}
+
+void HelloWorld::spawnLooseParts() {
+    const int n = looseParts.count();
+    const int r = GameRandom::next();
+    if ((r + 0.5) / 32768 < (maxLooseParts - n) * static_cast<double>(loosePartSpawnRate)) spawnLoosePart();
+}
+
+void HelloWorld::countDownRespawns() {
+    for (Player* player : players) {
+        if (player->alive) continue;
+        if (--player->respawnTimer != 0) continue;
+        player->alive = true;
+        const int r1 = GameRandom::next();
+        const int r2 = GameRandom::next();
+        const float y = static_cast<float>(r1 % kRespawnArea);
+        const float x = static_cast<float>(r2 % kRespawnArea);
+        player->spawnShip(b2Vec2(x * kMetresPerPoint, y * kMetresPerPoint));
+    }
+}
+
+void HelloWorld::runControls() {
+    for (Player* player : players) {
+        if (!player->alive) continue;
+        // A self-destruct ends the controls of every player for this frame.
+        if (ShipControls::run(*this, *player)) return;
+    }
+}
+
+void HelloWorld::processDestructionQueue(float dt) {
+    forEachInRing(destructionQueue, DestructiblePObject::fromStateLink, [&](DestructiblePObject* o) {
+        o->destructionDelay -= dt;
+        if (o->destructionDelay > 0) return;
+        o->beforeDestroy();
+        if (o->owner != -1) {
+            if (Player* owner = playerWithIndex(o->owner)) owner->removeFromGrid(o->gridX, o->gridY);
+        }
+        delete o;
+    });
+}
+
+void HelloWorld::checkHearts() {
+    for (Player* player : players) {
+        if (!player->alive || player->partAt(Player::kHeartX, Player::kHeartY)) continue;
+        player->alive = false;
+        player->respawnTimer = Player::kRespawnFrames;
+        // Whatever is left in the grid goes with the heart, including parts that docked this frame after
+        // the break-up step had run: no part of a dead ship may linger with cells of the next one.
+        for (int x = 0; x < Player::kGridSize; ++x)
+            for (int y = 0; y < Player::kGridSize; ++y)
+                if (DestructiblePObject* part = player->grid[x][y]) part->scheduleDestruction(destructionQueue, 0);
+    }
+}
+
+void HelloWorld::applySoftWalls() {
+    const Size size = Director::getInstance()->getWinSize();
+    const float top = (size.height - kWallMargin) * kMetresPerPoint;
+    const float bottom = kWallMargin * kMetresPerPoint;
+    const float right = (size.width - kWallMargin) * kMetresPerPoint;
+    const float left = kWallMargin * kMetresPerPoint;
+    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
+        if (body->GetType() != b2_dynamicBody) continue;
+        const b2Vec2 p = body->GetPosition();
+        if (p.y > top) body->ApplyForceToCenter(b2Vec2(0.0f, -kWallForce), true);
+        if (p.y < bottom) body->ApplyForceToCenter(b2Vec2(0.0f, kWallForce), true);
+        if (p.x > right) body->ApplyForceToCenter(b2Vec2(-kWallForce, 0.0f), true);
+        if (p.x < left) body->ApplyForceToCenter(b2Vec2(kWallForce, 0.0f), true);
+    }
+}
+
+void HelloWorld::updateLabels() {
+    char text[64];
+    for (Player* player : players) {
+        std::snprintf(text, sizeof text, "Player #%d Score: %d %s", player->index + 1, player->score,
+                      player->alive ? "" : "(Respawning)");
+        if (LabelTTF* label = scoreLabels[player->index]) label->setString(text);
+    }
+}

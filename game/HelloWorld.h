@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Size.h"
+#include "game/PadState.h"
+#include "layers/B2GameLayer.h"
+
+namespace cocos2d {
+class LabelTTF;
+class Sprite;
+}  // namespace cocos2d
+
+class Player;
+
+/// The game's one layer: builds the level (fifteen asteroids, twenty loose parts, a player for every pad
+/// connected at set-up, the selection markers and the score labels) and runs the frame update.
+class HelloWorld : public B2GameLayer {
+public:
+    /// A new, initialised layer handed to the autorelease pool; null (deleted) when init() fails.
+    static HelloWorld* create();
+
+    HelloWorld();
+    /// Detaches the rings' members, deletes the players and releases the markers; the physics layer then
+    /// deletes every object and the world.
+    ~HelloWorld() override;
+
+    /// The engine's layer set-up, the level, then the per-frame update is scheduled.
+    bool init() override;
+    /// Builds the one generated level; `levelName` is not read.
+    void setupLevel(const std::string& levelName) override;
+    /// The frame update, in its fixed order of steps; `dt` in seconds paces only destruction delays.
+    void update(float dt) override;
+    /// One loose part at a random place of the window, added to `looseParts`.
+    void spawnLoosePart();
+
+    /// One per pad connected at set-up, in ascending pad index; owned.
+    std::vector<Player*> players;
+    /// Destructible objects waiting to be destroyed, through their stateLink.
+    IBSRing<1> destructionQueue;
+    /// Parts floating free, through their stateLink.
+    IBSRing<1> looseParts;
+    /// One score line per pad index; children of the layer.
+    cocos2d::LabelTTF* scoreLabels[4] = {};
+    /// The number of loose parts the random spawner tops up to.
+    int32 maxLooseParts = 30;
+    /// Per-frame spawn probability for each loose part missing below `maxLooseParts`.
+    float loosePartSpawnRate = 0.0002f;
+    /// The pads of user indices 0 to 3.
+    PadState pads[4];
+    /// Tints of parts in activation groups 0..3 (buttons A green, B red, X blue, Y yellow).
+    std::vector<cocos2d::Color4B> groupColours;
+    /// The window size in points, copied at set-up.
+    cocos2d::Size winSize;
+    /// Per pad index, the marker of the player's cursor cell; retained.
+    cocos2d::Sprite* cursorSelectors[4] = {};
+    /// Per pad index, the marker of the player's picked cell; retained.
+    cocos2d::Sprite* pickSelectors[4] = {};
+
+    /// The player with pad index `index`, or null.
+    Player* playerWithIndex(int index) const;
+
+private:
+    void spawnLooseParts();
+    void countDownRespawns();
+    void runControls();
+    void processDestructionQueue(float dt);
+    void checkHearts();
+    void applySoftWalls();
+    void updateLabels();
+};

@@ -1,0 +1,64 @@
+#include "game/ShipAssembly.h"
+
+#include <cmath>
+
+#include "game/HelloWorld.h"
+#include "game/Player.h"
+#include "objects/DestructiblePObject.h"
+
+namespace {
+
+/// A loose part docks when its body origin is nearer than this to a ship part's, in metres.
+constexpr float kCatchDistance = 1.4f;
+/// Grid offsets of the docking directions j = 0..3, at angles j * pi/2 from the catching part's angle.
+constexpr int kDockOffsets[4][2] = {{+1, 0}, {0, +1}, {-1, 0}, {0, -1}};
+
+}  // namespace
+
+namespace ShipAssembly {
+
+void breakUp(HelloWorld& layer, Player& player) {
+    const Player::Connected connected = player.findConnected();
+    for (int x = 0; x < Player::kGridSize; ++x)
+        for (int y = 0; y < Player::kGridSize; ++y)
+            if (DestructiblePObject* part = player.grid[x][y])
+                if (!connected[x][y]) part->scheduleDestruction(layer.destructionQueue, 0.0f);
+}
+
+void dock(HelloWorld& layer, Player& player) {
+    // The scan sees the grid as it changes: a part docked into a later cell catches in the same pass.
+    for (int x = 0; x < Player::kGridSize; ++x) {
+        for (int y = 0; y < Player::kGridSize; ++y) {
+            DestructiblePObject* catcher = player.grid[x][y];
+            if (!catcher) continue;
+            forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* loose) {
+                const b2Vec2 s = catcher->body->GetPosition();
+                const b2Vec2 l = loose->body->GetPosition();
+                if (b2Distance(l, s) >= kCatchDistance) return;
+                const float a = catcher->body->GetAngle();
+                int best = -1;
+                float bestDistance = 1000000000.0f;
+                b2Vec2 bestOffset(0.0f, 0.0f);
+                for (int j = 0; j < 4; ++j) {
+                    const int cx = x + kDockOffsets[j][0];
+                    const int cy = y + kDockOffsets[j][1];
+                    if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
+                    const float theta = j * 1.5707964f + a;
+                    const b2Vec2 offset(std::cos(theta), std::sin(theta));
+                    const float e = b2Distance(s + offset, l);
+                    if (e < bestDistance) {
+                        best = j;
+                        bestDistance = e;
+                        bestOffset = offset;
+                    }
+                }
+                if (best < 0) return;
+                loose->body->SetTransform(s + bestOffset, a);
+                player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
+                loose->stateLink().unlink();
+            });
+        }
+    }
+}
+
+}  // namespace ShipAssembly

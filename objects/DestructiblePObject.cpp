@@ -1,0 +1,57 @@
+#include "objects/DestructiblePObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/Sprite.h"
+#include "game/HelloWorld.h"
+#include "objects/PartFactory.h"
+
+DestructibleCollisionHandler destructibleCollisionHandler;
+
+namespace {
+const PartKindRegistration<DestructiblePObject> registration("destructible_");
+}
+
+DestructiblePObject::DestructiblePObject(b2World* world, const b2BodyDef& bodyDef,
+                                         const std::vector<b2FixtureDef>& fixtures, const Vis& vis,
+                                         const VisParams& params)
+    : PObject(world, bodyDef, fixtures, vis, params) {
+    collisionHandler = &destructibleCollisionHandler;
+}
+
+DestructiblePObject::DestructiblePObject(b2Body* body, const Vis& vis, const VisParams& params)
+    : PObject(body, vis, params) {
+    collisionHandler = &destructibleCollisionHandler;
+}
+
+DestructiblePObject::~DestructiblePObject() { stateLink().unlink(); }
+
+std::string DestructiblePObject::baseImage() const { return "field.png"; }
+std::string DestructiblePObject::overlayImage() const { return "empty.png"; }
+cocos2d::Sprite* DestructiblePObject::createBaseSprite() const { return cocos2d::Sprite::create(baseImage()); }
+cocos2d::Sprite* DestructiblePObject::createOverlaySprite() const {
+    return cocos2d::Sprite::create(overlayImage());
+}
+bool DestructiblePObject::isActivePart() const { return false; }
+void DestructiblePObject::beforeDestroy() {}
+
+bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
+    if (!stateLink().isLinked()) {
+        destructionDelay = delay;
+        stateLink().linkBack(ring);
+        return true;
+    }
+    destructionDelay = std::min(destructionDelay, delay);
+    return false;
+}
+
+void DestructibleCollisionHandler::handle(PObject* object, b2Contact*, const b2ContactImpulse* impulse) {
+    auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+    float sum = 0.0f;
+    for (int32 i = 0; i < impulse->count; ++i) sum += impulse->normalImpulses[i];
+    auto* destructible = dynamic_cast<DestructiblePObject*>(object);
+    if (!destructible || !layer) return;
+    if (std::fabs(sum) > destructible->breakImpulse)
+        destructible->scheduleDestruction(layer->destructionQueue, 0.0f);
+}
