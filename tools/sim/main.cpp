@@ -1,1 +1,107 @@
-int main() { return 0; }
+// glimmerhull-sim: runs the real game for a number of frames with scripted pads at a fixed frame time, as
+// fast as it can, and reports what happened.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/GameResources.h"
+#include "engine/scene/Director.h"
+#include "game/HelloWorld.h"
+#include "tools/sim/GameState.h"
+#include "tools/sim/Screenshot.h"
+#include "tools/sim/SimOptions.h"
+#include "xinput/PadScript.h"
+#include "xinput/VirtualPads.h"
+#include "xinput/XInput.h"
+
+namespace {
+
+/// An output named on the command line: standard output for "-", else a file of its own.
+class Output {
+public:
+    bool open(const std::string& name) {
+        if (name.empty()) return true;
+        if (name == "-") {
+            file_ = stdout;
+            return true;
+        }
+        file_ = std::fopen(name.c_str(), "w");
+        owned_ = file_ != nullptr;
+        return file_ != nullptr;
+    }
+    ~Output() {
+        if (owned_) std::fclose(file_);
+    }
+    explicit operator bool() const { return file_ != nullptr; }
+    void writeLine(const std::string& text) {
+        std::fputs(text.c_str(), file_);
+        std::fputc('\n', file_);
+    }
+    /// False when anything written could not be flushed.
+    bool finish() { return !file_ || std::fflush(file_) == 0; }
+
+private:
+    FILE* file_ = nullptr;
+    bool owned_ = false;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "glimmerhull-sim: %s\n", message.c_str());
+    return 1;
+}
+
+int run(const SimOptions& options) {
+    PadScript script;
+    if (!options.padsFile.empty() && !script.load(options.padsFile)) return fail(script.error());
+    // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
+    XInputSetVirtualOnly(true);
+    VirtualPads pads(script);
+    if (!pads.playFrame(0)) return fail(pads.error());
+
+    Output trace, dump;
+    if (!trace.open(options.traceFile)) return fail("cannot write " + options.traceFile);
+    if (!dump.open(options.dumpFile)) return fail("cannot write " + options.dumpFile);
+
+    AppDelegate app;
+    if (!app.launch()) return 1;  // the launch has said why
+    auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+    if (!layer) return fail("the game layer is missing after the launch");
+
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    if (trace) trace.writeLine(GameState::describe(*layer, 0));
+    for (int64_t frame = 1; frame <= options.frames; ++frame) {
+        if (!pads.playFrame(frame)) return fail(pads.error());
+        const bool last = frame == options.frames;
+        const bool render = !options.noRender || (last && !options.screenshotFile.empty());
+        director->runFrame(options.dt, render);
+        if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
+    }
+    // The state is taken before a screenshot of a set-up-only run draws its one frame.
+    if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(options.frames)));
+    if (!options.screenshotFile.empty()) {
+        if (options.frames == 0) director->runFrame(0.0f, true);
+        std::string error;
+        if (!writeScreenshot(options.screenshotFile, &error)) return fail(error);
+    }
+    if (!trace.finish() || !dump.finish()) return fail("cannot write the trace or the dump");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    if (!options.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "glimmerhull-sim: %s\n%s", error.c_str(), SimOptions::usage());
+        return 2;
+    }
+    // The simulator never needs a screen.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int code = run(options);
+    cocos2d::Director::destroyInstance();
+    GameResources::shutdown();
+    return code;
+}

@@ -1,0 +1,76 @@
+#include "tools/sim/SimOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool parseCount(const std::string& text, int64_t* out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno || *end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+bool parseSeconds(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(text.c_str(), &end);
+    if (errno || *end != '\0' || !std::isfinite(value) || value < 0.0f || value > 10.0f) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
+
+const char* SimOptions::usage() {
+    return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace FILE|-]\n"
+           "                       [--screenshot FILE] [--no-render]\n";
+}
+
+bool SimOptions::parse(int argc, char** argv, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = "option " + option + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--frames") {
+            if (!value(&text)) return false;
+            if (!parseCount(text, &frames)) {
+                *error = "--frames wants a whole number of frames, not '" + text + "'";
+                return false;
+            }
+        } else if (option == "--dt") {
+            if (!value(&text)) return false;
+            if (!parseSeconds(text, &dt)) {
+                *error = "--dt wants seconds from 0 to 10, not '" + text + "'";
+                return false;
+            }
+        } else if (option == "--pads") {
+            if (!value(&padsFile)) return false;
+        } else if (option == "--dump") {
+            if (!value(&dumpFile)) return false;
+        } else if (option == "--trace") {
+            if (!value(&traceFile)) return false;
+        } else if (option == "--screenshot") {
+            if (!value(&screenshotFile)) return false;
+        } else if (option == "--no-render") {
+            noRender = true;
+        } else {
+            *error = "unknown option '" + option + "'";
+            return false;
+        }
+    }
+    return true;
+}

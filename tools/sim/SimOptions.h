@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The simulator's command line.
+struct SimOptions {
+    /// Frame updates to run after set-up.
+    int64_t frames = 0;
+    /// The pad script; empty for no pads.
+    std::string padsFile;
+    /// The `dt` in seconds passed to each frame update.
+    float dt = 1.0f / 60;
+    /// Where to write the state after the last frame ("-" for standard output); empty for nowhere.
+    std::string dumpFile;
+    /// Where to write the state after set-up and after every frame, one line each.
+    std::string traceFile;
+    /// Where to write a PNG of the last frame.
+    std::string screenshotFile;
+    /// Skip drawing: physics and rules only (the last frame is still drawn for a screenshot).
+    bool noRender = false;
+
+    /// Reads `argv`; false with one line in `error` naming the option or value at fault.
+    bool parse(int argc, char** argv, std::string* error);
+    /// The usage text.
+    static const char* usage();
+};
