@@ -52,8 +52,8 @@ protected:
     Size _dimensions;
     TextHAlignment _hAlignment = TextHAlignment::CENTER;
     TextVAlignment _vAlignment = TextVAlignment::TOP;
-    void* _font = nullptr;           ///< TTF_Font*, owned
-    Texture2D* _texture = nullptr;   ///< retained; null while the text is empty
+    void* _font = nullptr;          ///< TTF_Font*, borrowed from the FontCache (open until exit)
+    Texture2D* _texture = nullptr;  ///< retained; null while the text is empty
     bool _textDirty = true;
     unsigned int _renderCount = 0;
     V3F_C4B_T2F_Quad _quad;

@@ -16,8 +16,8 @@ class Texture2D;
 ///
 /// Scope: anchor (0.5, 0.5); content size of the image or of the rectangle, in points; colour and
 /// opacity multiply the image; horizontal flip. Drawing queues one QuadCommand, so consecutive sprites of
-/// one texture page, program and blend function are drawn together. Not covered: sprite frames,
-/// rotated atlas rectangles, vertical flip.
+/// one texture page, program and blend function are drawn together. Invisible and fully transparent
+/// sprites queue nothing. Not covered: sprite frames, vertical flip.
 class Sprite : public Node {
 public:
     /// A sprite of the image at `filename` (a resource path); null when the image cannot be loaded.
@@ -52,6 +52,7 @@ protected:
 
     Texture2D* _texture = nullptr;  ///< retained
     Rect _rect;
+    bool _rotated = false;  ///< the rectangle is stored turned a quarter clockwise in the texture
     bool _flippedX = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     V3F_C4B_T2F_Quad _quad;

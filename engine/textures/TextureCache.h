@@ -6,6 +6,8 @@
 
 #include "engine/base/Ref.h"
 
+struct SDL_Surface;
+
 namespace cocos2d {
 
 class Texture2D;
@@ -35,7 +37,7 @@ public:
     size_t getPageCount() const { return _pages.size(); }
 
 private:
-    Texture2D* addDecoded(const std::string& key, struct SDL_Surface* surface);
+    Texture2D* addDecoded(const std::string& key, ::SDL_Surface* surface);
 
     std::unordered_map<std::string, Texture2D*> _textures;
     std::vector<TexturePage*> _pages;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+namespace cocos2d {
+
+/// Finds the font file for a label's font name.
+///
+/// Scope: a name ending in ".ttf", ".otf" or ".ttc" is a font file among the game's resources (or an
+/// absolute path); any other name is a family ("Helvetica") that fontconfig matches to the closest
+/// installed face, such as the metric twin Nimbus Sans for Helvetica. Answers are remembered per name.
+/// Not covered: styles, weights, fallback per glyph.
+class FontResolver {
+public:
+    static FontResolver* getInstance();
+
+    /// The font file for `fontName`, or an empty string (with the reason in `*why`) when there is none.
+    std::string resolve(const std::string& fontName, std::string* why);
+
+private:
+    FontResolver() = default;
+    std::string matchFamily(const std::string& family, std::string* why) const;
+
+    std::unordered_map<std::string, std::string> _files;
+};
+
+}  // namespace cocos2d

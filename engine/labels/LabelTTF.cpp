@@ -1,0 +1,201 @@
+#include "engine/labels/LabelTTF.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/labels/FontCache.h"
+#include "engine/labels/FontResolver.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/textures/Texture2D.h"
+
+namespace cocos2d {
+
+namespace {
+
+int wrappedAlign(TextHAlignment h) {
+    switch (h) {
+        case TextHAlignment::LEFT:
+            return TTF_WRAPPED_ALIGN_LEFT;
+        case TextHAlignment::RIGHT:
+            return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextHAlignment::CENTER:
+            break;
+    }
+    return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+/// Where a block of `inner` pixels starts in a span of `outer` pixels (negative: it is clipped).
+int placeIn(int outer, int inner, int align /* 0 start, 1 middle, 2 end */) {
+    if (align == 0) return 0;
+    if (align == 2) return outer - inner;
+    return (outer - inner) / 2;
+}
+
+}  // namespace
+
+LabelTTF::LabelTTF() {
+    _anchorPoint = Vec2(0.5f, 0.5f);
+}
+
+LabelTTF::~LabelTTF() {
+    if (_texture) _texture->release();
+}
+
+LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,
+                           const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    auto* label = new LabelTTF();
+    if (!label->init(string, fontName, fontSize, dimensions, hAlignment, vAlignment)) {
+        delete label;
+        return nullptr;
+    }
+    label->autorelease();
+    return label;
+}
+
+bool LabelTTF::init(const std::string& string, const std::string& fontName, float fontSize,
+                    const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    if (!Node::init()) return false;
+    const int points = static_cast<int>(std::lround(fontSize));
+    if (!(fontSize > 0.0f) || points < 1) {
+        std::fprintf(stderr,
+                     "LabelTTF: cannot use font \"%s\" at size %g: the size must be at least 1 point\n",
+                     fontName.c_str(), static_cast<double>(fontSize));
+        return false;
+    }
+    std::string why;
+    const std::string file = FontResolver::getInstance()->resolve(fontName, &why);
+    TTF_Font* font = file.empty() ? nullptr : FontCache::getInstance()->open(file, points, &why);
+    if (!font) {
+        std::fprintf(stderr, "LabelTTF: cannot use font \"%s\"%s%s at %d points: %s\n", fontName.c_str(),
+                     file.empty() ? "" : " from ", file.c_str(), points, why.c_str());
+        return false;
+    }
+    _font = font;
+    _fontName = fontName;
+    _fontSize = fontSize;
+    _dimensions = Size(std::max(0.0f, dimensions.width), std::max(0.0f, dimensions.height));
+    _hAlignment = hAlignment;
+    _vAlignment = vAlignment;
+    _string = string;
+    renderText();
+    return true;
+}
+
+void LabelTTF::setString(const std::string& text) {
+    if (text == _string) return;
+    _string = text;
+    _textDirty = true;
+    renderText();
+}
+
+void LabelTTF::setColor(const Color3B& color) {
+    Node::setColor(color);
+    updateQuad();
+}
+
+void LabelTTF::setOpacity(GLubyte opacity) {
+    Node::setOpacity(opacity);
+    updateQuad();
+}
+
+// Renders the text in white into the label's own texture (colour and opacity tint it when drawn) and
+// sizes the label: the box of `_dimensions` where given, the text's own extent otherwise.
+void LabelTTF::renderText() {
+    _textDirty = false;
+    const int boxW = static_cast<int>(std::ceil(_dimensions.width));
+    const int boxH = static_cast<int>(std::ceil(_dimensions.height));
+    if (_string.empty() || !_font) {
+        if (_texture) {
+            _texture->release();
+            _texture = nullptr;
+        }
+        setContentSize(Size(static_cast<float>(boxW), static_cast<float>(boxH)));
+        updateQuad();
+        return;
+    }
+
+    auto* font = static_cast<TTF_Font*>(_font);
+    // The font is shared by every label of this file and size: set its line alignment for this text.
+    TTF_SetFontWrappedAlign(font, wrappedAlign(_hAlignment));
+    const SDL_Color white = {255, 255, 255, 255};
+    SDL_Surface* rendered =
+        TTF_RenderUTF8_Blended_Wrapped(font, _string.c_str(), white, static_cast<Uint32>(boxW));
+    SDL_Surface* text = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (rendered) SDL_FreeSurface(rendered);
+    if (!text) {
+        std::fprintf(stderr, "LabelTTF: cannot render \"%s\" in font \"%s\": %s\n", _string.c_str(),
+                     _fontName.c_str(), TTF_GetError());
+        return;
+    }
+    ++_renderCount;
+
+    const int w = boxW > 0 ? boxW : text->w;
+    const int h = boxH > 0 ? boxH : text->h;
+    const int hAlign = _hAlignment == TextHAlignment::LEFT ? 0 : _hAlignment == TextHAlignment::RIGHT ? 2 : 1;
+    const int vAlign = _vAlignment == TextVAlignment::TOP ? 0 : _vAlignment == TextVAlignment::BOTTOM ? 2 : 1;
+    const int ox = placeIn(w, text->w, hAlign);
+    const int oy = placeIn(h, text->h, vAlign);
+
+    // The text block placed in the box, rows from the top, clipped to the box.
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    SDL_LockSurface(text);
+    for (int y = 0; y < text->h; ++y) {
+        const int by = y + oy;
+        if (by < 0 || by >= h) continue;
+        const int x0 = std::max(0, -ox);
+        const int x1 = std::min(text->w, w - ox);
+        if (x1 <= x0) continue;
+        const auto* row = static_cast<const uint8_t*>(text->pixels) + static_cast<size_t>(y) * text->pitch;
+        std::memcpy(&pixels[(static_cast<size_t>(by) * w + (x0 + ox)) * 4], row + x0 * 4,
+                    static_cast<size_t>(x1 - x0) * 4);
+    }
+    SDL_UnlockSurface(text);
+    SDL_FreeSurface(text);
+
+    if (_texture) {
+        _texture->updateWithRGBA(pixels.data(), w, h);
+    } else {
+        _texture = Texture2D::createWithRGBA(pixels.data(), w, h);
+        if (_texture) _texture->retain();
+    }
+    setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    updateQuad();
+}
+
+void LabelTTF::updateQuad() {
+    const float w = _contentSize.width;
+    const float h = _contentSize.height;
+    _quad.bl.vertices = {0.0f, 0.0f, 0.0f};
+    _quad.br.vertices = {w, 0.0f, 0.0f};
+    _quad.tl.vertices = {0.0f, h, 0.0f};
+    _quad.tr.vertices = {w, h, 0.0f};
+    // Row 0 of the text image is its top row, at v = 0.
+    _quad.tl.texCoords = {0.0f, 0.0f};
+    _quad.bl.texCoords = {0.0f, 1.0f};
+    _quad.tr.texCoords = {1.0f, 0.0f};
+    _quad.br.texCoords = {1.0f, 1.0f};
+    // Premultiplied by opacity, as the texture is.
+    const unsigned o = _opacity;
+    const Color4B c(static_cast<GLubyte>(_color.r * o / 255), static_cast<GLubyte>(_color.g * o / 255),
+                    static_cast<GLubyte>(_color.b * o / 255), static_cast<GLubyte>(o));
+    _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = c;
+}
+
+void LabelTTF::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/) {
+    if (!_texture || !_visible || _opacity == 0 || !renderer) return;
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    if (!program) return;
+    _command.init(_globalZOrder, _texture->getName(), program, BlendFunc::ALPHA_PREMULTIPLIED, &_quad, 1,
+                  transform);
+    renderer->addCommand(&_command);
+}
+
+}  // namespace cocos2d
