@@ -127,9 +127,10 @@ void EventDispatcher::dispatchEvent(Event* event) {
     for (const Candidate& c : candidates) {
         if (event->isStopped()) break;
         EventListener* l = c.listener;
-        // An earlier callback may have removed this listener or destroyed its node.
+        // An earlier callback may have removed this listener, destroyed its node or taken the node
+        // off the running scene.
         Node* node = l->getAssociatedNode();
-        if (!node || !l->isEnabled()) continue;
+        if (!node || !l->isEnabled() || !node->isRunning()) continue;
         event->setCurrentTarget(node);
         l->onEvent(event);
     }

@@ -35,6 +35,12 @@ FileUtils::FileUtils() {
     _searchPaths.push_back(withSlash(GLIMMERHULL_SOURCE_RESOURCES));
 }
 
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    _searchPaths.clear();
+    for (const std::string& path : paths)
+        _searchPaths.push_back(withSlash(path));
+}
+
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     const std::string folder = withSlash(path);
     if (front)

@@ -20,9 +20,10 @@ public:
     bool getContents(const std::string& filename, std::vector<unsigned char>* out) const;
     /// The whole file as text; empty when it cannot be read.
     std::string getStringFromFile(const std::string& filename) const;
-    /// Folders searched in order; the defaults come first unless replaced.
+    /// Folders searched in order (each ends in '/'); the defaults come first unless replaced.
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
-    void setSearchPaths(const std::vector<std::string>& paths) { _searchPaths = paths; }
+    /// Replaces the folders searched; a missing trailing '/' is added.
+    void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
 
 private:

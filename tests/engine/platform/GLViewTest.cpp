@@ -1,0 +1,78 @@
+// The fixed logical view inside a window of any size: letterboxed viewport and input mapping.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "engine/platform/GLViewImpl.h"
+#include "engine/scene/Director.h"
+#include "tests/support/OffscreenView.h"
+
+using namespace cocos2d;
+
+namespace {
+
+struct LetterboxCase {
+    Size window;  // drawable pixels, and window units for the mapping
+    Rect viewport;
+    Vec2 windowPoint;  // y down
+    Vec2 points;       // y up
+};
+
+class LetterboxTest : public testsupport::OffscreenViewTest,
+                      public ::testing::WithParamInterface<LetterboxCase> {};
+
+TEST_P(LetterboxTest, FitsTheViewCentredAndMapsInputBackIntoPoints) {
+    const LetterboxCase& c = GetParam();
+    const Rect vp = view->viewportFor(c.window);
+    EXPECT_FLOAT_EQ(vp.origin.x, c.viewport.origin.x) << c.window.width << "x" << c.window.height;
+    EXPECT_FLOAT_EQ(vp.origin.y, c.viewport.origin.y) << c.window.width << "x" << c.window.height;
+    EXPECT_FLOAT_EQ(vp.size.width, c.viewport.size.width) << c.window.width << "x" << c.window.height;
+    EXPECT_FLOAT_EQ(vp.size.height, c.viewport.size.height) << c.window.width << "x" << c.window.height;
+    const Vec2 p = view->windowToPoints(c.windowPoint.x, c.windowPoint.y, c.window);
+    EXPECT_NEAR(p.x, c.points.x, 1e-3f) << c.window.width << "x" << c.window.height;
+    EXPECT_NEAR(p.y, c.points.y, 1e-3f) << c.window.width << "x" << c.window.height;
+    // Whatever the window, the game keeps its 1280 x 720 points.
+    EXPECT_EQ(Director::getInstance()->getWinSize(), Size(1280, 720));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LetterboxTest,
+                         ::testing::Values(
+                             // As made: one pixel per point, y flipped.
+                             LetterboxCase{{1280, 720}, {0, 0, 1280, 720}, {0, 0}, {0, 720}},
+                             LetterboxCase{{1280, 720}, {0, 0, 1280, 720}, {100, 20}, {100, 700}},
+                             // High density: twice the pixels, same points.
+                             LetterboxCase{{2560, 1440}, {0, 0, 2560, 1440}, {1280, 720}, {640, 360}},
+                             // Taller window: bars above and below (152 pixels each).
+                             LetterboxCase{{1280, 1024}, {0, 152, 1280, 720}, {640, 152}, {640, 720}},
+                             LetterboxCase{{1280, 1024}, {0, 152, 1280, 720}, {0, 1024 - 152}, {0, 0}},
+                             // Wider window: bars left and right.
+                             LetterboxCase{{1920, 720}, {320, 0, 1280, 720}, {320, 360}, {0, 360}},
+                             // Smaller window: scaled down by half.
+                             LetterboxCase{{640, 480}, {0, 60, 640, 360}, {320, 240}, {640, 360}},
+                             // A point on the black bar maps outside the view.
+                             LetterboxCase{{1920, 720}, {320, 0, 1280, 720}, {0, 0}, {-320, 720}}));
+
+TEST(GLViewImplCreate, ABadSizeGivesNullAndOneLineOnStandardError) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    testing::internal::CaptureStderr();
+    GLViewImpl* view = GLViewImpl::createWithRect("bad", Rect(0, 0, 0, 720));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view, nullptr);
+    EXPECT_NE(err.find("0x720"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+class ViewTest : public testsupport::OffscreenViewTest {};
+
+TEST_F(ViewTest, TheViewKeepsItsNameZoomAndResizableSetting) {
+    EXPECT_EQ(view->getViewName(), "engine test");
+    EXPECT_EQ(view->getFrameSize(), Size(1280, 720));
+    EXPECT_FALSE(view->isResizable());
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_EQ(view->getDrawableSize(), Size(1280, 720));
+}
+
+}  // namespace
