@@ -177,8 +177,13 @@ DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
 
     const int playerIndex = static_cast<int>(dwUserIndex);
     OpenController* slot = findOpen(pads, playerIndex);
-    if (!slot) slot = openNew(pads, playerIndex);
-    if (!slot) return ERROR_DEVICE_NOT_CONNECTED;
+    if (!slot) {
+        slot = openNew(pads, playerIndex);
+        if (!slot) return ERROR_DEVICE_NOT_CONNECTED;
+        // Opening a controller puts its triggers at rest; the device's current values come with the
+        // next update.
+        SDL_GameControllerUpdate();
+    }
 
     const XINPUT_GAMEPAD pad = readGamepad(slot->controller);
     if (!sameGamepad(pad, slot->last)) ++slot->packet;

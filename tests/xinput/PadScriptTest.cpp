@@ -1,0 +1,152 @@
+// Reading pad scripts: what good lines turn into, and the one message a bad line gets.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "xinput/PadScript.h"
+#include "xinput/XInput.h"
+
+namespace {
+
+TEST(PadScript, GoodLinesBecomeEventsInTokenOrder) {
+    PadScript script;
+    ASSERT_TRUE(
+        script.parse("# two pads\n"
+                     "0 0 connect\n"
+                     "\n"
+                     "0 3 connect +A LT=255 # thrust\n"
+                     "  5\t3  -A RT=0 LX=-32768 LY=32767 RX=0 RY=-1\r\n"
+                     "5 0 +RIGHT +LB +RB +START +BACK +UP +DOWN +LEFT +B +X +Y\n"
+                     "9 3 disconnect\n"
+                     "12 3 connect\n",
+                     "two.pads"))
+        << script.error();
+    EXPECT_EQ(script.error(), "");
+    EXPECT_EQ(script.sourceName(), "two.pads");
+    const auto& e = script.events();
+    ASSERT_EQ(e.size(), 23u);
+
+    EXPECT_EQ(e[0].frame, 0);
+    EXPECT_EQ(e[0].pad, 0);
+    EXPECT_EQ(e[0].kind, PadEventKind::Connect);
+    EXPECT_EQ(e[0].line, 2);
+
+    EXPECT_EQ(e[1].pad, 3);
+    EXPECT_EQ(e[2].kind, PadEventKind::Press);
+    EXPECT_EQ(e[2].button, XINPUT_GAMEPAD_A);
+    EXPECT_EQ(e[3].kind, PadEventKind::Axis);
+    EXPECT_EQ(e[3].axis, PadAxis::LeftTrigger);
+    EXPECT_EQ(e[3].value, 255);
+    EXPECT_EQ(e[3].line, 4);
+
+    EXPECT_EQ(e[4].frame, 5);
+    EXPECT_EQ(e[4].kind, PadEventKind::Release);
+    EXPECT_EQ(e[4].button, XINPUT_GAMEPAD_A);
+    const PadAxis axes[] = {PadAxis::RightTrigger, PadAxis::LeftX, PadAxis::LeftY, PadAxis::RightX,
+                            PadAxis::RightY};
+    const int values[] = {0, -32768, 32767, 0, -1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(e[5 + i].axis, axes[i]) << "axis token " << i << " of line 5";
+        EXPECT_EQ(e[5 + i].value, values[i]) << "axis token " << i << " of line 5";
+        EXPECT_EQ(e[5 + i].line, 5);
+    }
+
+    const WORD bits[] = {XINPUT_GAMEPAD_DPAD_RIGHT,
+                         XINPUT_GAMEPAD_LEFT_SHOULDER,
+                         XINPUT_GAMEPAD_RIGHT_SHOULDER,
+                         XINPUT_GAMEPAD_START,
+                         XINPUT_GAMEPAD_BACK,
+                         XINPUT_GAMEPAD_DPAD_UP,
+                         XINPUT_GAMEPAD_DPAD_DOWN,
+                         XINPUT_GAMEPAD_DPAD_LEFT,
+                         XINPUT_GAMEPAD_B,
+                         XINPUT_GAMEPAD_X,
+                         XINPUT_GAMEPAD_Y};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(e[10 + i].kind, PadEventKind::Press);
+        EXPECT_EQ(e[10 + i].button, bits[i]) << "button token " << i << " of line 6";
+    }
+    EXPECT_EQ(e[21].kind, PadEventKind::Disconnect);
+    EXPECT_EQ(e[21].frame, 9);
+    EXPECT_EQ(e[22].kind, PadEventKind::Connect);
+    EXPECT_EQ(e[22].frame, 12);
+}
+
+TEST(PadScript, AnEmptyScriptHasNoEvents) {
+    PadScript script;
+    EXPECT_TRUE(script.parse("", "empty.pads"));
+    EXPECT_TRUE(script.parse("# only a comment\n\n   \n", "empty.pads"));
+    EXPECT_TRUE(script.events().empty());
+}
+
+struct BadLine {
+    const char* text;      // the script; its last line is the bad one
+    int line;              // the line the message must name
+    const char* mentions;  // a part of the message saying what is wrong
+};
+
+TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
+    const BadLine cases[] = {
+        {"x 0 connect\n", 1, "frame 'x'"},
+        {"-1 0 connect\n", 1, "frame '-1'"},
+        {"+1 0 connect\n", 1, "frame '+1'"},
+        {"1.5 0 connect\n", 1, "frame '1.5'"},
+        {"99999999999999999999 0 connect\n", 1, "frame '99999999999999999999'"},
+        {"0 0 connect\n5 0 +A\n3 0 -A\n", 3, "frame 3 comes after frame 5"},
+        {"7\n", 1, "pad index"},
+        {"0 4 connect\n", 1, "pad '4'"},
+        {"0 -1 connect\n", 1, "pad '-1'"},
+        {"0 one connect\n", 1, "pad 'one'"},
+        {"0 0\n", 1, "no event"},
+        {"0 0 connect\n0 0 connect\n", 2, "pad 0 is already connected"},
+        {"0 1 disconnect\n", 1, "pad 1 is not connected"},
+        {"0 2 +A\n", 1, "pad 2 is not connected"},
+        {"0 2 LX=5\n", 1, "pad 2 is not connected"},
+        {"0 0 connect\n1 0 disconnect\n2 0 -B\n", 3, "pad 0 is not connected"},
+        {"0 0 connect +a\n", 1, "unknown button 'a'"},
+        {"0 0 connect +\n", 1, "unknown button ''"},
+        {"0 0 connect +THUMB\n", 1, "unknown button 'THUMB'"},
+        {"0 0 connect LT=256\n", 1, "value '256' of LT"},
+        {"0 0 connect RT=-1\n", 1, "value '-1' of RT"},
+        {"0 0 connect LX=32768\n", 1, "value '32768' of LX"},
+        {"0 0 connect RY=-32769\n", 1, "value '-32769' of RY"},
+        {"0 0 connect LY=\n", 1, "value '' of LY"},
+        {"0 0 connect RX=1e3\n", 1, "value '1e3' of RX"},
+        {"0 0 connect LZ=1\n", 1, "unknown axis 'LZ'"},
+        {"0 0 connect\n\n# fine so far\n0 0 press\n", 4, "unknown event 'press'"},
+        {"0 0 Connect\n", 1, "unknown event 'Connect'"},
+    };
+    for (const BadLine& c : cases) {
+        PadScript script;
+        EXPECT_FALSE(script.parse(c.text, "bad.pads")) << c.text;
+        const std::string& message = script.error();
+        const std::string where = "bad.pads:" + std::to_string(c.line) + ": ";
+        EXPECT_EQ(message.rfind(where, 0), 0u) << "script:\n" << c.text << "message: " << message;
+        EXPECT_NE(message.find(c.mentions), std::string::npos) << "script:\n"
+                                                               << c.text << "message: " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+        EXPECT_TRUE(script.events().empty()) << "a bad script gives no events: " << c.text;
+    }
+}
+
+TEST(PadScript, LoadReadsAFileAndNamesItInMessages) {
+    const std::string path = ::testing::TempDir() + "glimmerhull_padscript_test.pads";
+    std::ofstream(path) << "0 1 connect\n2 1 +A\n3 1 LT=300\n";
+    PadScript script;
+    EXPECT_FALSE(script.load(path));
+    EXPECT_EQ(script.error().rfind(path + ":3: ", 0), 0u) << script.error();
+
+    std::ofstream(path) << "0 1 connect\n2 1 +A\n";
+    EXPECT_TRUE(script.load(path)) << script.error();
+    EXPECT_EQ(script.events().size(), 2u);
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(script.load(path));
+    EXPECT_EQ(script.error().rfind(path + ": cannot open", 0), 0u) << script.error();
+    EXPECT_TRUE(script.events().empty());
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "xinput/PadScript.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "xinput/XInput.h"
+
+namespace {
+
+struct ButtonName {
+    const char* name;
+    uint16_t bit;
+};
+
+const ButtonName kButtons[] = {
+    {"A", XINPUT_GAMEPAD_A},
+    {"B", XINPUT_GAMEPAD_B},
+    {"X", XINPUT_GAMEPAD_X},
+    {"Y", XINPUT_GAMEPAD_Y},
+    {"LB", XINPUT_GAMEPAD_LEFT_SHOULDER},
+    {"RB", XINPUT_GAMEPAD_RIGHT_SHOULDER},
+    {"START", XINPUT_GAMEPAD_START},
+    {"BACK", XINPUT_GAMEPAD_BACK},
+    {"UP", XINPUT_GAMEPAD_DPAD_UP},
+    {"DOWN", XINPUT_GAMEPAD_DPAD_DOWN},
+    {"LEFT", XINPUT_GAMEPAD_DPAD_LEFT},
+    {"RIGHT", XINPUT_GAMEPAD_DPAD_RIGHT},
+};
+
+struct AxisName {
+    const char* name;
+    PadAxis axis;
+    int min;
+    int max;
+};
+
+const AxisName kAxes[] = {
+    {"LT", PadAxis::LeftTrigger, 0, 255},   {"RT", PadAxis::RightTrigger, 0, 255},
+    {"LX", PadAxis::LeftX, -32768, 32767},  {"LY", PadAxis::LeftY, -32768, 32767},
+    {"RX", PadAxis::RightX, -32768, 32767}, {"RY", PadAxis::RightY, -32768, 32767},
+};
+
+// A whole decimal number filling all of `text`; an optional '-' only when `allowSign`.
+bool parseInteger(const std::string& text, bool allowSign, int64_t& value) {
+    if (text.empty() || text[0] == '+') return false;
+    if (!allowSign && text[0] == '-') return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+bool PadScript::fail(int line, const std::string& what) {
+    events_.clear();
+    error_ = sourceName_ + ":" + std::to_string(line) + ": " + what;
+    return false;
+}
+
+bool PadScript::load(const std::string& path) {
+    events_.clear();
+    sourceName_ = path;
+    error_.clear();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error_ = path + ": cannot open the pad script: " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        error_ = path + ": cannot read the pad script";
+        return false;
+    }
+    return parse(text.str(), path);
+}
+
+bool PadScript::parse(const std::string& text, const std::string& sourceName) {
+    events_.clear();
+    sourceName_ = sourceName;
+    error_.clear();
+
+    bool connected[XUSER_MAX_COUNT] = {};
+    int64_t lastFrame = 0;
+    int lineNumber = 0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;)
+            tokens.push_back(word);
+        if (tokens.empty()) continue;
+
+        int64_t frame = 0;
+        if (!parseInteger(tokens[0], false, frame))
+            return fail(lineNumber, "frame '" + tokens[0] + "' is not a whole number from 0");
+        if (frame < lastFrame)
+            return fail(lineNumber, "frame " + tokens[0] + " comes after frame " + std::to_string(lastFrame) +
+                                        "; frames must not decrease");
+        lastFrame = frame;
+        if (tokens.size() < 2) return fail(lineNumber, "a pad index 0..3 must follow the frame");
+        int64_t pad = 0;
+        if (!parseInteger(tokens[1], false, pad) || pad >= XUSER_MAX_COUNT)
+            return fail(lineNumber, "pad '" + tokens[1] + "' is not a pad index 0..3");
+        if (tokens.size() < 3) return fail(lineNumber, "no event after the pad index");
+
+        const std::string padName = "pad " + tokens[1];
+        for (size_t t = 2; t < tokens.size(); ++t) {
+            const std::string& token = tokens[t];
+            PadEvent event;
+            event.frame = frame;
+            event.pad = static_cast<int>(pad);
+            event.line = lineNumber;
+            if (token == "connect") {
+                if (connected[pad]) return fail(lineNumber, padName + " is already connected");
+                connected[pad] = true;
+                event.kind = PadEventKind::Connect;
+            } else if (token == "disconnect") {
+                if (!connected[pad]) return fail(lineNumber, padName + " is not connected");
+                connected[pad] = false;
+                event.kind = PadEventKind::Disconnect;
+            } else if (token[0] == '+' || token[0] == '-') {
+                const std::string name = token.substr(1);
+                const ButtonName* found = nullptr;
+                for (const ButtonName& b : kButtons) {
+                    if (name == b.name) found = &b;
+                }
+                if (!found)
+                    return fail(lineNumber, "unknown button '" + name + "' in '" + token +
+                                                "' (buttons: A B X Y LB RB START BACK UP DOWN LEFT RIGHT)");
+                if (!connected[pad])
+                    return fail(lineNumber, padName + " is not connected at '" + token + "'");
+                event.kind = token[0] == '+' ? PadEventKind::Press : PadEventKind::Release;
+                event.button = found->bit;
+            } else if (token.find('=') != std::string::npos) {
+                const size_t eq = token.find('=');
+                const std::string name = token.substr(0, eq);
+                const std::string number = token.substr(eq + 1);
+                const AxisName* found = nullptr;
+                for (const AxisName& a : kAxes) {
+                    if (name == a.name) found = &a;
+                }
+                if (!found)
+                    return fail(lineNumber,
+                                "unknown axis '" + name + "' in '" + token + "' (axes: LT RT LX LY RX RY)");
+                int64_t value = 0;
+                if (!parseInteger(number, true, value) || value < found->min || value > found->max)
+                    return fail(lineNumber, "value '" + number + "' of " + name +
+                                                " is not a whole number in " + std::to_string(found->min) +
+                                                ".." + std::to_string(found->max));
+                if (!connected[pad])
+                    return fail(lineNumber, padName + " is not connected at '" + token + "'");
+                event.kind = PadEventKind::Axis;
+                event.axis = found->axis;
+                event.value = static_cast<int>(value);
+            } else {
+                return fail(lineNumber, "unknown event '" + token +
+                                            "' (connect, disconnect, +NAME, -NAME, LT= RT= LX= LY= RX= RY=)");
+            }
+            events_.push_back(event);
+        }
+    }
+    return true;
+}

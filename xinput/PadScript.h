@@ -1,0 +1,62 @@
+#pragma once
+
+// The simulator's pad script: one event per line, `FRAME PAD TOKEN...`, `#` to the end of a line is a
+// comment. FRAME is the frame update the line takes effect before (0: before the level is set up) and
+// never decreases from line to line; PAD is the XInput user index 0 to 3. Tokens, applied in line order:
+//   connect, disconnect           plug the pad in or pull it out (a new pad starts all released)
+//   +NAME, -NAME                  press and hold, release; NAME is A B X Y LB RB START BACK UP DOWN LEFT
+//   RIGHT LT=n, RT=n                    trigger travel 0..255 LX=n, LY=n, RX=n, RY=n        stick axes
+//   -32768..32767, y up
+// A pad must be connected before its buttons or axes are set. A state holds until a later line changes
+// it. This class only reads and checks the text; VirtualPads plays it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// What one scripted event does.
+enum class PadEventKind { Connect, Disconnect, Press, Release, Axis };
+
+/// The analogue inputs a script can set.
+enum class PadAxis { LeftTrigger, RightTrigger, LeftX, LeftY, RightX, RightY };
+
+/// One change of one pad.
+struct PadEvent {
+    /// Frame update the event takes effect before; 0 is before the level is set up.
+    int64_t frame = 0;
+    /// XInput user index, 0 to 3.
+    int pad = 0;
+    PadEventKind kind = PadEventKind::Connect;
+    /// For Press and Release: the one XINPUT_GAMEPAD_* bit of the button.
+    uint16_t button = 0;
+    /// For Axis: which input.
+    PadAxis axis = PadAxis::LeftX;
+    /// For Axis: 0..255 for triggers, -32768..32767 for sticks (y up).
+    int value = 0;
+    /// Line of the script the event comes from, counting from 1.
+    int line = 0;
+};
+
+/// A checked pad script.
+class PadScript {
+public:
+    /// Reads and checks the file at `path`. On failure the script is empty and error() is one line
+    /// naming the file (and the line, for a malformed one) and what is wrong.
+    bool load(const std::string& path);
+    /// Checks `text`; `sourceName` names it in messages (a file name as a rule).
+    bool parse(const std::string& text, const std::string& sourceName);
+
+    /// The events in script order; frames never decrease.
+    const std::vector<PadEvent>& events() const { return events_; }
+    /// The name given to load() or parse().
+    const std::string& sourceName() const { return sourceName_; }
+    /// Why the last load() or parse() failed; empty after a success.
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(int line, const std::string& what);
+
+    std::vector<PadEvent> events_;
+    std::string sourceName_;
+    std::string error_;
+};

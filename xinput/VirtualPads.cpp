@@ -1,0 +1,198 @@
+#include "xinput/VirtualPads.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "xinput/XInput.h"
+
+namespace {
+
+// SDL button of an XINPUT_GAMEPAD_* bit: the inverse of what the XInput layer reads.
+SDL_GameControllerButton sdlButton(uint16_t bit) {
+    switch (bit) {
+        case XINPUT_GAMEPAD_A:
+            return SDL_CONTROLLER_BUTTON_A;
+        case XINPUT_GAMEPAD_B:
+            return SDL_CONTROLLER_BUTTON_B;
+        case XINPUT_GAMEPAD_X:
+            return SDL_CONTROLLER_BUTTON_X;
+        case XINPUT_GAMEPAD_Y:
+            return SDL_CONTROLLER_BUTTON_Y;
+        case XINPUT_GAMEPAD_LEFT_SHOULDER:
+            return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+        case XINPUT_GAMEPAD_RIGHT_SHOULDER:
+            return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+        case XINPUT_GAMEPAD_START:
+            return SDL_CONTROLLER_BUTTON_START;
+        case XINPUT_GAMEPAD_BACK:
+            return SDL_CONTROLLER_BUTTON_BACK;
+        case XINPUT_GAMEPAD_DPAD_UP:
+            return SDL_CONTROLLER_BUTTON_DPAD_UP;
+        case XINPUT_GAMEPAD_DPAD_DOWN:
+            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        case XINPUT_GAMEPAD_DPAD_LEFT:
+            return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+        case XINPUT_GAMEPAD_DPAD_RIGHT:
+            return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+        case XINPUT_GAMEPAD_LEFT_THUMB:
+            return SDL_CONTROLLER_BUTTON_LEFTSTICK;
+        case XINPUT_GAMEPAD_RIGHT_THUMB:
+            return SDL_CONTROLLER_BUTTON_RIGHTSTICK;
+        default:
+            return SDL_CONTROLLER_BUTTON_INVALID;
+    }
+}
+
+// A virtual game controller's axes and buttons are numbered as SDL's standard layout, and SDL gives it
+// the matching mapping. Its triggers use the whole axis range: -32768 is released.
+void releaseAll(SDL_Joystick* joystick) {
+    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
+        SDL_JoystickSetVirtualButton(joystick, button, 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTY, 0);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
+}
+
+int deviceIndexOf(SDL_JoystickID instance) {
+    const int count = SDL_NumJoysticks();
+    for (int device = 0; device < count; ++device) {
+        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
+    }
+    return -1;
+}
+
+}  // namespace
+
+VirtualPads::VirtualPads(const PadScript& script)
+    : events_(script.events()), sourceName_(script.sourceName()) {}
+
+VirtualPads::~VirtualPads() {
+    for (int pad = 0; pad < XUSER_MAX_COUNT; ++pad)
+        disconnect(pad);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+int16_t VirtualPads::triggerToAxis(int byteValue) {
+    // The controller maps the full axis -32768..32767 onto the trigger's 0..32767; 257 raw steps make one
+    // byte step (255 * 257 = 65535).
+    return static_cast<int16_t>(std::clamp(byteValue, 0, 255) * 257 - 32768);
+}
+
+int16_t VirtualPads::stickYToAxis(int up) {
+    return static_cast<int16_t>(std::clamp(-up, -32768, 32767));
+}
+
+bool VirtualPads::connected(int pad) const {
+    return pad >= 0 && pad < XUSER_MAX_COUNT && joysticks_[pad] != nullptr;
+}
+
+bool VirtualPads::fail(const PadEvent& event, const std::string& what) {
+    error_ = sourceName_ + ":" + std::to_string(event.line) + ": " + what + ": " + SDL_GetError();
+    return false;
+}
+
+void VirtualPads::disconnect(int pad) {
+    if (!joysticks_[pad]) return;
+    const int device = deviceIndexOf(instances_[pad]);
+    if (device >= 0) SDL_JoystickDetachVirtual(device);
+    SDL_JoystickClose(joysticks_[pad]);
+    joysticks_[pad] = nullptr;
+    instances_[pad] = -1;
+}
+
+bool VirtualPads::apply(const PadEvent& event) {
+    const int pad = event.pad;
+    SDL_Joystick* joystick = joysticks_[pad];
+    switch (event.kind) {
+        case PadEventKind::Connect: {
+            if (joystick) return true;  // The script checker refuses this; nothing to do.
+            const int device = SDL_JoystickAttachVirtual(
+                SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+            if (device < 0)
+                return fail(event, "cannot attach a virtual controller for pad " + std::to_string(pad));
+            joystick = SDL_JoystickOpen(device);
+            if (!joystick) {
+                SDL_JoystickDetachVirtual(device);
+                return fail(event, "cannot open the virtual controller of pad " + std::to_string(pad));
+            }
+            // SDL gave it the lowest free player index; the script says which one it holds. A controller
+            // holding that index already moves to another.
+            SDL_JoystickSetPlayerIndex(joystick, pad);
+            releaseAll(joystick);
+            joysticks_[pad] = joystick;
+            instances_[pad] = SDL_JoystickInstanceID(joystick);
+            return true;
+        }
+        case PadEventKind::Disconnect:
+            disconnect(pad);
+            return true;
+        case PadEventKind::Press:
+        case PadEventKind::Release: {
+            if (!joystick) return true;
+            const SDL_GameControllerButton button = sdlButton(event.button);
+            if (button == SDL_CONTROLLER_BUTTON_INVALID) return true;
+            if (SDL_JoystickSetVirtualButton(joystick, button, event.kind == PadEventKind::Press ? 1 : 0) !=
+                0)
+                return fail(event, "cannot set a button of pad " + std::to_string(pad));
+            return true;
+        }
+        case PadEventKind::Axis: {
+            if (!joystick) return true;
+            int axis = SDL_CONTROLLER_AXIS_LEFTX;
+            int16_t value = 0;
+            switch (event.axis) {
+                case PadAxis::LeftTrigger:
+                    axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+                    value = triggerToAxis(event.value);
+                    break;
+                case PadAxis::RightTrigger:
+                    axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                    value = triggerToAxis(event.value);
+                    break;
+                case PadAxis::LeftX:
+                    axis = SDL_CONTROLLER_AXIS_LEFTX;
+                    value = static_cast<int16_t>(event.value);
+                    break;
+                case PadAxis::LeftY:
+                    axis = SDL_CONTROLLER_AXIS_LEFTY;
+                    value = stickYToAxis(event.value);
+                    break;
+                case PadAxis::RightX:
+                    axis = SDL_CONTROLLER_AXIS_RIGHTX;
+                    value = static_cast<int16_t>(event.value);
+                    break;
+                case PadAxis::RightY:
+                    axis = SDL_CONTROLLER_AXIS_RIGHTY;
+                    value = stickYToAxis(event.value);
+                    break;
+            }
+            if (SDL_JoystickSetVirtualAxis(joystick, axis, value) != 0)
+                return fail(event, "cannot set an axis of pad " + std::to_string(pad));
+            return true;
+        }
+    }
+    return true;
+}
+
+bool VirtualPads::playFrame(int64_t frame) {
+    error_.clear();
+    if (next_ >= events_.size() || events_[next_].frame > frame) return true;
+    if (!started_) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+            error_ = sourceName_ + ": cannot start SDL's game controllers: " + SDL_GetError();
+            return false;
+        }
+        started_ = true;
+    }
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        if (!apply(events_[next_])) return false;
+        ++next_;
+    }
+    // Virtual controllers hand their new values to SDL only on an update.
+    SDL_GameControllerUpdate();
+    return true;
+}
