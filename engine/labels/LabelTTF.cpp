@@ -163,7 +163,12 @@ void LabelTTF::renderText() {
         _texture->updateWithRGBA(pixels.data(), w, h);
     } else {
         _texture = Texture2D::createWithRGBA(pixels.data(), w, h);
-        if (_texture) _texture->retain();
+        if (_texture) {
+            _texture->retain();
+        } else {
+            std::fprintf(stderr, "LabelTTF: cannot make a texture for \"%s\": no current GL context\n",
+                         _string.c_str());
+        }
     }
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
     updateQuad();

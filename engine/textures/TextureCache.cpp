@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +22,31 @@ namespace {
 constexpr int kPageSize = 2048;
 /// Images larger than this on either side get a texture of their own.
 constexpr int kMaxPackedSide = 512;
+
+/// Keeps the decoders' own chatter off standard error while it lives: libpng prints its errors and
+/// warnings there itself, and a broken file must cost exactly one line, ours. Single-threaded use only.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        _saved = dup(STDERR_FILENO);
+        const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (_saved >= 0 && devnull >= 0) dup2(devnull, STDERR_FILENO);
+        if (devnull >= 0) close(devnull);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (_saved >= 0) {
+            dup2(_saved, STDERR_FILENO);
+            close(_saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int _saved = -1;
+};
 
 }  // namespace
 
@@ -50,8 +78,12 @@ Texture2D* TextureCache::addImageFromMemory(const std::string& key, const void* 
         std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": the file is empty\n", key.c_str());
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
-    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    SDL_Surface* surface = nullptr;
+    {
+        QuietStderr quiet;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+        if (rw) surface = IMG_Load_RW(rw, 1);
+    }
     if (!surface) {
         std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": %s\n", key.c_str(), IMG_GetError());
         return nullptr;
@@ -114,7 +146,9 @@ Texture2D* TextureCache::addDecoded(const std::string& key, SDL_Surface* surface
         page = TexturePage::createExclusive(pixels.data(), w, h);
     }
     if (!page) {
-        std::fprintf(stderr, "TextureCache: cannot make a GL texture for image \"%s\"\n", key.c_str());
+        std::fprintf(stderr,
+                     "TextureCache: cannot make a GL texture for image \"%s\": no current GL context\n",
+                     key.c_str());
         return nullptr;
     }
 

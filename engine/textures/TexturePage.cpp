@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/renderer/GLStateCache.h"
@@ -57,10 +56,8 @@ TexturePage* TexturePage::createExclusive(const uint8_t* pixels, int width, int 
 
 bool TexturePage::makeTexture() {
     _context = SDL_GL_GetCurrentContext();
-    if (!_context) {
-        std::fprintf(stderr, "TexturePage: no current GL context to make a texture in\n");
-        return false;
-    }
+    // The caller reports the failure, naming what the texture was for.
+    if (!_context) return false;
     glGenTextures(1, &_name);
     GL::bindTexture2D(_name);
     setSampling();

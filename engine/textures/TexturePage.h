@@ -26,7 +26,8 @@ public:
     /// Transparent pixels left between the extruded borders of two packed images.
     static constexpr int kGap = 1;
 
-    /// An empty, transparent shared page of `size` x `size` pixels; null without a GL context.
+    /// An empty, transparent shared page of `size` x `size` pixels; null (and silent) without a current
+    /// GL context.
     static TexturePage* createShared(int size);
     /// A page of its own holding `pixels` (premultiplied RGBA, `width` x `height`); null without a GL
     /// context.

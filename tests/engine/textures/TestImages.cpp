@@ -1,0 +1,58 @@
+#include "TestImages.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/platform/FileUtils.h"
+
+namespace texturetest {
+
+ImageFolder::ImageFolder() {
+    char pattern[] = "/tmp/gh-texture-test-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) _path = made;
+    auto* files = cocos2d::FileUtils::getInstance();
+    _savedSearchPaths = files->getSearchPaths();
+    if (!_path.empty()) files->addSearchPath(_path, true);
+}
+
+ImageFolder::~ImageFolder() {
+    cocos2d::FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
+    std::error_code ec;
+    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+}
+
+bool ImageFolder::writePng(const std::string& name, int width, int height, const Painter& paint) const {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        for (int x = 0; x < width; ++x) {
+            const cocos2d::Color4B c = paint(x, y);
+            row[x * 4 + 0] = c.r;
+            row[x * 4 + 1] = c.g;
+            row[x * 4 + 2] = c.b;
+            row[x * 4 + 3] = c.a;
+        }
+    }
+    const std::string full = _path + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    const bool ok = IMG_SavePNG(surface, full.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+bool ImageFolder::writeBytes(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(_path + "/" + name, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+Painter solid(cocos2d::Color4B colour) {
+    return [colour](int, int) { return colour; };
+}
+
+}  // namespace texturetest

@@ -1,0 +1,196 @@
+// Loading images: one texture per path, the faults a file can have, and how images are packed into
+// shared pages (own sizes, no overlap, padding that keeps linear filtering from reaching a neighbour).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TextureFixture.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/Sprite.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TexturePage.h"
+
+using namespace cocos2d;
+using texturetest::colourNear;
+using texturetest::solid;
+
+namespace {
+
+/// The pixels an image occupies in its GL texture.
+struct PixelRect {
+    int x0, y0, x1, y1;
+};
+
+PixelRect pixelRect(const Texture2D* t) {
+    const float w = static_cast<float>(t->getPageWide());
+    const float h = static_cast<float>(t->getPageHigh());
+    return {static_cast<int>(t->getU0() * w + 0.5f), static_cast<int>(t->getV0() * h + 0.5f),
+            static_cast<int>(t->getU1() * w + 0.5f), static_cast<int>(t->getV1() * h + 0.5f)};
+}
+
+int lineCount(const std::string& text) {
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+class TextureCacheTest : public texturetest::TextureTest {};
+
+TEST_F(TextureCacheTest, ImageLoadedTwiceIsOneTexture) {
+    ASSERT_TRUE(images->writePng("ship/part.png", 5, 3, solid(Color4B::RED)));
+    Texture2D* first = cache->addImage("ship/part.png");
+    ASSERT_NE(first, nullptr);
+    Texture2D* second = cache->addImage("ship/part.png");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cache->getTextureForKey("ship/part.png"), first);
+    EXPECT_EQ(first->getPath(), "ship/part.png");
+    EXPECT_EQ(first->getContentSize().width, 5.0f);
+    EXPECT_EQ(first->getContentSize().height, 3.0f);
+    EXPECT_EQ(cache->getPageCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, UnloadableImageGivesNullAndOneLineNamingTheFile) {
+    ASSERT_TRUE(images->writeBytes("garbage.png", "this is not an image at all"));
+    ASSERT_TRUE(images->writeBytes("nothing.png", ""));
+    for (const char* name : {"no-such-image.png", "garbage.png", "nothing.png"}) {
+        ::testing::internal::CaptureStderr();
+        Texture2D* texture = cache->addImage(name);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texture, nullptr) << name;
+        EXPECT_NE(err.find(name), std::string::npos) << "message for " << name << ": " << err;
+        EXPECT_EQ(lineCount(err), 1) << "message for " << name << ": " << err;
+        EXPECT_EQ(cache->getTextureForKey(name), nullptr) << name;
+    }
+    // A sprite of such a file is null too, and nothing was packed.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Sprite::create("no-such-image.png"), nullptr);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cache->getPageCount(), 0u);
+}
+
+// Images held in memory (a particle file's embedded image) are cached under their key like files.
+TEST_F(TextureCacheTest, ImageDecodedFromMemoryIsCachedUnderItsKey) {
+    ASSERT_TRUE(images->writePng("cow.png", 7, 9, solid(Color4B::GREEN)));
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(FileUtils::getInstance()->getContents("cow.png", &bytes));
+    Texture2D* texture =
+        cache->addImageFromMemory("particles/LavaFlow.plist#image", bytes.data(), bytes.size());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 7);
+    EXPECT_EQ(texture->getPixelsHigh(), 9);
+    EXPECT_EQ(cache->addImageFromMemory("particles/LavaFlow.plist#image", "other", 5), texture);
+    EXPECT_EQ(cache->getTextureForKey("particles/LavaFlow.plist#image"), texture);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(cache->addImageFromMemory("broken#image", bytes.data(), bytes.size() / 3), nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("broken#image"), std::string::npos) << err;
+    EXPECT_EQ(lineCount(err), 1) << err;
+}
+
+TEST_F(TextureCacheTest, SmallImagesShareAPageAndKeepTheirOwnSizes) {
+    ASSERT_TRUE(images->writePng("a.png", 8, 4, solid(Color4B::RED)));
+    ASSERT_TRUE(images->writePng("b.png", 6, 10, solid(Color4B::BLUE)));
+    Texture2D* a = cache->addImage("a.png");
+    Texture2D* b = cache->addImage("b.png");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->getName(), b->getName());
+    EXPECT_EQ(cache->getPageCount(), 1u);
+    EXPECT_EQ(a->getPixelsWide(), 8);
+    EXPECT_EQ(a->getPixelsHigh(), 4);
+    EXPECT_EQ(b->getContentSize().width, 6.0f);
+    EXPECT_EQ(b->getContentSize().height, 10.0f);
+    const PixelRect ra = pixelRect(a), rb = pixelRect(b);
+    EXPECT_EQ(ra.x1 - ra.x0, 8);
+    EXPECT_EQ(ra.y1 - ra.y0, 4);
+    EXPECT_EQ(rb.x1 - rb.x0, 6);
+    EXPECT_EQ(rb.y1 - rb.y0, 10);
+}
+
+TEST_F(TextureCacheTest, ManyImagesPackWithoutOverlapAndSpillIntoANewPage) {
+    // Mixed sizes, from slivers to the largest packed size: more than one page's worth in all.
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 60; ++i) {
+        const int w = i % 4 == 3 ? 512 : 3 + (i * 37) % 200;
+        const int h = i % 4 == 3 ? 512 : 2 + (i * 53) % 150;
+        const std::string name = "img" + std::to_string(i) + ".png";
+        ASSERT_TRUE(images->writePng(name, w, h, solid(Color4B::WHITE)));
+        Texture2D* t = cache->addImage(name);
+        ASSERT_NE(t, nullptr) << name;
+        ASSERT_EQ(t->getPixelsWide(), w) << name;
+        ASSERT_EQ(t->getPixelsHigh(), h) << name;
+        textures.push_back(t);
+    }
+    EXPECT_GE(cache->getPageCount(), 2u);
+
+    // Every image with its extruded border lies inside its page and clear of every other one's.
+    const int e = TexturePage::kExtrude;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const PixelRect r = pixelRect(textures[i]);
+        EXPECT_EQ(r.x1 - r.x0, textures[i]->getPixelsWide()) << i;
+        EXPECT_GE(r.x0 - e, 0) << i;
+        EXPECT_GE(r.y0 - e, 0) << i;
+        EXPECT_LE(r.x1 + e, textures[i]->getPageWide()) << i;
+        EXPECT_LE(r.y1 + e, textures[i]->getPageHigh()) << i;
+        for (size_t j = i + 1; j < textures.size(); ++j) {
+            if (textures[i]->getName() != textures[j]->getName()) continue;
+            const PixelRect s = pixelRect(textures[j]);
+            const bool apart =
+                r.x1 + e <= s.x0 - e || s.x1 + e <= r.x0 - e || r.y1 + e <= s.y0 - e || s.y1 + e <= r.y0 - e;
+            EXPECT_TRUE(apart) << "images " << i << " at (" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", "
+                               << r.y1 << ") and " << j << " at (" << s.x0 << ", " << s.y0 << ")-(" << s.x1
+                               << ", " << s.y1 << ") touch";
+        }
+    }
+}
+
+TEST_F(TextureCacheTest, LargeImageGetsATextureOfItsOwnAndDraws) {
+    ASSERT_TRUE(images->writePng("small.png", 4, 4, solid(Color4B::RED)));
+    ASSERT_TRUE(images->writePng("wide.png", 600, 20, solid(Color4B::GREEN)));
+    Texture2D* small = cache->addImage("small.png");
+    Texture2D* wide = cache->addImage("wide.png");
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(wide->getName(), small->getName());
+    EXPECT_EQ(cache->getPageCount(), 1u);
+    EXPECT_EQ(wide->getPageWide(), 600);
+    EXPECT_EQ(wide->getPageHigh(), 20);
+
+    Sprite* sprite = Sprite::createWithTexture(wide);
+    sprite->setPosition(400, 300);
+    EXPECT_EQ(drawNodes({sprite}), 1);
+    EXPECT_TRUE(colourNear(testsupport::readPixel(400, 300), Color4B::GREEN));
+    EXPECT_TRUE(colourNear(testsupport::readPixel(105, 295), Color4B::GREEN));
+    EXPECT_TRUE(colourNear(testsupport::readPixel(400, 315), Color4B::BLACK));
+}
+
+// Magnified with linear filtering, the border pixels of an image are blended with what lies next to
+// them in the page: that must be the image's own edge, not a neighbour or an empty gap.
+TEST_F(TextureCacheTest, NeighboursInAPageDoNotBleedIntoAMagnifiedImage) {
+    ASSERT_TRUE(images->writePng("blue.png", 4, 4, solid(Color4B::BLUE)));
+    ASSERT_TRUE(images->writePng("red.png", 4, 4, solid(Color4B::RED)));
+    ASSERT_TRUE(images->writePng("green.png", 4, 4, solid(Color4B::GREEN)));
+    Texture2D* blue = cache->addImage("blue.png");
+    Texture2D* red = cache->addImage("red.png");
+    Texture2D* green = cache->addImage("green.png");
+    ASSERT_NE(blue, nullptr);
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(green, nullptr);
+    ASSERT_EQ(red->getName(), blue->getName());
+
+    Sprite* sprite = Sprite::createWithTexture(red);
+    sprite->setScale(16.0f);  // 64 x 64 points, from (200, 200) to (264, 264)
+    sprite->setPosition(232, 232);
+    drawNodes({sprite});
+    for (const auto& p : {std::pair<int, int>{200, 232}, {263, 232}, {232, 200}, {232, 263}, {200, 200}}) {
+        EXPECT_TRUE(colourNear(testsupport::readPixel(p.first, p.second), Color4B::RED, 2))
+            << "at pixel (" << p.first << ", " << p.second << ")";
+    }
+    EXPECT_TRUE(colourNear(testsupport::readPixel(199, 232), Color4B::BLACK));
+}
+
+}  // namespace
