@@ -4,6 +4,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "fixtures/GameTest.h"
+#include "engine/textures/TextureCache.h"
+#include "objects/CollisionHandler.h"
 #include "objects/PObject.h"
 
 namespace {

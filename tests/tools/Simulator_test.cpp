@@ -1,0 +1,134 @@
+// The simulator from the outside: options, pad scripts, the state it writes, screenshots.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// Runs the simulator with `args`, collecting its exit code and both outputs.
+SimRun sim(const std::string& args) {
+    const std::string tag = std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " " + args + " >" +
+                                out.string() + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), slurp(out), slurp(err)};
+}
+
+fs::path script(const std::string& name, const std::string& text) {
+    const fs::path path = scratch(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    } cases[] = {
+        {"--frames", "--frames"},
+        {"--frames ten", "ten"},
+        {"--frames -3", "-3"},
+        {"--dt 1e9", "1e9"},
+        {"--dt nan", "nan"},
+        {"--fly", "--fly"},
+        {"--pads /nonexistent/pads.txt", "/nonexistent/pads.txt"},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = sim(c.args);
+        EXPECT_NE(run.code, 0) << c.args;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+}
+
+TEST(Simulator, AMalformedPadLineIsNamed) {
+    const fs::path pads = script("bad.pads", "# a comment\n0 0 connect\n5 0 +JUMP\n");
+    const SimRun run = sim("--pads " + pads.string() + " --frames 10 --no-render");
+    EXPECT_NE(run.code, 0);
+    EXPECT_NE(run.err.find("3"), std::string::npos) << "names the line: " << run.err;
+    EXPECT_NE(run.err.find("JUMP"), std::string::npos) << run.err;
+}
+
+TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {
+    const fs::path pads = script("one.pads", "0 0 connect\n");
+    const SimRun run = sim("--pads " + pads.string() + " --frames 301 --no-render --dump -");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::ordered_json state = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : state.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "rngDraws", "window", "displayStats", "animationInterval",
+                                              "labels", "looseParts", "destructionQueue", "players", "objects"}));
+    EXPECT_EQ(state["frame"], 301);
+    EXPECT_EQ(state["window"]["title"], "Glimmerhull!");
+    EXPECT_EQ(state["window"]["width"], 1280);
+    EXPECT_EQ(state["labels"][0], "Player #1 Score: 0 ");
+    ASSERT_EQ(state["players"].size(), 1u);
+    EXPECT_EQ(state["players"][0]["cells"].size(), 6u);
+    EXPECT_EQ(state["objects"][0]["class"], "PObject");
+    EXPECT_EQ(state["objects"][0]["shape"]["type"], "circle");
+    EXPECT_EQ(state["objects"][0]["visuals"][0], "planetface");
+    bool sawEngine = false;
+    for (const auto& o : state["objects"]) {
+        if (o["class"] != "Engine") continue;
+        sawEngine = true;
+        EXPECT_TRUE(o.contains("emissionRate"));
+        EXPECT_TRUE(o.contains("tint"));
+        EXPECT_EQ(o["shape"]["halfWidth"], 0.45f);
+    }
+    EXPECT_TRUE(sawEngine);
+}
+
+TEST(Simulator, TheSameScriptTracesTheSameGame) {
+    const fs::path pads = script("fight.pads",
+                                 "0 0 connect\n0 1 connect\n301 0 +A\n301 1 +B +X +Y\n400 0 -A +LB\n401 0 -LB\n");
+    const fs::path a = scratch("trace-a.jsonl"), b = scratch("trace-b.jsonl");
+    ASSERT_EQ(sim("--pads " + pads.string() + " --frames 450 --trace " + a.string()).code, 0);
+    ASSERT_EQ(sim("--pads " + pads.string() + " --frames 450 --trace " + b.string()).code, 0);
+    const std::string first = slurp(a), second = slurp(b);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 451);
+    EXPECT_TRUE(first == second) << "two runs of one script must write identical traces";
+}
+
+TEST(Simulator, ScreenshotIsTheWholeWindow) {
+    const fs::path shot = scratch("shot.png");
+    fs::remove(shot);
+    const SimRun run = sim("--frames 5 --screenshot " + shot.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    SDL_Surface* image = IMG_Load(shot.string().c_str());
+    ASSERT_NE(image, nullptr) << IMG_GetError();
+    EXPECT_EQ(image->w, 1280);
+    EXPECT_EQ(image->h, 720);
+    SDL_FreeSurface(image);
+}
+
+}  // namespace
