@@ -31,24 +31,30 @@ PadLayer& layer() {
 }
 
 // Community mappings next to the executable let SDL recognise pads it does not know by itself. The
-// SDL_GAMECONTROLLERCONFIG environment variable is read by SDL when the subsystem starts.
-void loadMappingFile() {
+// SDL_GAMECONTROLLERCONFIG environment variable is read by SDL itself when its joysticks start.
+// `freshMappings` tells whether SDL's mapping list was just built: adding a mapping SDL already holds
+// counts as no addition, so only then does "nothing added" mean the file has nothing usable.
+void loadMappingFile(bool freshMappings) {
     char* base = SDL_GetBasePath();
     if (!base) return;
     std::string path = std::string(base) + "gamecontrollerdb.txt";
     SDL_free(base);
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) return;  // No file: nothing to add.
-    int added = SDL_GameControllerAddMappingsFromRW(file, 1);
+    const int added = SDL_GameControllerAddMappingsFromRW(file, 1);
     if (added < 0) {
         std::fprintf(stderr, "%s: cannot read controller mappings: %s\n", path.c_str(), SDL_GetError());
-    } else if (added == 0) {
-        std::fprintf(stderr, "%s: no controller mapping for this platform in the file\n", path.c_str());
+    } else if (added == 0 && freshMappings) {
+        std::fprintf(stderr, "%s: no usable controller mapping for this platform in the file\n",
+                     path.c_str());
     }
 }
 
 bool start(PadLayer& pads) {
     if (pads.started) return true;
+    // SDL builds its mapping list when its joystick subsystem starts and drops it when that stops.
+    static bool loadedBefore = false;
+    const bool freshMappings = !loadedBefore || SDL_WasInit(SDL_INIT_JOYSTICK) == 0;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         static bool reported = false;
         if (!reported)
@@ -57,7 +63,8 @@ bool start(PadLayer& pads) {
         return false;
     }
     pads.started = true;
-    loadMappingFile();
+    loadMappingFile(freshMappings);
+    loadedBefore = true;
     return true;
 }
 

@@ -120,15 +120,19 @@ TEST_F(UnknownJoystickTest, AMappingFileNextToTheProgramMakesItAPad) {
     expectReadAsMapped();
 }
 
-TEST_F(UnknownJoystickTest, AMappingFileWithNothingUsableIsReportedOnce) {
+TEST(MappingFileCheck, AFileWithNothingUsableIsReportedOnce) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    XInputSetVirtualOnly(true);
     MappingFile file("this is not a mapping\n");
     if (!file.written()) GTEST_SKIP() << "a gamecontrollerdb.txt is already next to the test program";
     testing::internal::CaptureStderr();
     XINPUT_STATE state = {};
-    EXPECT_EQ(XInputGetState(2, &state), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
-    XInputGetState(2, &state);
+    EXPECT_EQ(XInputGetState(0, &state), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    XInputGetState(0, &state);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(file.path() + ": "), std::string::npos) << err;
+    XInputShutdown();
+    XInputSetVirtualOnly(false);
+    EXPECT_EQ(err.rfind(file.path() + ": ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
