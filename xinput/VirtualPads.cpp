@@ -182,6 +182,9 @@ bool VirtualPads::playFrame(int64_t frame) {
     error_.clear();
     if (next_ >= events_.size() || events_[next_].frame > frame) return true;
     if (!started_) {
+        // A scripted pad plays into a window that never has the focus (offscreen); like XInput, it must
+        // be read all the same, from the first event on.
+        SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
             error_ = sourceName_ + ": cannot start SDL's game controllers: " + SDL_GetError();
             return false;

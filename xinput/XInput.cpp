@@ -55,6 +55,9 @@ bool start(PadLayer& pads) {
     // SDL builds its mapping list when its joystick subsystem starts and drops it when that stops.
     static bool loadedBefore = false;
     const bool freshMappings = !loadedBefore || SDL_WasInit(SDL_INIT_JOYSTICK) == 0;
+    // XInput reads pads whether or not the game's window has the focus; SDL by default ignores them
+    // without it. A value set by the user (environment) still wins.
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         static bool reported = false;
         if (!reported)

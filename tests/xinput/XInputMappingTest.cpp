@@ -243,3 +243,32 @@ TEST_F(VirtualPadsPlay, PadsStillConnectedArePulledOutWithThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+using UnfocusedWindow = ScriptedPadsTest;
+
+TEST_F(UnfocusedWindow, PadsAreReadWhileTheWindowHasNoFocus) {
+    // Like XInput, and unlike SDL's default, the pads do not depend on the window's focus: an offscreen
+    // window never gets it.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("pads", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    EXPECT_EQ(SDL_GetKeyboardFocus(), nullptr);
+
+    script("0 0 connect +A LT=255 LX=1000\n1 0 +B LX=-2000\n");
+    XINPUT_GAMEPAD pad = read(0);
+    EXPECT_EQ(pad.wButtons, XINPUT_GAMEPAD_A);
+    EXPECT_EQ(pad.bLeftTrigger, 255);
+    EXPECT_EQ(pad.sThumbLX, 1000);
+    playFrame(1);
+    SDL_PumpEvents();
+    pad = read(0);
+    EXPECT_EQ(pad.wButtons, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B);
+    EXPECT_EQ(pad.sThumbLX, -2000);
+
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
