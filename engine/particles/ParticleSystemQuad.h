@@ -10,6 +10,11 @@
 namespace cocos2d {
 
 /// A particle system drawn as textured quads, one draw call per system; nothing when no particle lives.
+///
+/// Scope: reading the emitter from a property-list file (see PropertyList) with its texture, either an
+/// image file named by textureFileName or an image embedded as textureImageData (base64 of a gzip
+/// stream); the quads are drawn with the file's blend function and the node's colour and opacity as a
+/// tint. Not covered: texture rectangles (sprite frames), animated textures.
 class ParticleSystemQuad : public ParticleSystem {
 public:
     /// Reads the emitter from the property-list file `plistFile` (a resource path); null, with one line on
@@ -21,6 +26,8 @@ public:
 protected:
     ParticleSystemQuad() = default;
     bool initWithFile(const std::string& plistFile);
+    /// The texture the file names or embeds; null with the fault in `error`.
+    Texture2D* loadTexture(const PropertyList& plist, std::string* error) const;
 
     std::vector<V3F_C4B_T2F_Quad> _quads;
     QuadCommand _command;
