@@ -281,6 +281,54 @@ TEST_F(ParticleSystemTest, DrawsTakeTheSameCountInRadiusModeAndWithAnEndSizeEqua
               static_cast<long>(system->getParticleCount()) * ParticleSystem::RANDOM_DRAWS_PER_PARTICLE);
 }
 
+// One particle without variance, followed for a number of frames: gravity mode flies and falls (the
+// velocity takes each frame's acceleration before the move); radius mode circles its emission point while
+// the radius goes from start to end over the life, all in the frame of the emitter at emission (here
+// scaled 2 and turned 90 degrees clockwise).
+TEST_F(ParticleSystemTest, ParticlesMoveAsTheirModeSays) {
+    struct Case {
+        const char* what;
+        Keys change;
+        float scale, rotation;
+        int frames;
+        Vec2 offset;  ///< from the emitter's position, in the parent's space
+    };
+    const float fall = -30.0f / 3600.0f * (60 * 61 / 2);  // -30 per second squared, 60 steps of 1/60 s
+    const float diagonal = 40.0f * std::sqrt(0.5f);       // radius 40 at 45 degrees
+    const Case cases[] = {
+        {"gravity", {{"speed", real(60)}, {"gravityy", real(-30)}}, 1.0f, 0.0f, 60, Vec2(60.0f, fall)},
+        {"radius",
+         {{"emitterType", integer(1)},
+          {"maxRadius", real(10)},
+          {"minRadius", real(70)},
+          {"particleLifespan", real(1)},
+          {"rotatePerSecond", real(90)}},
+         2.0f,
+         90.0f,
+         30,
+         // Local (-d, -d) at scale 2, turned a quarter clockwise: (x, y) becomes (y, -x).
+         Vec2(-2.0f * diagonal, 2.0f * diagonal)},
+    };
+    for (const Case& c : cases) {
+        Keys keys = particletest::steadyEmitter();
+        for (const auto& [key, value] : c.change)
+            keys[key] = value;
+        ParticleSystemQuad* system =
+            place(ParticleSystemQuad::create(steadyFileWithPng(keys)), Vec2(300, 200));
+        ASSERT_NE(system, nullptr) << c.what;
+        system->setScale(c.scale);
+        system->setRotation(c.rotation);
+        step(1);  // emits one particle and moves it once
+        system->setEmissionRate(0);
+        step(c.frames - 1);
+        ASSERT_EQ(system->getParticleCount(), 1) << c.what;
+        const Vec2 at = system->getParticlePositionInParent(0);
+        EXPECT_NEAR(at.x, 300.0f + c.offset.x, 1e-2f) << c.what;
+        EXPECT_NEAR(at.y, 200.0f + c.offset.y, 1e-2f) << c.what;
+        system->removeFromParentAndCleanup(true);
+    }
+}
+
 // Radius mode, angle 90, radius 50: each particle sits 50 points below where the emitter was.
 TEST_F(ParticleSystemTest, LiveParticlesStayWhereTheyWereEmittedWhenTheEmitterMovesOrTurns) {
     Keys keys = particletest::steadyEmitter();
