@@ -9,26 +9,44 @@
 namespace cocos2d {
 
 class ArmatureAnimation;
+class Bone;
 struct ArmatureData;
 class Sprite;
 
 /// A node that shows a skeletal armature: bones with image displays, posed by its animation.
 ///
-/// Scope: bones form a tree with bind transforms; each bone shows one of its display images (a Sprite,
-/// so armatures batch with other sprites). The armature updates its animation once per frame while in
-/// the running scene. Not covered: particle or nested-armature displays, skinning meshes, events.
+/// Scope: bones form a tree with bind transforms; each display of a bone is a Sprite child of the
+/// armature (a BoneDisplay), of which only the bone's current one is visible, so armatures batch with
+/// other sprites of the same texture page. Drawing order follows the bones' z (ties: parents before
+/// children, then file order). The node's own colour and opacity multiply every display's, as do its
+/// scale and rotation through the transform; the anchor point is the armature's origin. The armature
+/// updates its animation once per frame while in the running scene (scheduled when it enters). Not
+/// covered: particle or nested-armature displays, skinning meshes, events, bounding boxes.
 class Armature : public Node {
 public:
     /// The armature called `name` from the ArmatureDataManager; null, with one line on standard error,
-    /// when no loaded file defines it.
+    /// when no loaded file defines it or one of its images cannot be loaded.
     static Armature* create(const std::string& name);
 
     ArmatureAnimation* getAnimation() const { return _animation; }
     const std::string& getName() const { return _name; }
+    /// The data the armature was made from (kept alive by the armature).
+    const ArmatureData* getArmatureData() const { return _data; }
+
+    /// Bones in parents-first order; null for an unknown name or index.
+    Bone* getBone(const std::string& boneName) const;
+    Bone* getBoneAt(size_t index) const;
+    size_t getBoneCount() const { return _bones.size(); }
+
+    /// Places every bone from its pose (parents first) and shows, orders, places and colours its
+    /// displays. The animation calls this after setting the poses.
+    void updateBones();
 
     void update(float dt) override;
     void onEnter() override;
     void onExit() override;
+    void setColor(const Color3B& color) override;
+    void setOpacity(GLubyte opacity) override;
     std::string getResourceName() const override { return _name; }
 
 protected:
@@ -39,6 +57,12 @@ protected:
     std::string _name;
     const ArmatureData* _data = nullptr;
     ArmatureAnimation* _animation = nullptr;  ///< owned
+
+private:
+    void updateDisplayColors();
+
+    std::shared_ptr<const ArmatureData> _sharedData;
+    std::vector<std::unique_ptr<Bone>> _bones;
 };
 
 }  // namespace cocos2d

@@ -1,0 +1,144 @@
+#include "engine/armature/Armature.h"
+
+#include <cstdio>
+
+#include "engine/armature/ArmatureAnimation.h"
+#include "engine/armature/ArmatureData.h"
+#include "engine/armature/ArmatureDataManager.h"
+#include "engine/armature/Bone.h"
+#include "engine/armature/BoneDisplay.h"
+#include "engine/scene/Director.h"
+#include "engine/textures/TextureCache.h"
+
+namespace cocos2d {
+
+Armature::Armature() = default;
+
+Armature::~Armature() {
+    if (_animation) _animation->release();
+}
+
+Armature* Armature::create(const std::string& name) {
+    auto* armature = new Armature();
+    if (!armature->init(name)) {
+        delete armature;
+        return nullptr;
+    }
+    armature->autorelease();
+    return armature;
+}
+
+bool Armature::init(const std::string& name) {
+    if (!Node::init()) return false;
+    _sharedData = ArmatureDataManager::getInstance()->findArmatureData(name);
+    if (!_sharedData) {
+        std::fprintf(stderr, "armature '%s' is not defined by any loaded armature file\n", name.c_str());
+        return false;
+    }
+    _data = _sharedData.get();
+    _name = name;
+
+    TextureCache* textures = Director::getInstance()->getTextureCache();
+    _bones.reserve(_data->bones.size());
+    for (const BoneData& boneData : _data->bones) {
+        auto bone = std::make_unique<Bone>(&boneData, boneData.parent);
+        std::vector<BoneDisplay*> displays;
+        for (const DisplayData& display : boneData.displays) {
+            if (display.imagePath.empty()) {
+                displays.push_back(nullptr);
+                continue;
+            }
+            // The cache names the image on standard error when it cannot load it.
+            Texture2D* texture = textures ? textures->addImage(display.imagePath) : nullptr;
+            BoneDisplay* sprite = texture ? BoneDisplay::create(texture, display.anchor) : nullptr;
+            if (!sprite) {
+                std::fprintf(stderr, "armature '%s': the image '%s' of bone '%s' cannot be shown\n",
+                             name.c_str(), display.imagePath.c_str(), boneData.name.c_str());
+                return false;
+            }
+            addChild(sprite, boneData.z);
+            displays.push_back(sprite);
+        }
+        bone->setDisplays(std::move(displays));
+        _bones.push_back(std::move(bone));
+    }
+    _animation = new ArmatureAnimation(this);
+    updateBones();
+    return true;
+}
+
+Bone* Armature::getBone(const std::string& boneName) const {
+    for (const auto& bone : _bones)
+        if (bone->getName() == boneName) return bone.get();
+    return nullptr;
+}
+
+Bone* Armature::getBoneAt(size_t index) const {
+    return index < _bones.size() ? _bones[index].get() : nullptr;
+}
+
+// Bones are stored parents first, so one pass sees every parent placed before its children.
+void Armature::updateBones() {
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone& bone = *_bones[i];
+        const BoneData& data = bone.getBoneData();
+        const Affine2D local = Affine2D::fromBone(data.bind.combinedWith(bone.getPose().transform));
+        const int parent = bone.getParentIndex();
+        bone.setWorldTransform(parent >= 0 ? _bones[parent]->getWorldTransform() * local : local);
+
+        const int shown = bone.getDisplayIndex();
+        for (size_t d = 0; d < bone.getDisplayCount(); ++d) {
+            BoneDisplay* display = bone.getDisplay(static_cast<int>(d));
+            if (!display) continue;
+            const bool visible = static_cast<int>(d) == shown;
+            display->setVisible(visible);
+            if (!visible) continue;
+            display->setPlacement(bone.getWorldTransform() * Affine2D::fromBone(data.displays[d].skin));
+            display->setLocalZOrder(data.z + bone.getPose().z);
+        }
+    }
+    updateDisplayColors();
+}
+
+// Sprites do not inherit their parent's colour: each display gets the armature's colour and opacity
+// times its bone's frame colour.
+void Armature::updateDisplayColors() {
+    for (const auto& bone : _bones) {
+        const int shown = bone->getDisplayIndex();
+        BoneDisplay* display = bone->getDisplay(shown);
+        if (!display) continue;
+        const Color4B& c = bone->getPose().color;
+        const Color3B color(static_cast<GLubyte>(_color.r * c.r / 255),
+                            static_cast<GLubyte>(_color.g * c.g / 255),
+                            static_cast<GLubyte>(_color.b * c.b / 255));
+        const auto opacity = static_cast<GLubyte>(_opacity * c.a / 255);
+        if (display->getColor() != color) display->setColor(color);
+        if (display->getOpacity() != opacity) display->setOpacity(opacity);
+    }
+}
+
+void Armature::setColor(const Color3B& color) {
+    Node::setColor(color);
+    updateDisplayColors();
+}
+
+void Armature::setOpacity(GLubyte opacity) {
+    Node::setOpacity(opacity);
+    updateDisplayColors();
+}
+
+void Armature::update(float dt) {
+    if (_animation) _animation->update(dt);
+}
+
+void Armature::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void Armature::onExit() {
+    // Node::onExit pauses the scheduled update; it resumes when the armature enters a scene again.
+    Node::onExit();
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,161 @@
+#include "engine/armature/ArmatureAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/armature/Armature.h"
+#include "engine/armature/ArmatureData.h"
+
+namespace cocos2d {
+
+namespace {
+/// Animation frames per second at speed 1.
+constexpr float kFramesPerSecond = 60.0f;
+
+BonePose poseOf(const FrameData& frame) {
+    BonePose pose;
+    pose.transform = frame.transform;
+    pose.color = frame.color;
+    pose.displayIndex = frame.displayIndex;
+    pose.z = frame.z;
+    return pose;
+}
+
+/// The pose at `frame` from key frames in ascending order (at least one).
+BonePose poseAt(const std::vector<FrameData>& frames, float frame) {
+    // The last key frame at or before `frame`; before the first, the first holds.
+    auto next = std::upper_bound(frames.begin(), frames.end(), frame, [](float f, const FrameData& key) {
+        return f < static_cast<float>(key.index);
+    });
+    if (next == frames.begin()) return poseOf(frames.front());
+    const FrameData& key = *(next - 1);
+    if (next == frames.end() || !key.tween || next->index <= key.index) return poseOf(key);
+    const float t = (frame - static_cast<float>(key.index)) / static_cast<float>(next->index - key.index);
+    return BonePose::lerp(poseOf(key), poseOf(*next), t);
+}
+}  // namespace
+
+ArmatureAnimation::ArmatureAnimation(Armature* armature) : _armature(armature) {}
+
+int ArmatureAnimation::getMovementCount() const {
+    const ArmatureData* data = _armature ? _armature->getArmatureData() : nullptr;
+    return data ? static_cast<int>(data->movements.size()) : 0;
+}
+
+const MovementData* ArmatureAnimation::currentMovement() const {
+    const ArmatureData* data = _armature ? _armature->getArmatureData() : nullptr;
+    if (!data || _movementIndex < 0 || _movementIndex >= static_cast<int>(data->movements.size()))
+        return nullptr;
+    return &data->movements[_movementIndex];
+}
+
+void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int loop) {
+    const int count = getMovementCount();
+    if (animationIndex < 0 || animationIndex >= count) {
+        std::fprintf(stderr, "armature '%s' has no movement %d (it has %d)\n",
+                     _armature ? _armature->getName().c_str() : "", animationIndex, count);
+        return;
+    }
+    const MovementData& movement = _armature->getArmatureData()->movements[animationIndex];
+    _movementIndex = animationIndex;
+    _movementName = movement.name;
+    _loop = loop;
+    _looping = loop < 0 ? movement.loop : loop > 0;
+    _blendFrames = durationTo < 0 ? static_cast<float>(movement.blendFrames) : static_cast<float>(durationTo);
+    _blendElapsed = 0.0f;
+    _blendFrom.clear();
+    for (size_t i = 0; i < _armature->getBoneCount(); ++i)
+        _blendFrom.push_back(_armature->getBoneAt(i)->getPose());
+    _currentFrame = 0.0f;
+    _playing = true;
+    _paused = false;
+    applyPose();
+}
+
+void ArmatureAnimation::play(const std::string& movementName, int durationTo, int loop) {
+    const ArmatureData* data = _armature ? _armature->getArmatureData() : nullptr;
+    const int index = data ? data->findMovement(movementName) : -1;
+    if (index < 0) {
+        std::fprintf(stderr, "armature '%s' has no movement '%s'\n",
+                     _armature ? _armature->getName().c_str() : "", movementName.c_str());
+        return;
+    }
+    playWithIndex(index, durationTo, loop);
+}
+
+void ArmatureAnimation::stop() {
+    _playing = false;
+    _paused = false;
+}
+
+void ArmatureAnimation::pause() {
+    _paused = true;
+}
+
+void ArmatureAnimation::resume() {
+    _paused = false;
+}
+
+void ArmatureAnimation::update(float dt) {
+    const MovementData* movement = currentMovement();
+    if (!_playing || _paused || !movement) return;
+    const float advance = dt * kFramesPerSecond * movement->speed * _speedScale;
+    // Negative, zero, NaN or unbounded advances leave the pose where it is.
+    if (!(advance > 0.0f) || !std::isfinite(advance)) return;
+
+    float frames = advance;
+    if (_blendElapsed < _blendFrames) {
+        _blendElapsed += frames;
+        if (_blendElapsed < _blendFrames) {
+            applyPose();
+            return;
+        }
+        // What is left of this step after the blend-in plays the movement.
+        frames = _blendElapsed - _blendFrames;
+        _blendElapsed = _blendFrames;
+    }
+    const auto duration = static_cast<float>(movement->duration);
+    _currentFrame += frames;
+    if (_currentFrame >= duration) {
+        if (_looping) {
+            _currentFrame = std::fmod(_currentFrame, duration);
+        } else {
+            _currentFrame = duration;
+            _playing = false;
+        }
+    }
+    applyPose();
+}
+
+void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) const {
+    poses->assign(_armature->getBoneCount(), BonePose());
+    const MovementData* movement = currentMovement();
+    if (!movement) return;
+    for (const MovementBoneData& bone : movement->bones) {
+        if (bone.bone < 0 || bone.bone >= static_cast<int>(poses->size()) || bone.frames.empty()) continue;
+        (*poses)[bone.bone] = poseAt(bone.frames, frame);
+    }
+}
+
+void ArmatureAnimation::applyPose() {
+    if (!_armature) return;
+    std::vector<BonePose> poses;
+    movementPose(_currentFrame, &poses);
+    if (_blendElapsed < _blendFrames && _blendFrom.size() == poses.size()) {
+        // Blending in: tween from the pose held at the start toward the movement's first frame, whose
+        // displays show at once.
+        const float t = _blendElapsed / _blendFrames;
+        for (size_t i = 0; i < poses.size(); ++i) {
+            BonePose blended = BonePose::lerp(_blendFrom[i], poses[i], t);
+            blended.displayIndex = poses[i].displayIndex;
+            blended.z = poses[i].z;
+            poses[i] = blended;
+        }
+    }
+    for (size_t i = 0; i < poses.size(); ++i)
+        _armature->getBoneAt(i)->setPose(poses[i]);
+    _armature->updateBones();
+}
+
+}  // namespace cocos2d

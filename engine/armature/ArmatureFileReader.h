@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/armature/ArmatureData.h"
+
+namespace cocos2d {
+
+/// Reads the JSON armature files (`.ExportJson`) that skeletal-animation editors export.
+///
+/// Scope: "armature_data" (armatures, their bones with bind pose, drawing order and image displays with
+/// an optional "skin_data" offset), "animation_data" (movements with length "dr", loop "lp", blend-in
+/// "to", speed "sc" and per-bone key frames: "fi", "x", "y", "cX", "cY", "kX", "kY", "dI", "z",
+/// "color" {a, r, g, b}, "tweenFrame"), and "texture_data" (each image's pivot "pX", "pY", in units of
+/// its size from the lower left). Each display is an image file of the display's name in the armature
+/// file's folder.
+///
+/// Not covered: texture atlases named by "config_file_path" (reported once, the displays still load as
+/// separate images), armature and particle displays (kept as empty slots so display indices still
+/// match), easing curves (every tween is linear), frame events, bone colour inheritance.
+///
+/// Absurd values are bounded: at most kMaxBones bones an armature, frame numbers within
+/// 0..kMaxFrames, speeds within (0, kMaxSpeed]; numbers that do not fit a float fall back to the
+/// field's default. Parent links that name no bone or form a cycle make the file invalid.
+class ArmatureFileReader {
+public:
+    static constexpr int kMaxBones = 1024;
+    static constexpr int kMaxFrames = 1000000;
+    static constexpr float kMaxSpeed = 1000.0f;
+
+    /// Parses `text`, the contents of the file at resource path `file`. On success appends the
+    /// file's armatures to `out` and returns true; remarks about unsupported parts go to `warnings`,
+    /// one line each. On failure returns false, leaves `out` as it was and puts one line saying what
+    /// is wrong in `error` (the caller adds the file name).
+    static bool parse(const std::string& text, const std::string& file, std::vector<ArmatureData>* out,
+                      std::string* error, std::vector<std::string>* warnings);
+};
+
+}  // namespace cocos2d

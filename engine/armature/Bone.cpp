@@ -1,0 +1,33 @@
+#include "engine/armature/Bone.h"
+
+#include <cmath>
+
+namespace cocos2d {
+
+BonePose BonePose::lerp(const BonePose& a, const BonePose& b, float t) {
+    BonePose r;
+    r.transform = BoneTransform::lerp(a.transform, b.transform, t);
+    auto mix = [t](GLubyte x, GLubyte y) {
+        return static_cast<GLubyte>(std::lround(static_cast<float>(x) + (static_cast<float>(y) - x) * t));
+    };
+    r.color = Color4B(mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+                      mix(a.color.a, b.color.a));
+    r.displayIndex = a.displayIndex;
+    r.z = a.z;
+    return r;
+}
+
+Bone::Bone(const BoneData* data, int parentIndex) : _data(data), _parentIndex(parentIndex) {}
+
+int Bone::getDisplayIndex() const {
+    const int index = _pose.displayIndex;
+    if (index < 0 || index >= static_cast<int>(_displays.size()) || !_displays[index]) return -1;
+    return index;
+}
+
+BoneDisplay* Bone::getDisplay(int index) const {
+    if (index < 0 || index >= static_cast<int>(_displays.size())) return nullptr;
+    return _displays[index];
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/armature/ArmatureData.h"
+#include "engine/armature/BoneTransform.h"
+#include "engine/base/Color.h"
+
+namespace cocos2d {
+
+class BoneDisplay;
+
+/// A bone's animated values at one moment, relative to its bind pose.
+struct BonePose {
+    /// Offsets and skews added to the bind pose, scales multiplying it.
+    BoneTransform transform;
+    /// Multiplies the bone's images; straight alpha.
+    Color4B color{255, 255, 255, 255};
+    /// The display shown, -1 for none.
+    int displayIndex = 0;
+    /// Added to the bone's own drawing order.
+    int z = 0;
+
+    /// The pose `t` of the way from `a` to `b` (t in 0..1): transform and colour tween linearly, the
+    /// display index and drawing order stay `a`'s.
+    static BonePose lerp(const BonePose& a, const BonePose& b, float t);
+};
+
+/// One bone of an Armature: its bind data, its current pose and the sprites of its displays.
+///
+/// Scope: plain state owned by its Armature, which computes the world transforms parents first and
+/// places the displays. The display sprites are children of the armature (retained by it); a bone only
+/// points at them. Not covered: bones that own child armatures, per-bone blending weights.
+class Bone {
+public:
+    Bone(const BoneData* data, int parentIndex);
+
+    const std::string& getName() const { return _data->name; }
+    const BoneData& getBoneData() const { return *_data; }
+    /// Index of the parent bone in its armature, -1 for a root.
+    int getParentIndex() const { return _parentIndex; }
+
+    const BonePose& getPose() const { return _pose; }
+    void setPose(const BonePose& pose) { _pose = pose; }
+
+    /// From the bone's space to the armature node's space, in points; valid after the armature posed
+    /// its bones.
+    const Affine2D& getWorldTransform() const { return _world; }
+    void setWorldTransform(const Affine2D& world) { _world = world; }
+
+    /// The display being shown, -1 when none (hidden, or the index names no display).
+    int getDisplayIndex() const;
+    /// The sprite of display `index` (null for an index out of range or a display that shows nothing).
+    BoneDisplay* getDisplay(int index) const;
+    size_t getDisplayCount() const { return _displays.size(); }
+    /// Takes the sprites of the displays in display order (null for empty slots).
+    void setDisplays(std::vector<BoneDisplay*> displays) { _displays = std::move(displays); }
+
+private:
+    const BoneData* _data;  ///< owned by the armature's shared data
+    int _parentIndex;
+    BonePose _pose;
+    Affine2D _world;
+    std::vector<BoneDisplay*> _displays;  ///< not retained: children of the armature
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,81 @@
+#include "engine/armature/BoneTransform.h"
+
+#include <cmath>
+
+namespace cocos2d {
+
+namespace {
+float mix(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+}  // namespace
+
+BoneTransform BoneTransform::lerp(const BoneTransform& a, const BoneTransform& b, float t) {
+    BoneTransform r;
+    r.x = mix(a.x, b.x, t);
+    r.y = mix(a.y, b.y, t);
+    r.skewX = mix(a.skewX, b.skewX, t);
+    r.skewY = mix(a.skewY, b.skewY, t);
+    r.scaleX = mix(a.scaleX, b.scaleX, t);
+    r.scaleY = mix(a.scaleY, b.scaleY, t);
+    return r;
+}
+
+BoneTransform BoneTransform::combinedWith(const BoneTransform& frame) const {
+    BoneTransform r;
+    r.x = x + frame.x;
+    r.y = y + frame.y;
+    r.skewX = skewX + frame.skewX;
+    r.skewY = skewY + frame.skewY;
+    r.scaleX = scaleX * frame.scaleX;
+    r.scaleY = scaleY * frame.scaleY;
+    return r;
+}
+
+// Clockwise skews in a y-up space: the x axis (1, 0) turns to (cos kY, -sin kY), the y axis (0, 1) to
+// (sin kX, cos kX).
+Affine2D Affine2D::fromBone(const BoneTransform& t) {
+    Affine2D m;
+    m.a = t.scaleX * std::cos(t.skewY);
+    m.b = -t.scaleX * std::sin(t.skewY);
+    m.c = t.scaleY * std::sin(t.skewX);
+    m.d = t.scaleY * std::cos(t.skewX);
+    m.tx = t.x;
+    m.ty = t.y;
+    return m;
+}
+
+Affine2D Affine2D::translation(float x, float y) {
+    Affine2D m;
+    m.tx = x;
+    m.ty = y;
+    return m;
+}
+
+Affine2D Affine2D::operator*(const Affine2D& o) const {
+    Affine2D r;
+    r.a = a * o.a + c * o.b;
+    r.b = b * o.a + d * o.b;
+    r.c = a * o.c + c * o.d;
+    r.d = b * o.c + d * o.d;
+    r.tx = a * o.tx + c * o.ty + tx;
+    r.ty = b * o.tx + d * o.ty + ty;
+    return r;
+}
+
+Vec2 Affine2D::apply(const Vec2& p) const {
+    return Vec2(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty);
+}
+
+Mat4 Affine2D::toMat4() const {
+    Mat4 m;
+    m.m[0] = a;
+    m.m[1] = b;
+    m.m[4] = c;
+    m.m[5] = d;
+    m.m[12] = tx;
+    m.m[13] = ty;
+    return m;
+}
+
+}  // namespace cocos2d

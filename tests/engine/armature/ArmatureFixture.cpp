@@ -1,0 +1,124 @@
+#include "ArmatureFixture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/armature/ArmatureDataManager.h"
+#include "engine/base/Mat4.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+
+namespace armaturetest {
+
+ResourceFolder::ResourceFolder() {
+    char pattern[] = "/tmp/gh-armature-test-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) _path = made;
+    auto* files = cocos2d::FileUtils::getInstance();
+    _savedSearchPaths = files->getSearchPaths();
+    if (!_path.empty()) files->addSearchPath(_path, true);
+}
+
+ResourceFolder::~ResourceFolder() {
+    cocos2d::FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
+    std::error_code ec;
+    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
+}
+
+bool ResourceFolder::writeText(const std::string& name, const std::string& text) const {
+    const std::filesystem::path full = std::filesystem::path(_path) / name;
+    std::error_code ec;
+    std::filesystem::create_directories(full.parent_path(), ec);
+    std::ofstream out(full, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+bool ResourceFolder::writeSolidPng(const std::string& name, int width, int height, cocos2d::Color4B c) const {
+    const std::filesystem::path full = std::filesystem::path(_path) / name;
+    std::error_code ec;
+    std::filesystem::create_directories(full.parent_path(), ec);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4 + 0] = c.r;
+            row[x * 4 + 1] = c.g;
+            row[x * 4 + 2] = c.b;
+            row[x * 4 + 3] = c.a;
+        }
+    }
+    const bool ok = IMG_SavePNG(surface, full.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+void ArmatureTest::SetUp() {
+    OffscreenViewTest::SetUp();
+    folder = std::make_unique<ResourceFolder>();
+    ASSERT_FALSE(folder->path().empty()) << "no temporary resource folder";
+}
+
+void ArmatureTest::TearDown() {
+    cocos2d::ArmatureDataManager::destroyInstance();
+    OffscreenViewTest::TearDown();
+    folder.reset();
+}
+
+// The rig: a root bone at the origin and an "arm" bone 10 points to its right that shows a 20 x 10
+// red image (display 0) or a 20 x 10 green one (display 1), its pivot at the image's left middle.
+// Movements, each 10 frames long:
+//   0 "reach": the arm tweens from its bind pose to x +100, y -40, scale x 3, skew 1 rad, colour red
+//              55 between frames 0 and 10; loops.
+//   1 "swap":  the arm shows display 0, from frame 4 display 1, from frame 8 none; loops.
+//   2 "once":  the arm tweens to x +20 by frame 10; plays once.
+//   3 "blend": the arm holds x +60; blends in over 10 frames of its own.
+void ArmatureTest::writeRig() {
+    ASSERT_TRUE(folder->writeSolidPng("rig/red.png", 20, 10, cocos2d::Color4B(255, 0, 0, 255)));
+    ASSERT_TRUE(folder->writeSolidPng("rig/green.png", 20, 10, cocos2d::Color4B(0, 255, 0, 255)));
+    const char* text = R"({
+  "armature_data": [{"name": "rig", "bone_data": [
+    {"name": "arm", "parent": "root", "x": 10, "y": 0, "z": 1,
+     "display_data": [{"name": "red.png", "displayType": 0}, {"name": "green.png", "displayType": 0}]},
+    {"name": "root", "x": 0, "y": 0}
+  ]}],
+  "animation_data": [{"name": "rig", "mov_data": [
+    {"name": "reach", "dr": 10, "lp": true, "to": 0, "sc": 1, "mov_bone_data": [{"name": "arm", "frame_data": [
+      {"fi": 10, "x": 100, "y": -40, "cX": 3, "kX": 1, "kY": 1, "color": {"a": 255, "r": 55, "g": 255, "b": 255}},
+      {"fi": 0, "x": 0, "y": 0, "cX": 1, "kX": 0, "kY": 0}
+    ]}]},
+    {"name": "swap", "dr": 10, "lp": true, "mov_bone_data": [{"name": "arm", "frame_data": [
+      {"fi": 0, "dI": 0}, {"fi": 4, "dI": 1}, {"fi": 8, "dI": -1}
+    ]}]},
+    {"name": "once", "dr": 10, "lp": false, "mov_bone_data": [{"name": "arm", "frame_data": [
+      {"fi": 0, "x": 0}, {"fi": 10, "x": 20}
+    ]}]},
+    {"name": "blend", "dr": 10, "lp": true, "to": 10, "mov_bone_data": [{"name": "arm", "frame_data": [
+      {"fi": 0, "x": 60}
+    ]}]}
+  ]}],
+  "texture_data": [{"name": "red", "width": 20, "height": 10, "pX": 0, "pY": 0.5},
+                   {"name": "green", "width": 20, "height": 10, "pX": 0, "pY": 0.5}],
+  "config_file_path": [], "config_png_path": []
+})";
+    ASSERT_TRUE(folder->writeText(kRigFile, text));
+}
+
+long ArmatureTest::drawNodes(std::initializer_list<cocos2d::Node*> nodes) {
+    cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
+    view->beginFrame();
+    renderer->clearScreen();
+    renderer->clearDrawStats();
+    for (cocos2d::Node* node : nodes)
+        node->visit(renderer, cocos2d::Mat4(), 0);
+    renderer->render();
+    return static_cast<long>(renderer->getDrawnBatches());
+}
+
+}  // namespace armaturetest

@@ -1,0 +1,59 @@
+#pragma once
+
+// Fixtures for the armature tests: an offscreen view with a fresh ArmatureDataManager for every test,
+// a temporary resource folder put first among the search paths (for small armature files and solid
+// images written by the tests), and a way to draw nodes and count the draw calls.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/scene/Node.h"
+#include "tests/support/OffscreenView.h"
+
+namespace armaturetest {
+
+/// A temporary folder first among the resource folders for the life of the object.
+class ResourceFolder {
+public:
+    ResourceFolder();
+    ~ResourceFolder();
+    ResourceFolder(const ResourceFolder&) = delete;
+    ResourceFolder& operator=(const ResourceFolder&) = delete;
+
+    /// Writes `text` as the file `name` (folders are made as needed); false on failure.
+    bool writeText(const std::string& name, const std::string& text) const;
+    /// Writes a `width` x `height` PNG of one colour (straight alpha); false on failure.
+    bool writeSolidPng(const std::string& name, int width, int height, cocos2d::Color4B colour) const;
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+    std::vector<std::string> _savedSearchPaths;
+};
+
+class ArmatureTest : public testsupport::OffscreenViewTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Writes the small armature file "rig/rig.ExportJson" with its two images (see the .cpp).
+    void writeRig();
+
+    /// Clears the frame, visits `nodes` as roots, renders, and returns the draw calls taken; the pixels
+    /// stay in the back buffer for testsupport::readPixel.
+    long drawNodes(std::initializer_list<cocos2d::Node*> nodes);
+
+    std::unique_ptr<ResourceFolder> folder;
+};
+
+/// The file the game loads for its asteroids.
+constexpr const char* kGameFile = "animations/planetface/planetface.ExportJson";
+/// The small armature file of writeRig().
+constexpr const char* kRigFile = "rig/rig.ExportJson";
+
+}  // namespace armaturetest
