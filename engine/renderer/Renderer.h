@@ -34,7 +34,9 @@ public:
     /// Clears the colour buffer of the current frame.
     void clearScreen();
 
-    /// Frame statistics: reset by `clearDrawStats()` at the start of each frame.
+    /// Frame statistics: reset by `clearDrawStats()` at the start of each frame. A quad batch counts
+    /// one draw call and six vertices per quad (the indexed vertices of its two triangles); other
+    /// drawing code adds what it issues itself.
     void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
     void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
     ssize_t getDrawnBatches() const { return _drawnBatches; }

@@ -21,7 +21,8 @@ Node::Node() = default;
 Node::~Node() {
     // The Director may already be gone (a node outliving the engine at exit): nothing to tell it then.
     if (Director* director = Director::peekInstance()) {
-        director->getEventDispatcher()->removeEventListenersForTarget(this);
+        if (EventDispatcher* events = director->getEventDispatcher())
+            events->removeEventListenersForTarget(this);
         director->unscheduleUpdate(this);
     }
     for (Node* child : _children) {
