@@ -20,10 +20,12 @@ class TexturePage;
 /// alpha. Not covered: mipmaps, compressed formats, render targets.
 class Texture2D : public Ref {
 public:
-    /// A texture of its own from 8-bit RGBA pixels (straight alpha, first row at the top).
+    /// A texture of its own from 8-bit RGBA pixels (straight alpha, first row at the top); null without a
+    /// current GL context.
     static Texture2D* createWithRGBA(const void* pixels, int width, int height);
 
-    /// Replaces the pixels of a texture made by createWithRGBA (the size may change).
+    /// Replaces the pixels of a texture made by createWithRGBA (the size may change); does nothing to
+    /// images packed into a shared page.
     void updateWithRGBA(const void* pixels, int width, int height);
 
     /// The GL texture object to bind (the page's, for packed images).
