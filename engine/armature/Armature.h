@@ -17,8 +17,8 @@ class Sprite;
 ///
 /// Scope: bones form a tree with bind transforms; each display of a bone is a Sprite child of the
 /// armature (a BoneDisplay), of which only the bone's current one is visible, so armatures batch with
-/// other sprites of the same texture page. Drawing order follows the bones' z (ties: parents before
-/// children, then file order). The node's own colour and opacity multiply every display's, as do its
+/// other sprites of the same texture page. Drawing order follows the bones' z (ties: bones nearer the root
+/// first, then file order). The node's own colour and opacity multiply every display's, as do its
 /// scale and rotation through the transform; the anchor point is the armature's origin. The armature
 /// updates its animation once per frame while in the running scene (scheduled when it enters). Not
 /// covered: particle or nested-armature displays, skinning meshes, events, bounding boxes.

@@ -140,7 +140,7 @@ void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) 
 
 void ArmatureAnimation::applyPose() {
     if (!_armature) return;
-    std::vector<BonePose> poses;
+    std::vector<BonePose>& poses = _poses;
     movementPose(_currentFrame, &poses);
     if (_blendElapsed < _blendFrames && _blendFrom.size() == poses.size()) {
         // Blending in: tween from the pose held at the start toward the movement's first frame, whose

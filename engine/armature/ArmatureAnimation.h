@@ -66,6 +66,8 @@ private:
     /// Bone poses when the movement was started: where the blend-in starts.
     std::vector<BonePose> _blendFrom;
     bool _looping = false;
+    /// Scratch for the poses of one update, kept to spare an allocation every frame.
+    std::vector<BonePose> _poses;
 };
 
 }  // namespace cocos2d

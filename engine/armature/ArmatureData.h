@@ -33,7 +33,8 @@ struct BoneData {
     int parent = -1;
     /// Placement in the parent's space (the armature's for a root), in points and radians.
     BoneTransform bind;
-    /// Drawing order among the armature's bones (higher on top); ties keep file order.
+    /// Drawing order among the armature's bones (higher on top); ties draw bones nearer the root first,
+    /// then in file order.
     int z = 0;
     std::vector<DisplayData> displays;
 };

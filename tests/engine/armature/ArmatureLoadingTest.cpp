@@ -146,6 +146,7 @@ TEST_F(ArmatureTest, BrokenFilesAreRefusedWithOneLine) {
              {"name": "ok.png", "displayType": 0}, {"name": "gone.png", "displayType": 0}]}]}]})",
          "gone.png"},
         {"bad/many.ExportJson", tooMany.dump(), "2000 bones"},
+        {"bad/deep.ExportJson", std::string(200000, '[') + std::string(200000, ']'), "top level"},
     };
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     for (const Case& c : cases) {
