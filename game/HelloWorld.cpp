@@ -44,7 +44,9 @@ HelloWorld* HelloWorld::create() {
 
 HelloWorld::HelloWorld()
     : groupColours{Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
-                   Color4B(254, 255, 166, 255)} {}
+                   Color4B(254, 255, 166, 255)} {
+    labelText.reserve(64);
+}
 
 HelloWorld::~HelloWorld() {
     looseParts.clear();
@@ -168,7 +170,9 @@ void HelloWorld::update(float dt) {
 void HelloWorld::spawnLooseParts() {
     const int n = looseParts.count();
     const int r = GameRandom::next();
-    if ((r + 0.5) / 32768 < (maxLooseParts - n) * static_cast<double>(loosePartSpawnRate)) spawnLoosePart();
+    // The chance is a float product, as the game has always compared it.
+    const float chance = (maxLooseParts - n) * loosePartSpawnRate;
+    if ((r + 0.5) / 32768 < chance) spawnLoosePart();
 }
 
 void HelloWorld::countDownRespawns() {
@@ -238,6 +242,7 @@ void HelloWorld::updateLabels() {
     for (Player* player : players) {
         std::snprintf(text, sizeof text, "Player #%d Score: %d %s", player->index + 1, player->score,
                       player->alive ? "" : "(Respawning)");
-        if (LabelTTF* label = scoreLabels[player->index]) label->setString(text);
+        labelText.assign(text);  // reuses its storage: no allocation once warm
+        if (LabelTTF* label = scoreLabels[player->index]) label->setString(labelText);
     }
 }

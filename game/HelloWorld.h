@@ -70,4 +70,7 @@ private:
     void checkHearts();
     void applySoftWalls();
     void updateLabels();
+
+    /// The text of the label being written, kept so that writing it allocates nothing.
+    std::string labelText;
 };

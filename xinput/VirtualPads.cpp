@@ -178,6 +178,12 @@ bool VirtualPads::apply(const PadEvent& event) {
     return true;
 }
 
+void VirtualPads::append(const std::vector<PadEvent>& more) {
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_));
+    next_ = 0;
+    events_.insert(events_.end(), more.begin(), more.end());
+}
+
 bool VirtualPads::playFrame(int64_t frame) {
     error_.clear();
     if (next_ >= events_.size() || events_[next_].frame > frame) return true;

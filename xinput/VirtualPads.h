@@ -28,6 +28,9 @@ public:
     /// the script line, when SDL refuses a controller; the events after it are then not applied.
     bool playFrame(int64_t frame);
 
+    /// Adds events after the script's (frames never below those already given), for pads made up as a
+    /// run goes; events already applied are forgotten, so a long run keeps only what is still to come.
+    void append(const std::vector<PadEvent>& more);
     /// Whether the script has pad `pad` (0 to 3) plugged in at this point.
     bool connected(int pad) const;
     /// Why the last playFrame() failed; empty otherwise.

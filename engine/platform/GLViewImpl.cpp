@@ -3,7 +3,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
@@ -11,6 +17,30 @@
 #include "engine/platform/GL.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/scene/Director.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+/// In sanitizer builds, keeps the GL driver's libraries loaded until the process ends. The driver
+/// unloads them when the context goes, and the leak report at exit could then neither name the driver's
+/// own allocations nor match them against the suppressions of the system's libraries.
+void pinGLDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "libGLX_mesa") ||
+                         std::strstr(name, "libEGL_mesa")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void pinGLDriver() {}
+#endif
+
+}  // namespace
 
 namespace cocos2d {
 
@@ -91,6 +121,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         std::fprintf(stderr, "GLViewImpl: the OpenGL context cannot be made current: %s\n", SDL_GetError());
         return false;
     }
+    pinGLDriver();
     if (epoxy_gl_version() < 21) {
         std::fprintf(stderr, "GLViewImpl: OpenGL 2.1 is needed, the context offers %d.%d\n",
                      epoxy_gl_version() / 10, epoxy_gl_version() % 10);

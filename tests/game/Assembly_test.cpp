@@ -98,6 +98,9 @@ TEST_F(AssemblyTest, CuttingTheJoiningPartBreaksOffTheArmOneFrameLater) {
     const uint64_t joint = p.grid[41][40]->id, arm1 = p.grid[42][40]->id, arm2 = p.grid[42][41]->id;
     const uint64_t kept = p.grid[39][40]->id;
     step(1);
+    ASSERT_NE(p.grid[43][42], nullptr);
+    EXPECT_TRUE(p.grid[43][42]->stateLink().isLinked()) << "the diagonal part is scheduled";
+    step(1);
     EXPECT_EQ(p.grid[43][42], nullptr);
 
     p.grid[41][40]->scheduleDestruction(layer->destructionQueue, 0.0f);

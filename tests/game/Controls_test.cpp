@@ -219,9 +219,8 @@ TEST_F(ControlsTest, ASelfDestructSkipsTheLaterPlayersControlsForThatFrame) {
 
 TEST_F(ControlsTest, AButtonHeldBeforeTheShipIsNotNewlyPressed) {
     launch("0 0 connect\n0 0 +LB\n150 0 +RIGHT\n");
-    step(300);
+    step(300);  // the ship is built in this frame, and its controls run in it too
     ASSERT_TRUE(player().alive);
-    step(1);
     EXPECT_EQ(player().pickX, -1) << "held since the constructor's poll: not new";
     // RIGHT went down while the pad was not polled: new at the first poll after the spawn. The new ship
     // decides whether there is a part to move onto; the press itself is what this checks.

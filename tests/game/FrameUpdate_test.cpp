@@ -23,7 +23,8 @@ TEST_F(FrameUpdateTest, SoftWallsPushBackFromTheMarginOn) {
         {{1.25f, 5.0f}, {0, 0}},        // on the left margin line: no push
         {{1.2f, 10.0f}, {5, 0}},        // past it
         {{-3.0f, 15.0f}, {5, 0}},       // out of the window
-        {{52.0f, 15.0f}, {-5, 0}},      // right: 1280 - 30 points is 51.25 m
+        {{52.08f, 25.0f}, {0, 0}},      // just inside the right margin
+        {{53.0f, 20.0f}, {-5, 0}},      // right: 1280 - 30 points is 52.08 m
         {{20.0f, 29.0f}, {0, -5}},      // top: 720 - 30 points is 28.75 m
         {{20.0f, 0.5f}, {0, 5}},        // bottom
         {{0.5f, 0.5f}, {5, 5}},         // a corner: both

@@ -56,7 +56,7 @@ TEST_F(ActivePartsTest, TheExhaustEmitsOnlyWhilePressed) {
     EXPECT_EQ(engine->exhaust->getEmissionRate(), 0.0f);
     layer->B2GameLayer::update(1.0f / 60);
     // The exhaust sits 0.6 m behind the engine's centre.
-    EXPECT_NEAR(engine->exhaust->getPosition().y, (15.0f - 0.6f) * 24, 1e-3);
+    EXPECT_NEAR(engine->exhaust->getPosition().y, (engine->body->GetPosition().y - 0.6f) * 24, 1e-3);
 }
 
 TEST_F(ActivePartsTest, ACannonFiresOnTheFirstHeldActivationThenEveryTwentyFirst) {

@@ -103,7 +103,7 @@ TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {
         sawEngine = true;
         EXPECT_TRUE(o.contains("emissionRate"));
         EXPECT_TRUE(o.contains("tint"));
-        EXPECT_EQ(o["shape"]["halfWidth"], 0.45f);
+        EXPECT_EQ(o["shape"]["halfWidth"].get<float>(), 0.45f) << "floats read back to the same value";
     }
     EXPECT_TRUE(sawEngine);
 }

@@ -30,7 +30,8 @@ bool parseSeconds(const std::string& text, float* out) {
 
 const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace FILE|-]\n"
-           "                       [--screenshot FILE] [--no-render]\n";
+           "                       [--screenshot FILE] [--no-render] [--check]\n"
+           "                       [--random-pads SEED]\n";
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -67,10 +68,25 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             if (!value(&screenshotFile)) return false;
         } else if (option == "--no-render") {
             noRender = true;
+        } else if (option == "--random-pads") {
+            if (!value(&text)) return false;
+            int64_t seed = 0;
+            if (!parseCount(text, &seed)) {
+                *error = "--random-pads wants a whole-number seed, not '" + text + "'";
+                return false;
+            }
+            randomPads = true;
+            randomPadsSeed = static_cast<uint64_t>(seed);
+        } else if (option == "--check") {
+            check = true;
         } else {
             *error = "unknown option '" + option + "'";
             return false;
         }
+    }
+    if (randomPads && !padsFile.empty()) {
+        *error = "--pads and --random-pads cannot be used together";
+        return false;
     }
     return true;
 }

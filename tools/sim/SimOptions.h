@@ -19,6 +19,11 @@ struct SimOptions {
     std::string screenshotFile;
     /// Skip drawing: physics and rules only (the last frame is still drawn for a screenshot).
     bool noRender = false;
+    /// Four randomly played pads with this seed instead of a script (when `randomPads` is set).
+    uint64_t randomPadsSeed = 0;
+    bool randomPads = false;
+    /// Run the invariant checker after set-up and after every frame; the first fault ends the run.
+    bool check = false;
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);

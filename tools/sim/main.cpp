@@ -9,7 +9,9 @@
 #include "app/GameResources.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
+#include "game/InvariantChecker.h"
 #include "tools/sim/GameState.h"
+#include "tools/sim/RandomPads.h"
 #include "tools/sim/Screenshot.h"
 #include "tools/sim/SimOptions.h"
 #include "xinput/PadScript.h"
@@ -58,7 +60,12 @@ int run(const SimOptions& options) {
     // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
-    if (!pads.playFrame(0)) return fail(pads.error());
+    RandomPads randomPads(options.randomPadsSeed);
+    auto playFrame = [&](int64_t frame) {
+        if (options.randomPads) pads.append(randomPads.eventsFor(frame));
+        return pads.playFrame(frame);
+    };
+    if (!playFrame(0)) return fail(pads.error());
 
     Output trace, dump;
     if (!trace.open(options.traceFile)) return fail("cannot write " + options.traceFile);
@@ -70,13 +77,21 @@ int run(const SimOptions& options) {
     if (!layer) return fail("the game layer is missing after the launch");
 
     cocos2d::Director* director = cocos2d::Director::getInstance();
+    auto checked = [&](int64_t frame) {
+        if (!options.check) return true;
+        const std::string fault = InvariantChecker::check(*layer, static_cast<uint64_t>(frame));
+        if (!fault.empty()) fail("invariant broken: " + fault);
+        return fault.empty();
+    };
     if (trace) trace.writeLine(GameState::describe(*layer, 0));
+    if (!checked(0)) return 3;
     for (int64_t frame = 1; frame <= options.frames; ++frame) {
-        if (!pads.playFrame(frame)) return fail(pads.error());
+        if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
         director->runFrame(options.dt, render);
         if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
+        if (!checked(frame)) return 3;
     }
     // The state is taken before a screenshot of a set-up-only run draws its one frame.
     if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(options.frames)));

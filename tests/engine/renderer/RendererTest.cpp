@@ -229,6 +229,9 @@ TEST_F(RendererTest, TheColourUniformSetterSkipsValuesTheProgramAlreadyHolds) {
     const GLint otherLocation = other->getUniformLocation("u_color");
     ASSERT_GE(location, 0);
 
+    // One real call first, so that libepoxy has resolved its pointer before it is hooked.
+    colour->use();
+    glUniform4f(location, 0, 0, 0, 0);
     g_realUniform4f = epoxy_glUniform4f;
     epoxy_glUniform4f = countingUniform4f;
     g_uniform4fCalls = 0;

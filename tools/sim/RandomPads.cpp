@@ -1,0 +1,77 @@
+#include "tools/sim/RandomPads.h"
+
+#include "xinput/XInput.h"
+
+namespace {
+
+constexpr uint16_t kButtons[] = {XINPUT_GAMEPAD_A,          XINPUT_GAMEPAD_B,           XINPUT_GAMEPAD_X,
+                                 XINPUT_GAMEPAD_Y,          XINPUT_GAMEPAD_LEFT_SHOULDER,
+                                 XINPUT_GAMEPAD_RIGHT_SHOULDER, XINPUT_GAMEPAD_START,  XINPUT_GAMEPAD_BACK,
+                                 XINPUT_GAMEPAD_DPAD_UP,    XINPUT_GAMEPAD_DPAD_DOWN,   XINPUT_GAMEPAD_DPAD_LEFT,
+                                 XINPUT_GAMEPAD_DPAD_RIGHT};
+constexpr PadAxis kAxes[] = {PadAxis::LeftTrigger, PadAxis::RightTrigger, PadAxis::LeftX,
+                             PadAxis::LeftY,       PadAxis::RightX,       PadAxis::RightY};
+
+PadEvent event(int64_t frame, int pad, PadEventKind kind) {
+    PadEvent e;
+    e.frame = frame;
+    e.pad = pad;
+    e.kind = kind;
+    return e;
+}
+
+}  // namespace
+
+RandomPads::RandomPads(uint64_t seed) : rng_(seed) {}
+
+std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
+    std::vector<PadEvent> events;
+    for (int i = 0; i < 4; ++i) {
+        Pad& pad = pads_[i];
+        if (frame == 0) {
+            pad.connected = true;
+            events.push_back(event(frame, i, PadEventKind::Connect));
+            continue;
+        }
+        if (!pad.connected) {
+            if (--pad.unpluggedFor <= 0) {
+                pad = Pad();
+                pad.connected = true;
+                events.push_back(event(frame, i, PadEventKind::Connect));
+            }
+            continue;
+        }
+        if (chance(1.0 / 20000)) {
+            pad.connected = false;
+            pad.unpluggedFor = between(1, 600);
+            events.push_back(event(frame, i, PadEventKind::Disconnect));
+            continue;
+        }
+        if (pad.startHold == 0 && chance(1.0 / 3000)) pad.startHold = between(60, 200);
+        for (uint16_t bit : kButtons) {
+            bool want = (pad.held & bit) != 0;
+            if (bit == XINPUT_GAMEPAD_START && pad.startHold > 0) {
+                want = --pad.startHold > 0;
+            } else {
+                // Presses are short or long at random; face buttons are held more, as players do.
+                const bool face = bit & (XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y);
+                if (!want && chance(face ? 0.03 : 0.01)) want = true;
+                else if (want && chance(face ? 0.02 : 0.2)) want = false;
+            }
+            if (want == ((pad.held & bit) != 0)) continue;
+            PadEvent e = event(frame, i, want ? PadEventKind::Press : PadEventKind::Release);
+            e.button = bit;
+            events.push_back(e);
+            pad.held = want ? (pad.held | bit) : (pad.held & ~bit);
+        }
+        for (PadAxis axis : kAxes) {
+            if (!chance(0.02)) continue;
+            PadEvent e = event(frame, i, PadEventKind::Axis);
+            e.axis = axis;
+            const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+            e.value = trigger ? (chance(0.5) ? 0 : between(0, 255)) : between(-32768, 32767);
+            events.push_back(e);
+        }
+    }
+    return events;
+}

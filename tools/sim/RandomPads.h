@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "xinput/PadScript.h"
+
+/// Four pads played at random for soak runs: connected before set-up, they press, hold and release every
+/// button and trigger and move the sticks, with now and then a long hold of START and a pad pulled out
+/// and plugged in again.
+///
+/// The same seed gives the same events. The pads draw from a generator of their own, so they leave the
+/// game's random sequence alone.
+class RandomPads {
+public:
+    explicit RandomPads(uint64_t seed);
+
+    /// The events that take effect before frame update `frame` (0: before set-up), for frames asked in
+    /// increasing order.
+    std::vector<PadEvent> eventsFor(int64_t frame);
+
+private:
+    struct Pad {
+        bool connected = false;
+        /// Frames until a pulled-out pad is plugged in again.
+        int unpluggedFor = 0;
+        /// Frames of START still to hold in a long hold.
+        int startHold = 0;
+        uint16_t held = 0;
+    };
+
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    std::mt19937_64 rng_;
+    Pad pads_[4];
+};
