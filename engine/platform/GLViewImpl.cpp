@@ -21,17 +21,15 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-/// In sanitizer builds, keeps the GL driver's libraries loaded until the process ends. The driver
-/// unloads them when the context goes, and the leak report at exit could then neither name the driver's
-/// own allocations nor match them against the suppressions of the system's libraries.
+/// In sanitizer builds, keeps every library the GL driver brought in loaded until the process ends. The
+/// driver unloads them when the context goes; the leak check at exit could then neither name the
+/// driver's own allocations (to match them against the suppressions of the system's libraries) nor
+/// walk the thread-local storage of the unloaded ones safely.
 void pinGLDriver() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
-                         std::strstr(name, "libLLVM") || std::strstr(name, "libGLX_mesa") ||
-                         std::strstr(name, "libEGL_mesa")))
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            if (name && name[0] == '/') dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
@@ -137,6 +135,7 @@ GLViewImpl::~GLViewImpl() {
     for (auto& entry : _touches)
         entry.second->release();
     _touches.clear();
+    pinGLDriver();  // again: the driver loads parts of itself (its shader compiler) only when first used
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     if (_window) SDL_DestroyWindow(_window);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
