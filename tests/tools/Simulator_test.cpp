@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -109,14 +111,48 @@ TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {
 }
 
 TEST(Simulator, TheSameScriptTracesTheSameGame) {
+    // One player puts a cannon into group A and fires; the other thrusts an engine of group B, then holds
+    // START until its heart goes and a new ship is built; a loose part docks onto the new ship.
     const fs::path pads = script("fight.pads",
-                                 "0 0 connect\n0 1 connect\n301 0 +A\n301 1 +B +X +Y\n400 0 -A +LB\n401 0 -LB\n");
+                                 "0 0 connect\n0 1 connect\n"
+                                 "305 0 +LEFT\n305 1 +RIGHT\n306 0 -LEFT +LB\n306 1 -RIGHT +LB\n"
+                                 "307 0 -LB +B\n307 1 -LB +A\n520 0 +START\n700 0 -START -B\n");
     const fs::path a = scratch("trace-a.jsonl"), b = scratch("trace-b.jsonl");
-    ASSERT_EQ(sim("--pads " + pads.string() + " --frames 450 --trace " + a.string()).code, 0);
-    ASSERT_EQ(sim("--pads " + pads.string() + " --frames 450 --trace " + b.string()).code, 0);
+    const std::string args = "--pads " + pads.string() + " --frames 1000 --no-render --trace ";
+    ASSERT_EQ(sim(args + a.string()).code, 0);
+    ASSERT_EQ(sim(args + b.string()).code, 0);
     const std::string first = slurp(a), second = slurp(b);
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 451);
     EXPECT_TRUE(first == second) << "two runs of one script must write identical traces";
+
+    // The script does what it says, so the comparison covers shooting, docking and respawning.
+    std::istringstream lines(first);
+    std::string line;
+    int frames = 0, cowFrames = 0, docks = 0;
+    std::vector<std::string> aliveChanges;
+    std::set<int64_t> loose;
+    std::string alive;
+    while (std::getline(lines, line)) {
+        const nlohmann::json state = nlohmann::json::parse(line);
+        ++frames;
+        std::string now;
+        for (const auto& p : state["players"]) {
+            now += p["alive"].get<bool>() ? 'A' : '-';
+            for (const auto& cell : p["cells"]) docks += loose.count(cell["id"].get<int64_t>());
+        }
+        if (now != alive) aliveChanges.push_back(now);
+        alive = now;
+        loose.clear();
+        for (const auto& id : state["looseParts"]) loose.insert(id.get<int64_t>());
+        for (const auto& o : state["objects"])
+            if (o["visuals"] == nlohmann::json::array({"ammo/cow.png"})) {
+                ++cowFrames;
+                break;
+            }
+    }
+    EXPECT_EQ(frames, 1001);
+    EXPECT_GT(cowFrames, 100) << "cows were fired";
+    EXPECT_GE(docks, 1) << "a loose part docked";
+    EXPECT_EQ(aliveChanges, (std::vector<std::string>{"--", "AA", "-A", "AA"})) << "spawn, self-destruct, respawn";
 }
 
 TEST(Simulator, ScreenshotIsTheWholeWindow) {
