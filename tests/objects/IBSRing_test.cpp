@@ -33,6 +33,8 @@ struct RingCase {
     int count;                 // items 0..count-1 appended in turn
     std::vector<int> unlinked;  // then these are unlinked
     std::vector<int> expected;  // walk order afterwards
+
+    friend void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RingOrder : public ::testing::TestWithParam<RingCase> {};

@@ -1,6 +1,8 @@
 // Objects and their bodies and nodes: ownership, placement of nodes on bodies, the visual list.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "fixtures/GameTest.h"
@@ -78,6 +80,10 @@ struct PlacementCase {
     float rotation;
     cocos2d::Vec2 expectedPosition;  // points
     float expectedRotation;          // degrees, clockwise
+
+    friend void PrintTo(const PlacementCase& c, std::ostream* os) {
+        *os << "body at (" << c.bodyPosition.x << ", " << c.bodyPosition.y << ") angle " << c.bodyAngle;
+    }
 };
 
 class Placement : public PObjectTest, public ::testing::WithParamInterface<PlacementCase> {};
@@ -99,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placement,
                              // Quarter turn: the offset (1, 0) turns to (0, 1) metres.
                              PlacementCase{{0, 0}, 1.5707964f, {1, 0}, 0.0f, {0, 24}, -90.0f},
                              PlacementCase{{2, 1}, 0.0f, {0, 0}, 0.0f, {48, 24}, 0.0f},
-                             PlacementCase{{2, 1}, 0.0f, {0, 0}, 0.5f, {48, 24}, -0.5f * 57.29578f}));
+                             PlacementCase{{2, 1}, 0.0f, {0, 0}, 0.5f, {48, 24}, -0.5f * 57.29578f}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST_F(PObjectTest, AppearanceScalesTintsAndFlips) {
     VisParams params;

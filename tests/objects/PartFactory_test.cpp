@@ -1,6 +1,8 @@
 // Objects made by name, and the standard part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <typeinfo>
 
 #include "engine/scene/Sprite.h"
@@ -68,6 +70,8 @@ struct StandardPart {
     const char* name;
     std::vector<std::string> visuals;
     int mainVisIndex;
+
+    friend void PrintTo(const StandardPart& c, std::ostream* os) { *os << c.name; }
 };
 
 class StandardParts : public PartFactoryTest, public ::testing::WithParamInterface<StandardPart> {};
@@ -110,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, StandardParts,
     ::testing::Values(StandardPart{"destructible_heart", {"field.png", "empty.png"}, 0},
                       StandardPart{"cannon_", {"field.png", "cowgun.png"}, 0},
-                      StandardPart{"engine_", {"particles/LavaFlow.plist", "field.png", "engine.png"}, 1}));
+                      StandardPart{"engine_", {"particles/LavaFlow.plist", "field.png", "engine.png"}, 1}),
+    [](const ::testing::TestParamInfo<StandardPart>& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+        return name;
+    });
 
 TEST_F(PartFactoryTest, ANameOfNoDestructibleKindMakesNoPart) {
     const int bodies = layer->world->GetBodyCount();
