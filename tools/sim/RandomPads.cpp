@@ -53,10 +53,10 @@ std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
             if (bit == XINPUT_GAMEPAD_START && pad.startHold > 0) {
                 want = --pad.startHold > 0;
             } else {
-                // Presses are short or long at random; face buttons are held more, as players do.
+                // Face buttons are held in bursts of a second or so, as players fire; the others are tapped.
                 const bool face = bit & (XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y);
-                if (!want && chance(face ? 0.03 : 0.01)) want = true;
-                else if (want && chance(face ? 0.02 : 0.2)) want = false;
+                if (!want && chance(0.01)) want = true;
+                else if (want && chance(face ? 0.03 : 0.2)) want = false;
             }
             if (want == ((pad.held & bit) != 0)) continue;
             PadEvent e = event(frame, i, want ? PadEventKind::Press : PadEventKind::Release);
