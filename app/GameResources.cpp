@@ -13,8 +13,8 @@ using namespace cocos2d;
 namespace GameResources {
 
 bool loadAll(std::string* failed) {
-    static const char* const images[] = {"field.png",   "empty.png",    "engine.png",
-                                         "cowgun.png",  "ammo/cow.png", "selector.png"};
+    static const char* const images[] = {"field.png",  "empty.png",    "engine.png",
+                                         "cowgun.png", "ammo/cow.png", "selector.png"};
     TextureCache* textures = Director::getInstance()->getTextureCache();
     for (const char* image : images) {
         if (!textures->addImage(image)) {

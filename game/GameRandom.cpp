@@ -11,7 +11,9 @@ int GameRandom::next() {
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
-double GameRandom::nextFraction() { return (next() + 0.5) / 32768.0; }
+double GameRandom::nextFraction() {
+    return (next() + 0.5) / 32768.0;
+}
 
 void GameRandom::reset() {
     state = 1;

@@ -5,6 +5,7 @@
 #include "engine/armature/Armature.h"
 #include "engine/armature/ArmatureAnimation.h"
 #include "engine/armature/ArmatureDataManager.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
@@ -51,7 +52,8 @@ HelloWorld::HelloWorld()
 HelloWorld::~HelloWorld() {
     looseParts.clear();
     destructionQueue.clear();
-    for (Player* player : players) delete player;
+    for (Player* player : players)
+        delete player;
     players.clear();
     for (int i = 0; i < 4; ++i) {
         if (cursorSelectors[i]) cursorSelectors[i]->release();
@@ -116,11 +118,12 @@ void HelloWorld::setupLevel(const std::string&) {
 
     winSize = Director::getInstance()->getWinSize();
 
-    for (int i = 0; i < kInitialLooseParts; ++i) spawnLoosePart();
+    for (int i = 0; i < kInitialLooseParts; ++i)
+        spawnLoosePart();
 
     for (int i = 0; i < 4; ++i) {
-        LabelTTF* label = LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER,
-                                           TextVAlignment::TOP);
+        LabelTTF* label =
+            LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
         scoreLabels[i] = label;
         if (!label) continue;
         label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
@@ -151,19 +154,52 @@ Player* HelloWorld::playerWithIndex(int index) const {
 }
 
 void HelloWorld::update(float dt) {
-    spawnLooseParts();
-    countDownRespawns();
-    runControls();
-    processDestructionQueue(dt);
-    for (Player* player : players)
-        if (player->alive) ShipAssembly::breakUp(*this, *player);
-    for (Player* player : players)
-        if (player->alive) ShipAssembly::dock(*this, *player);
-    checkHearts();
-    applySoftWalls();
-    B2GameLayer::update(dt);
-    for (Player* player : players)
-        if (player->alive) ShipControls::placeMarkers(*this, *player);
+    using Timed = FrameProfile::Scope;
+    const Timed timedUpdate(FrameProfile::GameUpdate);
+    {
+        const Timed timed(FrameProfile::Spawn);
+        spawnLooseParts();
+    }
+    {
+        const Timed timed(FrameProfile::Respawn);
+        countDownRespawns();
+    }
+    {
+        const Timed timed(FrameProfile::Controls);
+        runControls();
+    }
+    {
+        const Timed timed(FrameProfile::Destruction);
+        processDestructionQueue(dt);
+    }
+    {
+        const Timed timed(FrameProfile::BreakUp);
+        for (Player* player : players)
+            if (player->alive) ShipAssembly::breakUp(*this, *player);
+    }
+    {
+        const Timed timed(FrameProfile::Dock);
+        for (Player* player : players)
+            if (player->alive) ShipAssembly::dock(*this, *player);
+    }
+    {
+        const Timed timed(FrameProfile::Hearts);
+        checkHearts();
+    }
+    {
+        const Timed timed(FrameProfile::SoftWalls);
+        applySoftWalls();
+    }
+    {
+        const Timed timed(FrameProfile::Physics);
+        B2GameLayer::update(dt);
+    }
+    {
+        const Timed timed(FrameProfile::Markers);
+        for (Player* player : players)
+            if (player->alive) ShipControls::placeMarkers(*this, *player);
+    }
+    const Timed timed(FrameProfile::Labels);
     updateLabels();
 }
 
@@ -217,7 +253,8 @@ void HelloWorld::checkHearts() {
         // the break-up step had run: no part of a dead ship may linger with cells of the next one.
         for (int x = 0; x < Player::kGridSize; ++x)
             for (int y = 0; y < Player::kGridSize; ++y)
-                if (DestructiblePObject* part = player->grid[x][y]) part->scheduleDestruction(destructionQueue, 0);
+                if (DestructiblePObject* part = player->grid[x][y])
+                    part->scheduleDestruction(destructionQueue, 0);
     }
 }
 

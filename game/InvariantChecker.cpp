@@ -33,13 +33,13 @@ private:
     std::string text_;
 };
 
-#define FAIL_IF(condition, message)                 \
-    do {                                            \
-        if (condition) {                            \
-            report.fail() << message;               \
-            report.close();                         \
-            return;                                 \
-        }                                           \
+#define FAIL_IF(condition, message)   \
+    do {                              \
+        if (condition) {              \
+            report.fail() << message; \
+            report.close();           \
+            return;                   \
+        }                             \
     } while (0)
 
 /// A ring is a circle: following `next` from the head comes back to the head within `limit` steps, and
@@ -73,7 +73,8 @@ void checkAll(Report& report, HelloWorld& layer) {
     for (b2Body* body = layer.world->GetBodyList(); body; body = body->GetNext()) {
         bodies.insert(body);
         PObject* owner = PObject::fromBody(body);
-        FAIL_IF(!owner || !objects.count(owner), "a body of the world belongs to no object of the object ring");
+        FAIL_IF(!owner || !objects.count(owner),
+                "a body of the world belongs to no object of the object ring");
         FAIL_IF(owner->body != body, "object " << owner->id << " does not own the body that names it");
         const b2Vec2 p = body->GetPosition(), v = body->GetLinearVelocity();
         FAIL_IF(!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(body->GetAngle()) ||
@@ -100,7 +101,8 @@ void checkAll(Report& report, HelloWorld& layer) {
     std::set<IBSRingItem<1>*> groupLinks;
     for (Player* p : layer.players) {
         for (int g = 0; g < 4; ++g) {
-            const std::string name = "groups[" + std::to_string(g) + "] of player " + std::to_string(p->index);
+            const std::string name =
+                "groups[" + std::to_string(g) + "] of player " + std::to_string(p->index);
             checkRing(report, name.c_str(), p->groups[g], groupLinks, limit);
             if (report.failed()) return;
             uint64_t stray = 0;
@@ -126,7 +128,8 @@ void checkAll(Report& report, HelloWorld& layer) {
                         "part " << part->id << " in cell (" << x << "," << y << ") of player " << p->index
                                 << " records owner " << part->owner << " and cell (" << part->gridX << ","
                                 << part->gridY << ")");
-                FAIL_IF(!placed.emplace(part, std::pair{x, y}).second, "part " << part->id << " stands in two cells");
+                FAIL_IF(!placed.emplace(part, std::pair{x, y}).second,
+                        "part " << part->id << " stands in two cells");
                 for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
                     if (DestructiblePObject* n = p->partAt(x + dx, y + dy)) {
                         b2Body* a = std::min(part->body, n->body);
@@ -137,13 +140,14 @@ void checkAll(Report& report, HelloWorld& layer) {
             }
         }
         const bool heart = p->partAt(Player::kHeartX, Player::kHeartY) != nullptr;
-        FAIL_IF(p->alive != heart, "player " << p->index << (p->alive ? " is alive without" : " is dead with")
-                                             << " a heart");
+        FAIL_IF(p->alive != heart,
+                "player " << p->index << (p->alive ? " is alive without" : " is dead with") << " a heart");
     }
     for (PObject* object : objects) {
         auto* part = dynamic_cast<DestructiblePObject*>(object);
         if (!part) continue;
-        FAIL_IF(part->owner == -1 && placed.count(part), "part " << part->id << " has no owner but is in a grid");
+        FAIL_IF(part->owner == -1 && placed.count(part),
+                "part " << part->id << " has no owner but is in a grid");
         FAIL_IF(part->owner != -1 && !placed.count(part),
                 "part " << part->id << " records owner " << part->owner << " but is in no grid");
     }
@@ -160,7 +164,8 @@ void checkAll(Report& report, HelloWorld& layer) {
     }
     for (const auto& pair : expectedWelds)
         FAIL_IF(!welds.count(pair), "neighbouring parts " << PObject::fromBody(pair.first)->id << " and "
-                                                          << PObject::fromBody(pair.second)->id << " are not welded");
+                                                          << PObject::fromBody(pair.second)->id
+                                                          << " are not welded");
 
     // Selection markers.
     for (int i = 0; i < 4; ++i) {
@@ -170,7 +175,8 @@ void checkAll(Report& report, HelloWorld& layer) {
             uint64_t stray = 0;
             for (PObject* object : objects) {
                 bool carries = false;
-                for (const AttachedVis& entry : object->visuals) carries = carries || entry.node == marker;
+                for (const AttachedVis& entry : object->visuals)
+                    carries = carries || entry.node == marker;
                 if (!carries) continue;
                 ++carriers;
                 auto* part = dynamic_cast<DestructiblePObject*>(object);

@@ -28,7 +28,8 @@ Player::Player(HelloWorld* layer_, int index_) : index(index_), layer(layer_) {
 
 void Player::spawnShip(b2Vec2 position) {
     for (auto& column : grid)
-        for (DestructiblePObject*& cell : column) cell = nullptr;
+        for (DestructiblePObject*& cell : column)
+            cell = nullptr;
 
     DestructiblePObject* heart = createPart("destructible_heart", position, 0.0f);
     placeInGrid(heart, kHeartX, kHeartY);
@@ -47,7 +48,8 @@ void Player::spawnShip(b2Vec2 position) {
         const b2Vec2 at = position + b2Vec2(static_cast<float>(cell.first - kHeartX),
                                             static_cast<float>(cell.second - kHeartY));
         placeInGrid(createPart(name, at, 0.0f), cell.first, cell.second);
-        for (const auto& n : kNeighbours) candidates.emplace_back(cell.first + n[0], cell.second + n[1]);
+        for (const auto& n : kNeighbours)
+            candidates.emplace_back(cell.first + n[0], cell.second + n[1]);
     }
 }
 
@@ -79,7 +81,8 @@ void Player::weldToNeighbours(int x, int y) {
 
 void Player::destroyJoints(DestructiblePObject* part) {
     // Destroying a joint takes it off the body's list, so the list's head is the next one to go.
-    while (b2JointEdge* edge = part->body->GetJointList()) layer->world->DestroyJoint(edge->joint);
+    while (b2JointEdge* edge = part->body->GetJointList())
+        layer->world->DestroyJoint(edge->joint);
 }
 
 void Player::removeFromGrid(int x, int y) {

@@ -31,32 +31,33 @@ void dock(HelloWorld& layer, Player& player) {
         for (int y = 0; y < Player::kGridSize; ++y) {
             DestructiblePObject* catcher = player.grid[x][y];
             if (!catcher) continue;
-            forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* loose) {
-                const b2Vec2 s = catcher->body->GetPosition();
-                const b2Vec2 l = loose->body->GetPosition();
-                if (b2Distance(l, s) >= kCatchDistance) return;
-                const float a = catcher->body->GetAngle();
-                int best = -1;
-                float bestDistance = 1000000000.0f;
-                b2Vec2 bestOffset(0.0f, 0.0f);
-                for (int j = 0; j < 4; ++j) {
-                    const int cx = x + kDockOffsets[j][0];
-                    const int cy = y + kDockOffsets[j][1];
-                    if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
-                    const float theta = j * 1.5707964f + a;
-                    const b2Vec2 offset(std::cos(theta), std::sin(theta));
-                    const float e = b2Distance(s + offset, l);
-                    if (e < bestDistance) {
-                        best = j;
-                        bestDistance = e;
-                        bestOffset = offset;
-                    }
-                }
-                if (best < 0) return;
-                loose->body->SetTransform(s + bestOffset, a);
-                player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
-                loose->stateLink().unlink();
-            });
+            forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink,
+                          [&](DestructiblePObject* loose) {
+                              const b2Vec2 s = catcher->body->GetPosition();
+                              const b2Vec2 l = loose->body->GetPosition();
+                              if (b2Distance(l, s) >= kCatchDistance) return;
+                              const float a = catcher->body->GetAngle();
+                              int best = -1;
+                              float bestDistance = 1000000000.0f;
+                              b2Vec2 bestOffset(0.0f, 0.0f);
+                              for (int j = 0; j < 4; ++j) {
+                                  const int cx = x + kDockOffsets[j][0];
+                                  const int cy = y + kDockOffsets[j][1];
+                                  if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
+                                  const float theta = j * 1.5707964f + a;
+                                  const b2Vec2 offset(std::cos(theta), std::sin(theta));
+                                  const float e = b2Distance(s + offset, l);
+                                  if (e < bestDistance) {
+                                      best = j;
+                                      bestDistance = e;
+                                      bestOffset = offset;
+                                  }
+                              }
+                              if (best < 0) return;
+                              loose->body->SetTransform(s + bestOffset, a);
+                              player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
+                              loose->stateLink().unlink();
+                          });
         }
     }
 }

@@ -11,7 +11,9 @@ namespace {
 constexpr float kMarkerScale = 0.002734375f;
 constexpr float kQuarterTurn = 1.5707964f;
 
-bool isHeart(int x, int y) { return x == Player::kHeartX && y == Player::kHeartY; }
+bool isHeart(int x, int y) {
+    return x == Player::kHeartX && y == Player::kHeartY;
+}
 
 /// Swaps the parts of the picked and the cursor cell when both hold a part and neither is the heart.
 void swapParts(Player& p) {
@@ -150,7 +152,8 @@ void placeMarkers(HelloWorld& layer, Player& p) {
     }
     const bool cursorIsPick = p.cursorX == p.pickX && p.cursorY == p.pickY;
     if (!cursorIsPick)
-        if (DestructiblePObject* part = p.partAt(p.cursorX, p.cursorY)) attachMarker(layer, part, cursor, false);
+        if (DestructiblePObject* part = p.partAt(p.cursorX, p.cursorY))
+            attachMarker(layer, part, cursor, false);
     if (p.pickX != -1)
         if (DestructiblePObject* part = p.partAt(p.pickX, p.pickY)) attachMarker(layer, part, pick, true);
 }

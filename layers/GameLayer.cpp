@@ -11,7 +11,9 @@ using namespace cocos2d;
 
 GameLayer* currentGameLayer = nullptr;
 
-GameLayer::GameLayer() { currentGameLayer = this; }
+GameLayer::GameLayer() {
+    currentGameLayer = this;
+}
 
 GameLayer::~GameLayer() = default;
 
@@ -64,5 +66,7 @@ void GameLayer::onTouchesEnded(const std::vector<Touch*>&, Event*) {}
 void GameLayer::onMouseDown(Event*) {}
 void GameLayer::onMouseUp(Event*) {}
 void GameLayer::onMouseScroll(Event*) {}
-void GameLayer::addToScene(Node* parent) { parent->addChild(this); }
+void GameLayer::addToScene(Node* parent) {
+    parent->addChild(this);
+}
 void GameLayer::drawPhysics() {}

@@ -13,8 +13,12 @@ ActivePart::ActivePart(b2World* world, const b2BodyDef& bodyDef, const std::vect
 ActivePart::ActivePart(b2Body* body, const Vis& vis, const VisParams& params)
     : DestructiblePObject(body, vis, params) {}
 
-ActivePart::~ActivePart() { groupLink().unlink(); }
+ActivePart::~ActivePart() {
+    groupLink().unlink();
+}
 
-bool ActivePart::isActivePart() const { return true; }
+bool ActivePart::isActivePart() const {
+    return true;
+}
 
 void ActivePart::activate(bool) {}

@@ -25,7 +25,9 @@ Cannon::Cannon(b2Body* body, const Vis& vis, const VisParams& params) : ActivePa
     loadAmmo();
 }
 
-std::string Cannon::overlayImage() const { return "cowgun.png"; }
+std::string Cannon::overlayImage() const {
+    return "cowgun.png";
+}
 
 void Cannon::loadAmmo() {
     ammoVis.texture = cocos2d::Director::getInstance()->getTextureCache()->addImage("ammo/cow.png");

@@ -6,8 +6,8 @@
 /// before the next. Cows leave 1.6 m ahead along the cannon's +y with its velocity plus `muzzleSpeed`.
 class Cannon : public ActivePart {
 public:
-    Cannon(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures, const Vis& vis,
-           const VisParams& params);
+    Cannon(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures,
+           const Vis& vis, const VisParams& params);
     Cannon(b2Body* body, const Vis& vis, const VisParams& params);
 
     std::string overlayImage() const override;

@@ -25,15 +25,25 @@ DestructiblePObject::DestructiblePObject(b2Body* body, const Vis& vis, const Vis
     collisionHandler = &destructibleCollisionHandler;
 }
 
-DestructiblePObject::~DestructiblePObject() { stateLink().unlink(); }
+DestructiblePObject::~DestructiblePObject() {
+    stateLink().unlink();
+}
 
-std::string DestructiblePObject::baseImage() const { return "field.png"; }
-std::string DestructiblePObject::overlayImage() const { return "empty.png"; }
-cocos2d::Sprite* DestructiblePObject::createBaseSprite() const { return cocos2d::Sprite::create(baseImage()); }
+std::string DestructiblePObject::baseImage() const {
+    return "field.png";
+}
+std::string DestructiblePObject::overlayImage() const {
+    return "empty.png";
+}
+cocos2d::Sprite* DestructiblePObject::createBaseSprite() const {
+    return cocos2d::Sprite::create(baseImage());
+}
 cocos2d::Sprite* DestructiblePObject::createOverlaySprite() const {
     return cocos2d::Sprite::create(overlayImage());
 }
-bool DestructiblePObject::isActivePart() const { return false; }
+bool DestructiblePObject::isActivePart() const {
+    return false;
+}
 void DestructiblePObject::beforeDestroy() {}
 
 bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
@@ -49,7 +59,8 @@ bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
 void DestructibleCollisionHandler::handle(PObject* object, b2Contact*, const b2ContactImpulse* impulse) {
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     float sum = 0.0f;
-    for (int32 i = 0; i < impulse->count; ++i) sum += impulse->normalImpulses[i];
+    for (int32 i = 0; i < impulse->count; ++i)
+        sum += impulse->normalImpulses[i];
     auto* destructible = dynamic_cast<DestructiblePObject*>(object);
     if (!destructible || !layer) return;
     if (std::fabs(sum) > destructible->breakImpulse)

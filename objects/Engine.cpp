@@ -23,7 +23,9 @@ Engine::Engine(b2Body* body, const Vis& vis, const VisParams& params) : ActivePa
     setUpExhaust();
 }
 
-std::string Engine::overlayImage() const { return "engine.png"; }
+std::string Engine::overlayImage() const {
+    return "engine.png";
+}
 
 void Engine::setUpExhaust() {
     exhaust = cocos2d::ParticleSystemQuad::create("particles/LavaFlow.plist");

@@ -10,8 +10,8 @@ class ParticleSystemQuad;
 /// emits; otherwise the exhaust is silent.
 class Engine : public ActivePart {
 public:
-    Engine(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures, const Vis& vis,
-           const VisParams& params);
+    Engine(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures,
+           const Vis& vis, const VisParams& params);
     Engine(b2Body* body, const Vis& vis, const VisParams& params);
 
     std::string overlayImage() const override;

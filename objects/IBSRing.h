@@ -1,6 +1,5 @@
 #pragma once
 
-
 /// A link of an intrusive circular list: lives inside the object it lists.
 ///
 /// An unlinked link has both fields null. Linking and unlinking take constant time and allocate nothing.
@@ -64,7 +63,8 @@ struct IBSRing : IBSRingItem<N> {
 template <int N>
 int IBSRing<N>::count() const {
     int n = 0;
-    for (const IBSRingItem<N>* i = this->next; i != head(); i = i->next) ++n;
+    for (const IBSRingItem<N>* i = this->next; i != head(); i = i->next)
+        ++n;
     return n;
 }
 

@@ -10,7 +10,8 @@ uint64_t lastObjectId = 0;
 PObjectBase::PObjectBase() : id(++lastObjectId) {}
 
 void PObjectBase::detachTrailingVis(cocos2d::Node* node) {
-    while (!visuals.empty() && visuals.back().node == node) visuals.pop_back();
+    while (!visuals.empty() && visuals.back().node == node)
+        visuals.pop_back();
 }
 
 PObject::PObject(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures,
@@ -19,7 +20,8 @@ PObject::PObject(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2F
     b2BodyDef def = bodyDef;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     body = world->CreateBody(&def);
-    for (const b2FixtureDef& fixture : fixtures) body->CreateFixture(&fixture);
+    for (const b2FixtureDef& fixture : fixtures)
+        body->CreateFixture(&fixture);
     attachVis(vis, params);
 }
 
@@ -33,7 +35,8 @@ PObject::~PObject() {
     if (body) body->GetWorld()->DestroyBody(body);
     body = nullptr;
     // Entries are destroyed front to back: each node leaves its parent and is released.
-    for (AttachedVis& entry : visuals) entry.drop();
+    for (AttachedVis& entry : visuals)
+        entry.drop();
     visuals.clear();
 }
 
@@ -49,5 +52,6 @@ cocos2d::Node* PObject::attachVis(const Vis& vis, const VisParams& params) {
 
 void PObject::syncVisuals() {
     if (!body->IsEnabled() || !body->IsAwake()) return;
-    for (const AttachedVis& entry : visuals) entry.params.placeNode(entry.node, body);
+    for (const AttachedVis& entry : visuals)
+        entry.params.placeNode(entry.node, body);
 }

@@ -39,8 +39,8 @@ class PObject : public PObjectBase {
 public:
     /// Creates the body in `world` from a copy of `bodyDef` (the caller's definition is not changed), adds
     /// the fixtures in order, then attaches the visual that `vis` makes, if any.
-    PObject(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures, const Vis& vis,
-            const VisParams& params);
+    PObject(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures,
+            const Vis& vis, const VisParams& params);
     /// Takes ownership of an existing `body` and points its user data at this object.
     PObject(b2Body* body, const Vis& vis, const VisParams& params);
     /// Destroys the body (and with it its fixtures, contacts and joints), then every attached node.
@@ -56,9 +56,7 @@ public:
     void syncVisuals();
 
     /// The object a body belongs to, or null for a body without one.
-    static PObject* fromBody(b2Body* body) {
-        return reinterpret_cast<PObject*>(body->GetUserData().pointer);
-    }
+    static PObject* fromBody(b2Body* body) { return reinterpret_cast<PObject*>(body->GetUserData().pointer); }
 
     /// The body, owned.
     b2Body* body = nullptr;

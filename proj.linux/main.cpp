@@ -1,4 +1,6 @@
 // The Linux entry point: the game takes no command line.
 #include "app/GameMain.h"
 
-int main(int, char**) { return runGame(); }
+int main(int, char**) {
+    return runGame();
+}

@@ -21,7 +21,9 @@ AttachedVis& AttachedVis::operator=(AttachedVis&& other) noexcept {
     return *this;
 }
 
-AttachedVis::~AttachedVis() { drop(); }
+AttachedVis::~AttachedVis() {
+    drop();
+}
 
 void AttachedVis::drop() {
     if (!node) return;

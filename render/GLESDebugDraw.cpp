@@ -92,7 +92,8 @@ void GLESDebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color
     addStats(1, kCircleSegments);
 }
 
-void GLESDebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis, const b2Color& color) {
+void GLESDebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis,
+                                    const b2Color& color) {
     std::unique_ptr<GLfloat[]> points = circlePoints(center, radius, pointsPerMetre);
     prepare(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, 0.5f);
     drawArrays(GL_TRIANGLE_FAN, points.get(), kCircleSegments);

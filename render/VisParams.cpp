@@ -4,7 +4,9 @@
 
 #include "engine/scene/Sprite.h"
 
-cocos2d::Vec2 toPoints(const b2Vec2& v) { return cocos2d::Vec2(v.x * kPointsPerMetre, v.y * kPointsPerMetre); }
+cocos2d::Vec2 toPoints(const b2Vec2& v) {
+    return cocos2d::Vec2(v.x * kPointsPerMetre, v.y * kPointsPerMetre);
+}
 
 void VisAppearance::apply(cocos2d::Node* node) const {
     node->setScale(scaleX * kPointsPerMetre, scaleY * kPointsPerMetre);

@@ -128,6 +128,7 @@ void Armature::setOpacity(GLubyte opacity) {
 }
 
 void Armature::update(float dt) {
+    const FrameProfile::Scope timed(FrameProfile::Armatures);
     if (_animation) _animation->update(dt);
 }
 

@@ -35,7 +35,7 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath)
     std::vector<unsigned char> bytes;
     if (!FileUtils::getInstance()->getContents(configFilePath, &bytes)) {
         std::fprintf(stderr, "armature file '%s' cannot be read (not found in the resource folders)\n",
-                     configFilePath.c_str());
+                     FileUtils::printable(configFilePath).c_str());
         return false;
     }
     std::vector<ArmatureData> armatures;
@@ -43,11 +43,13 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath)
     std::vector<std::string> warnings;
     if (!ArmatureFileReader::parse(std::string(bytes.begin(), bytes.end()), configFilePath, &armatures,
                                    &error, &warnings)) {
-        std::fprintf(stderr, "armature file '%s': %s\n", configFilePath.c_str(), error.c_str());
+        std::fprintf(stderr, "armature file '%s': %s\n", FileUtils::printable(configFilePath).c_str(),
+                     FileUtils::printable(error).c_str());
         return false;
     }
     for (const std::string& warning : warnings)
-        std::fprintf(stderr, "armature file '%s': %s\n", configFilePath.c_str(), warning.c_str());
+        std::fprintf(stderr, "armature file '%s': %s\n", FileUtils::printable(configFilePath).c_str(),
+                     FileUtils::printable(warning).c_str());
 
     // Every image must be there before any armature of the file is offered.
     Director* director = Director::peekInstance();
@@ -61,7 +63,8 @@ bool ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath)
                     if (!textures->addImage(display.imagePath)) return false;
                 } else if (!FileUtils::getInstance()->isFileExist(display.imagePath)) {
                     std::fprintf(stderr, "armature file '%s': image '%s' of bone '%s' is missing\n",
-                                 configFilePath.c_str(), display.imagePath.c_str(), bone.name.c_str());
+                                 FileUtils::printable(configFilePath).c_str(), display.imagePath.c_str(),
+                                 FileUtils::printable(bone.name).c_str());
                     return false;
                 }
             }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
+
+#include "engine/platform/FileUtils.h"
 
 namespace cocos2d {
 
@@ -82,11 +85,6 @@ BoneTransform readTransform(const json& object) {
     return t;
 }
 
-std::string folderOf(const std::string& file) {
-    const size_t slash = file.find_last_of('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
 std::string withoutExtension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     const size_t slash = name.find_last_of('/');
@@ -108,7 +106,7 @@ Pivots readPivots(const json& root) {
     return pivots;
 }
 
-DisplayData readDisplay(const json& display, const std::string& folder, const Pivots& pivots,
+DisplayData readDisplay(const json& display, const std::string& file, const Pivots& pivots,
                         const std::string& where, std::vector<std::string>* warnings) {
     DisplayData data;
     data.name = text(display, "name");
@@ -124,7 +122,9 @@ DisplayData readDisplay(const json& display, const std::string& folder, const Pi
         if (warnings) warnings->push_back(where + ": an image display has no name: it shows nothing");
         return data;
     }
-    data.imagePath = folder + data.name;
+    std::string why;
+    data.imagePath = FileUtils::getInstance()->resolveRelative(file, data.name, &why);
+    if (data.imagePath.empty()) throw Fault{where + ": display '" + data.name + "' is refused: " + why};
     auto pivot = pivots.find(data.name);
     if (pivot == pivots.end()) pivot = pivots.find(withoutExtension(data.name));
     if (pivot != pivots.end()) data.anchor = pivot->second;
@@ -187,7 +187,6 @@ ArmatureData readArmature(const json& value, const std::string& file, const Pivo
     if (bones.size() > static_cast<size_t>(ArmatureFileReader::kMaxBones))
         throw Fault{where + " has " + std::to_string(bones.size()) + " bones, more than " +
                     std::to_string(ArmatureFileReader::kMaxBones)};
-    const std::string folder = folderOf(file);
     std::vector<std::string> parentNames;
     for (const json& boneValue : bones) {
         const json& bone = requireObject(boneValue, "a bone of " + where);
@@ -201,7 +200,7 @@ ArmatureData readArmature(const json& value, const std::string& file, const Pivo
         const std::string boneWhere = "bone '" + data.name + "' of " + where;
         for (const json& display : list(bone, "display_data", boneWhere)) {
             requireObject(display, "a display of " + boneWhere);
-            data.displays.push_back(readDisplay(display, folder, pivots, boneWhere, warnings));
+            data.displays.push_back(readDisplay(display, file, pivots, boneWhere, warnings));
         }
         parentNames.push_back(text(bone, "parent"));
         armature.bones.push_back(std::move(data));
@@ -296,9 +295,19 @@ bool ArmatureFileReader::parse(const std::string& content, const std::string& fi
             for (const json& movement : list(animation, "mov_data", where))
                 target->movements.push_back(readMovement(movement, *target, where, warnings));
         }
+        // The atlases and their images are not read, but a file naming one outside the resource folder
+        // is refused all the same: what it names is not to be trusted.
         bool atlases = false;
-        for (const json& path : list(root, "config_file_path", "config_file_path"))
-            atlases = atlases || (path.is_string() && !path.get<std::string>().empty());
+        for (const char* key : {"config_file_path", "config_png_path"}) {
+            for (const json& path : list(root, key, key)) {
+                if (!path.is_string() || path.get_ref<const std::string&>().empty()) continue;
+                std::string why;
+                if (FileUtils::getInstance()->resolveRelative(file, path.get<std::string>(), &why).empty())
+                    throw Fault{std::string(key) + " entry '" + path.get<std::string>() +
+                                "' is refused: " + why};
+                atlases = atlases || std::strcmp(key, "config_file_path") == 0;
+            }
+        }
         if (atlases && warnings)
             warnings->push_back(
                 "texture atlases (\"config_file_path\") are not read: displays load as the "

@@ -14,7 +14,9 @@ namespace cocos2d {
 /// "to", speed "sc" and per-bone key frames: "fi", "x", "y", "cX", "cY", "kX", "kY", "dI", "z",
 /// "color" {a, r, g, b}, "tweenFrame"), and "texture_data" (each image's pivot "pX", "pY", in units of
 /// its size from the lower left). Each display is an image file of the display's name in the armature
-/// file's folder.
+/// file's folder. A display name, or a "config_file_path" / "config_png_path" entry, that is absolute
+/// or climbs out of the resource folder (FileUtils::resolveRelative) makes the file invalid; nothing
+/// is read while parsing.
 ///
 /// Not covered: texture atlases named by "config_file_path" (reported once, the displays still load as
 /// separate images), armature and particle displays (kept as empty slots so display indices still

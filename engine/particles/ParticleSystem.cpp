@@ -180,6 +180,7 @@ void ParticleSystem::initWithProperties(const PropertyList& plist) {
 }
 
 void ParticleSystem::update(float dt) {
+    const FrameProfile::Scope timed(FrameProfile::Particles);
     if (!std::isfinite(dt) || dt <= 0.0f) return;
 
     if (_active && _emissionRate > 0.0f) {

@@ -20,12 +20,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 0.017453292519943295f;
 
-/// The folder part of a resource path, with its slash ("particles/" for "particles/a.plist").
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 GLubyte toByte(float v) {
     return static_cast<GLubyte>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
 }
@@ -45,8 +39,8 @@ ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
 bool ParticleSystemQuad::initWithFile(const std::string& plistFile) {
     _plistFile = plistFile;
     auto fail = [&plistFile](const std::string& why) {
-        std::fprintf(stderr, "ParticleSystemQuad: cannot load particle file \"%s\": %s\n", plistFile.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "ParticleSystemQuad: cannot load particle file \"%s\": %s\n",
+                     FileUtils::printable(plistFile).c_str(), FileUtils::printable(why).c_str());
         return false;
     };
     if (!Node::init()) return fail("the node cannot be set up");
@@ -70,7 +64,8 @@ bool ParticleSystemQuad::initWithFile(const std::string& plistFile) {
 
 // The image file named by textureFileName, looked for next to the particle file and then as a resource
 // path of its own; failing that, the image embedded as textureImageData, filed in the cache under the
-// path the image file would have had.
+// path the image file would have had. A name that is absolute or climbs out of the resource folder is
+// refused before anything is looked up.
 Texture2D* ParticleSystemQuad::loadTexture(const PropertyList& plist, std::string* error) const {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     if (!cache) {
@@ -80,11 +75,18 @@ Texture2D* ParticleSystemQuad::loadTexture(const PropertyList& plist, std::strin
     const std::string name = plist.getString("textureFileName");
     const std::string data = plist.getString("textureImageData");
     FileUtils* files = FileUtils::getInstance();
-    const std::string besideFile = folderOf(_plistFile) + name;
-
+    std::string besideFile;
     if (!name.empty()) {
-        for (const std::string& path : {besideFile, name}) {
-            if (!files->isFileExist(path)) continue;
+        std::string why;
+        besideFile = files->resolveRelative(_plistFile, name, &why);
+        if (besideFile.empty()) {
+            *error = "textureFileName \"" + name + "\" is refused: " + why;
+            return nullptr;
+        }
+        // As a resource path of its own it may not climb anywhere; then only the first place counts.
+        const std::string ownPath = files->resolveRelative(std::string(), name, &why);
+        for (const std::string& path : {besideFile, ownPath}) {
+            if (path.empty() || !files->isFileExist(path)) continue;
             if (Texture2D* texture = cache->addImage(path)) return texture;
             *error = "its texture \"" + path + "\" cannot be decoded";
             return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/GLProgram.h"
@@ -223,16 +224,21 @@ void Director::mainLoop() {
 
 void Director::runFrame(float dt, bool render) {
     if (_invalid) return;
+    FrameProfile::beginFrame();
+    const FrameProfile::Scope timedFrame(FrameProfile::Frame);
     if (render) _renderer->clearDrawStats();
 
     // Updates: a node may unschedule, remove or delete itself or others; those slots become null and
     // are skipped. Nodes scheduled now wait for the next frame.
-    _updating = true;
-    for (size_t i = 0; i < _scheduled.size(); ++i) {
-        Node* node = _scheduled[i];
-        if (node) node->update(dt);
+    {
+        const FrameProfile::Scope timedUpdates(FrameProfile::Updates);
+        _updating = true;
+        for (size_t i = 0; i < _scheduled.size(); ++i) {
+            Node* node = _scheduled[i];
+            if (node) node->update(dt);
+        }
+        _updating = false;
     }
-    _updating = false;
     _scheduled.erase(std::remove(_scheduled.begin(), _scheduled.end(), nullptr), _scheduled.end());
     for (Node* node : _scheduledLater)
         _scheduled.insert(std::upper_bound(_scheduled.begin(), _scheduled.end(), node, scheduledBefore),
@@ -246,6 +252,7 @@ void Director::runFrame(float dt, bool render) {
 }
 
 void Director::drawScene(float dt) {
+    const FrameProfile::Scope timed(FrameProfile::Render);
     _openGLView->beginFrame();
     _renderer->clearScreen();
 

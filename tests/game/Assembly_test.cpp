@@ -32,7 +32,8 @@ TEST_F(AssemblyTest, ALoosePartDocksJustInsideTheCatchDistanceOnly) {
 
     // Just outside: the distance as the game computes it is not less than 1.4 m.
     b2Vec2 outside = s + b2Vec2(1.4f, 0.0f);
-    while (b2Distance(outside, s) < 1.4f) outside.x = std::nextafter(outside.x, 100.0f);
+    while (b2Distance(outside, s) < 1.4f)
+        outside.x = std::nextafter(outside.x, 100.0f);
     ASSERT_NEAR(b2Distance(outside, s), 1.4f, 1e-5);
     DestructiblePObject* far = loose(outside);
     step(1);
@@ -77,7 +78,9 @@ TEST_F(AssemblyTest, EqualCandidatesGoToTheEarlierDirection) {
 
 TEST_F(AssemblyTest, ACatcherWithAllNeighboursTakenCatchesNothing) {
     launchWithShip();
-    buildShip({{39, 40, "destructible_"}, {41, 40, "destructible_"}, {40, 39, "destructible_"},
+    buildShip({{39, 40, "destructible_"},
+               {41, 40, "destructible_"},
+               {40, 39, "destructible_"},
                {40, 41, "destructible_"}},
               b2Vec2(10, 10));
     // Within reach of the full heart and of the upper arm only, which comes later in the scan.
@@ -90,7 +93,10 @@ TEST_F(AssemblyTest, ACatcherWithAllNeighboursTakenCatchesNothing) {
 
 TEST_F(AssemblyTest, CuttingTheJoiningPartBreaksOffTheArmOneFrameLater) {
     launchWithShip();
-    buildShip({{41, 40, "destructible_"}, {42, 40, "engine_"}, {42, 41, "cannon_"}, {43, 42, "destructible_"},
+    buildShip({{41, 40, "destructible_"},
+               {42, 40, "engine_"},
+               {42, 41, "cannon_"},
+               {43, 42, "destructible_"},
                {39, 40, "destructible_"}},
               b2Vec2(10, 10));
     Player& p = player();
@@ -152,13 +158,15 @@ TEST_F(AssemblyTest, APartDockedAsTheHeartIsLostGoesWithTheShip) {
     step(1);
     EXPECT_FALSE(exists(id));
     for (int x = 0; x < Player::kGridSize; ++x)
-        for (int y = 0; y < Player::kGridSize; ++y) EXPECT_EQ(p.grid[x][y], nullptr) << x << "," << y;
+        for (int y = 0; y < Player::kGridSize; ++y)
+            EXPECT_EQ(p.grid[x][y], nullptr) << x << "," << y;
 
     step(299);
     ASSERT_TRUE(p.alive);
     int parts = 0;
     for (int x = 0; x < Player::kGridSize; ++x)
-        for (int y = 0; y < Player::kGridSize; ++y) parts += p.grid[x][y] ? 1 : 0;
+        for (int y = 0; y < Player::kGridSize; ++y)
+            parts += p.grid[x][y] ? 1 : 0;
     EXPECT_EQ(parts, 6) << "the new ship is whole";
 }
 

@@ -118,7 +118,8 @@ TEST_F(ControlsTest, APickedBlockOrHeartJoinsNoGroup) {
     EXPECT_EQ(pick(), none);
     step(3);
     EXPECT_EQ(pick(), none);
-    for (int g = 0; g < 4; ++g) EXPECT_TRUE(player().groups[g].empty());
+    for (int g = 0; g < 4; ++g)
+        EXPECT_TRUE(player().groups[g].empty());
 }
 
 TEST_F(ControlsTest, TheRightShoulderTakesThePickedPartOutOfItsGroup) {
@@ -247,7 +248,8 @@ TEST_F(ControlsTest, MarkersShowTheCursorWhiteAndThePickRed) {
     for (int x = 0; x < Player::kGridSize; ++x)
         for (int y = 0; y < Player::kGridSize; ++y)
             if (DestructiblePObject* part = player().grid[x][y])
-                for (const AttachedVis& e : part->visuals) cursorMarkers += e.node == cursorMarker;
+                for (const AttachedVis& e : part->visuals)
+                    cursorMarkers += e.node == cursorMarker;
     EXPECT_EQ(cursorMarkers, 1) << "each marker is on one part at most";
 }
 

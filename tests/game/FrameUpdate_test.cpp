@@ -20,18 +20,19 @@ TEST_F(FrameUpdateTest, SoftWallsPushBackFromTheMarginOn) {
         b2Vec2 at;
         b2Vec2 force;  // newtons expected
     } cases[] = {
-        {{1.25f, 5.0f}, {0, 0}},        // on the left margin line: no push
-        {{1.2f, 10.0f}, {5, 0}},        // past it
-        {{-3.0f, 15.0f}, {5, 0}},       // out of the window
-        {{52.08f, 25.0f}, {0, 0}},      // just inside the right margin
-        {{53.0f, 20.0f}, {-5, 0}},      // right: 1280 - 30 points is 52.08 m
-        {{20.0f, 29.0f}, {0, -5}},      // top: 720 - 30 points is 28.75 m
-        {{20.0f, 0.5f}, {0, 5}},        // bottom
-        {{0.5f, 0.5f}, {5, 5}},         // a corner: both
-        {{20.0f, 15.0f}, {0, 0}},       // inside
+        {{1.25f, 5.0f}, {0, 0}},    // on the left margin line: no push
+        {{1.2f, 10.0f}, {5, 0}},    // past it
+        {{-3.0f, 15.0f}, {5, 0}},   // out of the window
+        {{52.08f, 25.0f}, {0, 0}},  // just inside the right margin
+        {{53.0f, 20.0f}, {-5, 0}},  // right: 1280 - 30 points is 52.08 m
+        {{20.0f, 29.0f}, {0, -5}},  // top: 720 - 30 points is 28.75 m
+        {{20.0f, 0.5f}, {0, 5}},    // bottom
+        {{0.5f, 0.5f}, {5, 5}},     // a corner: both
+        {{20.0f, 15.0f}, {0, 0}},   // inside
     };
     std::vector<DestructiblePObject*> parts;
-    for (const Case& c : cases) parts.push_back(createPart("destructible_", c.at, 0.0f));  // metres apart
+    for (const Case& c : cases)
+        parts.push_back(createPart("destructible_", c.at, 0.0f));  // metres apart
     step(1);
     for (size_t i = 0; i < parts.size(); ++i) {
         const b2Body* body = parts[i]->body;

@@ -8,9 +8,9 @@
 #include "fixtures/GameTest.h"
 #include "game/GameRandom.h"
 #include "game/Player.h"
+#include "objects/Cannon.h"
 #include "objects/DestructiblePObject.h"
 #include "objects/Engine.h"
-#include "objects/Cannon.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ class LevelTest : public GameTest {};
 
 TEST_F(LevelTest, TheGeneratorStartsWhereItShould) {
     const int expected[] = {41, 18467, 6334, 26500, 19169};
-    for (int value : expected) EXPECT_EQ(GameRandom::next(), value);
+    for (int value : expected)
+        EXPECT_EQ(GameRandom::next(), value);
     EXPECT_EQ(GameRandom::draws(), 5u);
 }
 
@@ -44,7 +45,8 @@ TEST_F(LevelTest, AsteroidsAndLoosePartsComeFromTheDrawsInOrder) {
     ASSERT_EQ(all.size(), 35u) << "15 asteroids and 20 loose parts";
     EXPECT_EQ(layer->looseParts.count(), 20);
     EXPECT_TRUE(layer->destructionQueue.empty());
-    EXPECT_EQ(GameRandom::draws(), 15u * 3 + 20u * 4) << "set-up takes three draws per asteroid, four per part";
+    EXPECT_EQ(GameRandom::draws(), 15u * 3 + 20u * 4)
+        << "set-up takes three draws per asteroid, four per part";
 
     Sequence seq;
     for (int k = 0; k < 15; ++k) {
@@ -101,7 +103,8 @@ TEST_F(LevelTest, APadConnectedLaterGetsNoPlayer) {
     launch("5 0 connect\n");
     step(310);
     EXPECT_TRUE(layer->players.empty());
-    for (cocos2d::LabelTTF* label : layer->scoreLabels) EXPECT_EQ(label->getString(), "");
+    for (cocos2d::LabelTTF* label : layer->scoreLabels)
+        EXPECT_EQ(label->getString(), "");
 }
 
 TEST_F(LevelTest, LabelsSitInTheUpperLeft) {
@@ -120,7 +123,8 @@ TEST_F(LevelTest, NoLoosePartSpawnsAtTheLimit) {
     launch();
     // Top the ring up to the limit with parts of our own, then run frames: every frame draws once for
     // the spawn test and never spawns.
-    while (layer->looseParts.count() < layer->maxLooseParts) layer->spawnLoosePart();
+    while (layer->looseParts.count() < layer->maxLooseParts)
+        layer->spawnLoosePart();
     const uint64_t draws = GameRandom::draws();
     step(200);
     EXPECT_EQ(layer->looseParts.count(), 30);
@@ -132,7 +136,8 @@ TEST_F(LevelTest, SpawningFollowsTheChancePerMissingPart) {
     keepOnlyShips();  // no loose parts left, nothing to dock onto: only spawning changes the ring
     // With n loose parts the chance per frame is (30 - n) * 0.0002: 0.006 with none.
     Sequence seq;
-    for (int i = 0; i < 125; ++i) seq.next();
+    for (int i = 0; i < 125; ++i)
+        seq.next();
     int expectedSpawns = 0;
     int loose = 0;
     for (int frame = 0; frame < 2000; ++frame) {
@@ -140,10 +145,12 @@ TEST_F(LevelTest, SpawningFollowsTheChancePerMissingPart) {
         if ((r + 0.5) / 32768 < (30 - loose) * 0.0002) {
             ++expectedSpawns;
             ++loose;
-            for (int i = 0; i < 4; ++i) seq.next();
+            for (int i = 0; i < 4; ++i)
+                seq.next();
         }
     }
-    for (int frame = 0; frame < 2000; ++frame) step(1);
+    for (int frame = 0; frame < 2000; ++frame)
+        step(1);
     ASSERT_GT(expectedSpawns, 3) << "the case should spawn a few parts";
     EXPECT_EQ(layer->looseParts.count(), expectedSpawns) << "spawns over 2000 frames";
 }

@@ -46,10 +46,12 @@ TEST_F(PlayerTest, AFirstShipHasSixConnectedPartsAroundTheHeart) {
     std::sort(parts.begin(), parts.end(), [](auto* a, auto* b) { return a->id < b->id; });
     EXPECT_EQ(parts[0], heart);
     EXPECT_NE(dynamic_cast<Engine*>(parts[1]), nullptr);
-    for (size_t i = 1; i < parts.size(); ++i) EXPECT_TRUE(parts[i]->isActivePart());
+    for (size_t i = 1; i < parts.size(); ++i)
+        EXPECT_TRUE(parts[i]->isActivePart());
 
     const Player::Connected connected = p.findConnected();
-    for (DestructiblePObject* part : parts) EXPECT_TRUE(connected[part->gridX][part->gridY]);
+    for (DestructiblePObject* part : parts)
+        EXPECT_TRUE(connected[part->gridX][part->gridY]);
     EXPECT_EQ(jointCount(), adjacentPairs()) << "one weld per pair of neighbouring parts";
     for (DestructiblePObject* part : parts) {
         int neighbours = 0;
@@ -64,7 +66,8 @@ TEST_F(PlayerTest, AFirstShipHasSixConnectedPartsAroundTheHeart) {
 
 TEST_F(PlayerTest, FloodFillFollowsOnlyFourNeighbours) {
     launchWithShip();
-    buildShip({{41, 40, "destructible_"}, {42, 41, "destructible_"}, {39, 40, "engine_"}, {39, 39, "cannon_"}});
+    buildShip(
+        {{41, 40, "destructible_"}, {42, 41, "destructible_"}, {39, 40, "engine_"}, {39, 39, "cannon_"}});
     Player::Connected c = player().findConnected();
     EXPECT_TRUE(c[40][40]);
     EXPECT_TRUE(c[41][40]);
@@ -77,13 +80,16 @@ TEST_F(PlayerTest, FloodFillFollowsOnlyFourNeighbours) {
     player().removeFromGrid(40, 40);
     c = player().findConnected();
     for (int x = 0; x < Player::kGridSize; ++x)
-        for (int y = 0; y < Player::kGridSize; ++y) EXPECT_FALSE(c[x][y]) << x << "," << y;
+        for (int y = 0; y < Player::kGridSize; ++y)
+            EXPECT_FALSE(c[x][y]) << x << "," << y;
     delete heart;
 }
 
 TEST_F(PlayerTest, WeldsJoinFourNeighboursAndGoWithDestroyJoints) {
     launchWithShip();
-    buildShip({{39, 40, "destructible_"}, {41, 40, "destructible_"}, {40, 39, "destructible_"},
+    buildShip({{39, 40, "destructible_"},
+               {41, 40, "destructible_"},
+               {40, 39, "destructible_"},
                {40, 41, "destructible_"}});
     DestructiblePObject* heart = player().grid[40][40];
     EXPECT_EQ(jointsOf(heart), 4);

@@ -39,13 +39,15 @@ protected:
 
     int jointCount() const {
         int n = 0;
-        for (b2Joint* j = layer->world->GetJointList(); j; j = j->GetNext()) ++n;
+        for (b2Joint* j = layer->world->GetJointList(); j; j = j->GetNext())
+            ++n;
         return n;
     }
 
     static int jointsOf(const DestructiblePObject* part) {
         int n = 0;
-        for (const b2JointEdge* e = part->body->GetJointList(); e; e = e->next) ++n;
+        for (const b2JointEdge* e = part->body->GetJointList(); e; e = e->next)
+            ++n;
         return n;
     }
 
@@ -61,7 +63,8 @@ protected:
         int n = 0;
         for (int x = 0; x < Player::kGridSize; ++x)
             for (int y = 0; y < Player::kGridSize; ++y)
-                if (player().grid[x][y]) n += (player().partAt(x + 1, y) ? 1 : 0) + (player().partAt(x, y + 1) ? 1 : 0);
+                if (player().grid[x][y])
+                    n += (player().partAt(x + 1, y) ? 1 : 0) + (player().partAt(x, y + 1) ? 1 : 0);
         return n;
     }
 };

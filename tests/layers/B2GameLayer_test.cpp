@@ -64,7 +64,8 @@ TEST_F(B2GameLayerTest, ContactsReachBothObjectsFixtureAFirst) {
     RecordingHandler handler;
     ball(b2Vec2(5, 5), b2Vec2(3, 0), &handler);
     ball(b2Vec2(7, 5), b2Vec2(-3, 0), &handler);
-    for (int i = 0; i < 60 && handler.calls.empty(); ++i) layer->B2GameLayer::update(1.0f / 60);
+    for (int i = 0; i < 60 && handler.calls.empty(); ++i)
+        layer->B2GameLayer::update(1.0f / 60);
     ASSERT_GE(handler.calls.size(), 2u) << "the two balls never touched";
     ASSERT_EQ(handler.calls.size() % 2, 0u);
     for (size_t i = 0; i < handler.calls.size(); i += 2) {
@@ -79,7 +80,8 @@ TEST_F(B2GameLayerTest, AnAsteroidAndAPartBothHearTheirContact) {
     PObject* asteroid = ball(b2Vec2(5, 5), b2Vec2(0, 0), &asteroidHandler);
     DestructiblePObject* part = createPart("destructible_", b2Vec2(7, 5), 0.0f);
     part->body->SetLinearVelocity(b2Vec2(-30, 0));
-    for (int i = 0; i < 60 && asteroidHandler.calls.empty(); ++i) layer->B2GameLayer::update(1.0f / 60);
+    for (int i = 0; i < 60 && asteroidHandler.calls.empty(); ++i)
+        layer->B2GameLayer::update(1.0f / 60);
     ASSERT_FALSE(asteroidHandler.calls.empty());
     EXPECT_EQ(asteroidHandler.calls[0].object, asteroid);
     EXPECT_TRUE(part->stateLink().isLinked()) << "the part's own handler broke it";
@@ -95,9 +97,11 @@ TEST_F(B2GameLayerTest, ABodyWithoutAnObjectIsSkipped) {
     b2CircleShape circle;
     circle.m_radius = 0.5f;
     layer->world->CreateBody(&def)->CreateFixture(&circle, 1.0f);
-    for (int i = 0; i < 60 && handler.calls.empty(); ++i) layer->B2GameLayer::update(1.0f / 60);
+    for (int i = 0; i < 60 && handler.calls.empty(); ++i)
+        layer->B2GameLayer::update(1.0f / 60);
     ASSERT_FALSE(handler.calls.empty());
-    for (const auto& call : handler.calls) EXPECT_NE(call.object, nullptr);
+    for (const auto& call : handler.calls)
+        EXPECT_NE(call.object, nullptr);
 }
 
 TEST_F(B2GameLayerTest, DestroyingAnEmptyWorldTwiceIsHarmless) {

@@ -32,9 +32,15 @@ struct Probe : GameLayer {
         calledFromDraw = calledFromDraw || insideDraw;
         matrixAtPhysics = Director::getInstance()->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     }
-    void onTouchesBegan(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override { events.push_back("began"); }
-    void onTouchesMoved(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override { events.push_back("moved"); }
-    void onTouchesEnded(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override { events.push_back("ended"); }
+    void onTouchesBegan(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override {
+        events.push_back("began");
+    }
+    void onTouchesMoved(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override {
+        events.push_back("moved");
+    }
+    void onTouchesEnded(const std::vector<cocos2d::Touch*>&, cocos2d::Event*) override {
+        events.push_back("ended");
+    }
     void onMouseDown(cocos2d::Event*) override { events.push_back("down"); }
     void onMouseUp(cocos2d::Event*) override { events.push_back("up"); }
     void onMouseScroll(cocos2d::Event*) override { events.push_back("scroll"); }

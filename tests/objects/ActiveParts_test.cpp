@@ -75,12 +75,15 @@ TEST_F(ActivePartsTest, ACannonFiresOnTheFirstHeldActivationThenEveryTwentyFirst
 TEST_F(ActivePartsTest, AReleasedButtonKeepsAPartlyRunDownCoolDown) {
     auto* cannon = static_cast<Cannon*>(createPart("cannon_", b2Vec2(20, 15), 0.0f));
     cannon->activate(true);  // a shot
-    for (int i = 0; i < 5; ++i) cannon->activate(true);
+    for (int i = 0; i < 5; ++i)
+        cannon->activate(true);
     EXPECT_EQ(cannon->cooldown, 15);
-    for (int i = 0; i < 50; ++i) cannon->activate(false);
+    for (int i = 0; i < 50; ++i)
+        cannon->activate(false);
     EXPECT_EQ(cannon->cooldown, 15);
     const PObject* before = newest();
-    for (int i = 0; i < 15; ++i) cannon->activate(true);
+    for (int i = 0; i < 15; ++i)
+        cannon->activate(true);
     EXPECT_EQ(newest(), before) << "15 held activations pass without a shot";
     cannon->activate(true);
     EXPECT_NE(newest(), before) << "the 16th fires";
@@ -121,7 +124,8 @@ TEST_F(ActivePartsTest, ACowLeavesAheadOfTheCannonWithItsVelocity) {
         EXPECT_FLOAT_EQ(std::fabs(box->m_vertices[0].y), 0.4f);
         ASSERT_EQ(cow->visuals.size(), 1u);
         EXPECT_EQ(cow->visuals[0].node->getResourceName(), "ammo/cow.png");
-        EXPECT_NEAR(cow->visuals[0].node->getContentSize().height * cow->visuals[0].node->getScaleY(), 24.0f, 1e-3);
+        EXPECT_NEAR(cow->visuals[0].node->getContentSize().height * cow->visuals[0].node->getScaleY(), 24.0f,
+                    1e-3);
         delete cow;
         delete cannon;
     }
@@ -146,7 +150,8 @@ TEST_F(ActivePartsTest, ACowBreaksOnAnAsteroidThatDoesNot) {
     auto* cow = static_cast<DestructiblePObject*>(newest());
     const uint64_t cowId = cow->id;
     delete cannon;  // only the cow and the asteroid are left
-    for (int i = 0; i < 120 && !cow->stateLink().isLinked(); ++i) layer->B2GameLayer::update(1.0f / 60);
+    for (int i = 0; i < 120 && !cow->stateLink().isLinked(); ++i)
+        layer->B2GameLayer::update(1.0f / 60);
     ASSERT_TRUE(cow->stateLink().isLinked()) << "the cow hit the asteroid hard enough to break";
     step(1);
     bool cowLeft = false, asteroidLeft = false;

@@ -31,17 +31,17 @@ TEST_F(DestructibleTest, BreaksOnlyAboveTheThreshold) {
         int count;
         bool breaks;
     } cases[] = {
-        {0.6f, 0.5f, 2, false},        // exactly 1.1 as the game sums it
-        {1.1f, 0.0f, 1, false},
-        {0.6f, 0.50001f, 2, true},
-        {1.2f, 9.0f, 1, true},         // only `count` terms are summed
-        {-1.2f, 0.0f, 1, true},        // the magnitude counts
+        {0.6f, 0.5f, 2, false},  // exactly 1.1 as the game sums it
+        {1.1f, 0.0f, 1, false}, {0.6f, 0.50001f, 2, true},
+        {1.2f, 9.0f, 1, true},   // only `count` terms are summed
+        {-1.2f, 0.0f, 1, true},  // the magnitude counts
     };
     for (const Case& c : cases) {
         DestructiblePObject* part = createPart("destructible_", b2Vec2(5, 5), 0.0f);
         const b2ContactImpulse impulse = impulseOf(c.a, c.b, c.count);
         part->collisionHandler->handle(part, nullptr, &impulse);
-        EXPECT_EQ(part->stateLink().isLinked(), c.breaks) << "impulses " << c.a << " + " << c.b << " of " << c.count;
+        EXPECT_EQ(part->stateLink().isLinked(), c.breaks)
+            << "impulses " << c.a << " + " << c.b << " of " << c.count;
         if (c.breaks) {
             EXPECT_EQ(layer->destructionQueue.next, &part->stateLink());
             EXPECT_EQ(part->destructionDelay, 0.0f);
@@ -55,7 +55,8 @@ TEST_F(DestructibleTest, AHardHitBetweenTwoPartsBreaksBoth) {
     DestructiblePObject* b = createPart("destructible_", b2Vec2(8, 5), 0.0f);
     a->body->SetLinearVelocity(b2Vec2(20, 0));
     b->body->SetLinearVelocity(b2Vec2(-20, 0));
-    for (int i = 0; i < 30 && layer->destructionQueue.count() < 2; ++i) layer->B2GameLayer::update(1 / 60.f);
+    for (int i = 0; i < 30 && layer->destructionQueue.count() < 2; ++i)
+        layer->B2GameLayer::update(1 / 60.f);
     EXPECT_TRUE(a->stateLink().isLinked());
     EXPECT_TRUE(b->stateLink().isLinked());
 }
@@ -105,8 +106,11 @@ TEST_F(DestructibleTest, OnlyEnginesAndCannonsAreActive) {
     struct Case {
         const char* name;
         bool active;
-    } cases[] = {{"destructible_", false}, {"destructible_heart", false}, {"engine_", true},
-                 {"cannon_", true},        {"activepart_", true}};
+    } cases[] = {{"destructible_", false},
+                 {"destructible_heart", false},
+                 {"engine_", true},
+                 {"cannon_", true},
+                 {"activepart_", true}};
     for (const Case& c : cases) {
         DestructiblePObject* part = createPart(c.name, b2Vec2(5, 5), 0.0f);
         ASSERT_NE(part, nullptr) << c.name;

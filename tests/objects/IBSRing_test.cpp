@@ -30,7 +30,7 @@ std::vector<int> walkBack(IBSRing<1>& ring) {
 
 struct RingCase {
     const char* name;
-    int count;                 // items 0..count-1 appended in turn
+    int count;                  // items 0..count-1 appended in turn
     std::vector<int> unlinked;  // then these are unlinked
     std::vector<int> expected;  // walk order afterwards
 
@@ -47,12 +47,14 @@ TEST_P(RingOrder, WalksInInsertionOrderBothWays) {
         items.push_back(std::make_unique<Item>(i));
         items.back()->linkBack(ring);
     }
-    for (int i : c.unlinked) items[i]->unlink();
+    for (int i : c.unlinked)
+        items[i]->unlink();
     EXPECT_EQ(walk(ring), c.expected) << c.name;
     EXPECT_EQ(walkBack(ring), c.expected) << c.name;
     EXPECT_EQ(ring.count(), static_cast<int>(c.expected.size())) << c.name;
     EXPECT_EQ(ring.empty(), c.expected.empty()) << c.name;
-    for (int i : c.unlinked) EXPECT_FALSE(items[i]->isLinked()) << c.name << ": item " << i;
+    for (int i : c.unlinked)
+        EXPECT_FALSE(items[i]->isLinked()) << c.name << ": item " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,15 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RingCase{"one member is visited once", 1, {}, {0}},
                       RingCase{"three members in order", 3, {}, {0, 1, 2}},
                       RingCase{"middle unlinked keeps the others' order", 3, {1}, {0, 2}},
-                      RingCase{"first unlinked", 3, {0}, {1, 2}},
-                      RingCase{"last unlinked", 3, {2}, {0, 1}},
+                      RingCase{"first unlinked", 3, {0}, {1, 2}}, RingCase{"last unlinked", 3, {2}, {0, 1}},
                       RingCase{"unlinking twice changes nothing", 3, {1, 1}, {0, 2}},
                       RingCase{"all unlinked leaves an empty ring", 2, {0, 1}, {}}),
     [](const ::testing::TestParamInfo<RingCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Ring, DeletingTheVisitedMemberContinuesWithItsSuccessor) {
     IBSRing<1> ring;
-    for (int i = 0; i < 5; ++i) (new Item(i))->linkBack(ring);
+    for (int i = 0; i < 5; ++i)
+        (new Item(i))->linkBack(ring);
     std::vector<int> visited;
     forEachInRing(ring, Item::from, [&](Item* item) {
         visited.push_back(item->value);

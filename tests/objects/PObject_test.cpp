@@ -5,8 +5,8 @@
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
-#include "fixtures/GameTest.h"
 #include "engine/textures/TextureCache.h"
+#include "fixtures/GameTest.h"
 #include "objects/CollisionHandler.h"
 #include "objects/PObject.h"
 
@@ -51,7 +51,8 @@ TEST_F(PObjectTest, BodyPointsBackAndTheCallersDefinitionIsUnchanged) {
     EXPECT_EQ(def.userData.pointer, 0u) << "the caller's body definition must not be changed";
     EXPECT_EQ(PObject::fromBody(object->body), object);
     int fixtures = 0;
-    for (b2Fixture* f = object->body->GetFixtureList(); f; f = f->GetNext()) ++fixtures;
+    for (b2Fixture* f = object->body->GetFixtureList(); f; f = f->GetNext())
+        ++fixtures;
     EXPECT_EQ(fixtures, 2);
     EXPECT_TRUE(object->visuals.empty()) << "a vis without a node attaches nothing";
     EXPECT_EQ(object->collisionHandler, &defaultCollisionHandler);

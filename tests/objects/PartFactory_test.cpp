@@ -35,9 +35,9 @@ TEST_F(PartFactoryTest, NamesSelectKindsByPrefix) {
         {"cannon_", typeid(Cannon)},
         {"activepart_", typeid(ActivePart)},
         {"asteroid", typeid(PObject)},
-        {"xengine_", typeid(PObject)},   // the key only after the first character
-        {"Engine_", typeid(PObject)},    // other letter case
-        {"engine", typeid(PObject)},     // shorter than the key
+        {"xengine_", typeid(PObject)},  // the key only after the first character
+        {"Engine_", typeid(PObject)},   // other letter case
+        {"engine", typeid(PObject)},    // shorter than the key
         {"", typeid(PObject)},
     };
     b2BodyDef def;
@@ -96,7 +96,8 @@ TEST_P(StandardParts, AreDressedSquaresInTheObjectRing) {
     EXPECT_FLOAT_EQ(box->m_vertices[2].y, 0.45f);
 
     std::vector<std::string> visuals;
-    for (const AttachedVis& entry : part->visuals) visuals.push_back(entry.node->getResourceName());
+    for (const AttachedVis& entry : part->visuals)
+        visuals.push_back(entry.node->getResourceName());
     EXPECT_EQ(visuals, c.visuals);
     EXPECT_EQ(part->mainVisIndex, c.mainVisIndex);
 

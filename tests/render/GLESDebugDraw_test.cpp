@@ -46,8 +46,8 @@ std::string str(const Color4B& c) {
 ::testing::AssertionResult rgbNear(const Color4B& actual, int r, int g, int b) {
     if (std::abs(actual.r - r) <= 2 && std::abs(actual.g - g) <= 2 && std::abs(actual.b - b) <= 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel " << str(actual) << ", expected (" << r << ", " << g << ", "
-                                         << b << ")";
+    return ::testing::AssertionFailure()
+           << "pixel " << str(actual) << ", expected (" << r << ", " << g << ", " << b << ")";
 }
 
 #define EXPECT_RGB(actual, r, g, b) EXPECT_TRUE(rgbNear((actual), (r), (g), (b)))
@@ -58,18 +58,18 @@ std::string str(const Color4B& c) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             if (rgbNear(readPixel(x + dx, y + dy), r, g, b)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no pixel of (" << r << ", " << g << ", " << b << ") around (" << x
-                                         << ", " << y << "); the centre is " << str(readPixel(x, y));
+    return ::testing::AssertionFailure() << "no pixel of (" << r << ", " << g << ", " << b << ") around ("
+                                         << x << ", " << y << "); the centre is " << str(readPixel(x, y));
 }
 
 TEST_F(DebugDrawTest, SolidPolygonIsHalfColourFillUnderFullColourOutline) {
     // A 4 m square from (2, 2) to (6, 6) metres: 48..144 points.
     const b2Vec2 square[4] = {{2, 2}, {6, 2}, {6, 6}, {2, 6}};
     draw->DrawSolidPolygon(square, 4, b2Color(1.0f, 0.5f, 0.0f, 0.0f));  // alpha 0 must not matter
-    EXPECT_RGB(readPixel(96, 96), 128, 64, 0);   // inside: the fill
-    EXPECT_TRUE(lineNear(48, 96, 255, 128, 0));  // on the left edge: the outline
-    EXPECT_TRUE(lineNear(96, 144, 255, 128, 0)); // on the top edge
-    EXPECT_RGB(readPixel(200, 200), 0, 0, 0);    // outside
+    EXPECT_RGB(readPixel(96, 96), 128, 64, 0);                           // inside: the fill
+    EXPECT_TRUE(lineNear(48, 96, 255, 128, 0));                          // on the left edge: the outline
+    EXPECT_TRUE(lineNear(96, 144, 255, 128, 0));                         // on the top edge
+    EXPECT_RGB(readPixel(200, 200), 0, 0, 0);                            // outside
     EXPECT_EQ(drawCalls(), 2);
     EXPECT_EQ(vertices(), 8);
 }
@@ -81,7 +81,8 @@ TEST_F(DebugDrawTest, AlphaOfTheColourHasNoEffect) {
     draw->DrawSolidPolygon(right, 4, b2Color(0.0f, 1.0f, 1.0f, 1.0f));
     const Color4B a = readPixel(96, 96), b = readPixel(96 + 240, 96);
     EXPECT_EQ(str(a), str(b));
-    for (int x = 46; x <= 50; ++x) EXPECT_EQ(str(readPixel(x, 96)), str(readPixel(x + 240, 96))) << "x " << x;
+    for (int x = 46; x <= 50; ++x)
+        EXPECT_EQ(str(readPixel(x, 96)), str(readPixel(x + 240, 96))) << "x " << x;
 }
 
 TEST_F(DebugDrawTest, CircleHasSixteenPointsAtTwentyFourPointsPerMetre) {

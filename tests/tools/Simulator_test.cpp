@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <vector>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +40,8 @@ SimRun sim(const std::string& args) {
     const std::string tag = std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " " + args + " >" +
-                                out.string() + " 2>" + err.string();
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " " + args +
+                                " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     return {WEXITSTATUS(status), slurp(out), slurp(err)};
 }
@@ -87,9 +87,11 @@ TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {
     ASSERT_EQ(run.code, 0) << run.err;
     const nlohmann::ordered_json state = nlohmann::ordered_json::parse(run.out);
     std::vector<std::string> keys;
-    for (const auto& item : state.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "rngDraws", "window", "displayStats", "animationInterval",
-                                              "labels", "looseParts", "destructionQueue", "players", "objects"}));
+    for (const auto& item : state.items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"frame", "rngDraws", "window", "displayStats", "animationInterval",
+                                        "labels", "looseParts", "destructionQueue", "players", "objects"}));
     EXPECT_EQ(state["frame"], 301);
     EXPECT_EQ(state["window"]["title"], "Glimmerhull!");
     EXPECT_EQ(state["window"]["width"], 1280);
@@ -137,12 +139,14 @@ TEST(Simulator, TheSameScriptTracesTheSameGame) {
         std::string now;
         for (const auto& p : state["players"]) {
             now += p["alive"].get<bool>() ? 'A' : '-';
-            for (const auto& cell : p["cells"]) docks += loose.count(cell["id"].get<int64_t>());
+            for (const auto& cell : p["cells"])
+                docks += loose.count(cell["id"].get<int64_t>());
         }
         if (now != alive) aliveChanges.push_back(now);
         alive = now;
         loose.clear();
-        for (const auto& id : state["looseParts"]) loose.insert(id.get<int64_t>());
+        for (const auto& id : state["looseParts"])
+            loose.insert(id.get<int64_t>());
         for (const auto& o : state["objects"])
             if (o["visuals"] == nlohmann::json::array({"ammo/cow.png"})) {
                 ++cowFrames;
@@ -152,7 +156,8 @@ TEST(Simulator, TheSameScriptTracesTheSameGame) {
     EXPECT_EQ(frames, 1001);
     EXPECT_GT(cowFrames, 100) << "cows were fired";
     EXPECT_GE(docks, 1) << "a loose part docked";
-    EXPECT_EQ(aliveChanges, (std::vector<std::string>{"--", "AA", "-A", "AA"})) << "spawn, self-destruct, respawn";
+    EXPECT_EQ(aliveChanges, (std::vector<std::string>{"--", "AA", "-A", "AA"}))
+        << "spawn, self-destruct, respawn";
 }
 
 TEST(Simulator, ScreenshotIsTheWholeWindow) {

@@ -22,7 +22,9 @@ namespace {
 using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
                                   std::uint64_t, float>;
 
-Json pair(float x, float y) { return Json::array({x, y}); }
+Json pair(float x, float y) {
+    return Json::array({x, y});
+}
 
 const char* className(const PObject* object) {
     if (dynamic_cast<const Cannon*>(object)) return "Cannon";
@@ -73,14 +75,14 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
 
     const cocos2d::Size win = director->getWinSize();
     const cocos2d::GLView* view = director->getOpenGLView();
-    state["window"] = {{"title", view ? view->getViewName() : std::string()},
-                       {"width", win.width},
-                       {"height", win.height}};
+    state["window"] = {
+        {"title", view ? view->getViewName() : std::string()}, {"width", win.width}, {"height", win.height}};
     state["displayStats"] = director->isDisplayStats();
     state["animationInterval"] = static_cast<float>(director->getAnimationInterval());
 
     Json labels = Json::array();
-    for (const cocos2d::LabelTTF* label : layer.scoreLabels) labels.push_back(label ? label->getString() : "");
+    for (const cocos2d::LabelTTF* label : layer.scoreLabels)
+        labels.push_back(label ? label->getString() : "");
     state["labels"] = labels;
 
     std::set<const DestructiblePObject*> loose, queued;
@@ -108,7 +110,8 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
                     cells.push_back({{"x", x}, {"y", y}, {"id", part->id}});
         player["cells"] = cells;
         Json groups = Json::array();
-        for (IBSRing<1>& group : p->groups) groups.push_back(idsOf(group, ActivePart::fromGroupLink));
+        for (IBSRing<1>& group : p->groups)
+            groups.push_back(idsOf(group, ActivePart::fromGroupLink));
         player["groups"] = groups;
         players.push_back(player);
     }
@@ -132,7 +135,8 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
         o["density"] = fixture ? fixture->GetDensity() : 0.0f;
         o["friction"] = fixture ? fixture->GetFriction() : 0.0f;
         int joints = 0;
-        for (const b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next) ++joints;
+        for (const b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+            ++joints;
         o["joints"] = joints;
         Json visuals = Json::array();
         for (const AttachedVis& entry : object->visuals)
@@ -142,7 +146,7 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
         if (const auto* part = dynamic_cast<const DestructiblePObject*>(object)) {
             o["owner"] = part->owner;
             o["grid"] = Json::array({part->gridX, part->gridY});
-            const char* status = queued.count(part) ? "scheduled"
+            const char* status = queued.count(part)  ? "scheduled"
                                  : loose.count(part) ? "loose"
                                  : part->owner != -1 ? "attached"
                                                      : "free";

@@ -4,10 +4,17 @@
 
 namespace {
 
-constexpr uint16_t kButtons[] = {XINPUT_GAMEPAD_A,          XINPUT_GAMEPAD_B,           XINPUT_GAMEPAD_X,
-                                 XINPUT_GAMEPAD_Y,          XINPUT_GAMEPAD_LEFT_SHOULDER,
-                                 XINPUT_GAMEPAD_RIGHT_SHOULDER, XINPUT_GAMEPAD_START,  XINPUT_GAMEPAD_BACK,
-                                 XINPUT_GAMEPAD_DPAD_UP,    XINPUT_GAMEPAD_DPAD_DOWN,   XINPUT_GAMEPAD_DPAD_LEFT,
+constexpr uint16_t kButtons[] = {XINPUT_GAMEPAD_A,
+                                 XINPUT_GAMEPAD_B,
+                                 XINPUT_GAMEPAD_X,
+                                 XINPUT_GAMEPAD_Y,
+                                 XINPUT_GAMEPAD_LEFT_SHOULDER,
+                                 XINPUT_GAMEPAD_RIGHT_SHOULDER,
+                                 XINPUT_GAMEPAD_START,
+                                 XINPUT_GAMEPAD_BACK,
+                                 XINPUT_GAMEPAD_DPAD_UP,
+                                 XINPUT_GAMEPAD_DPAD_DOWN,
+                                 XINPUT_GAMEPAD_DPAD_LEFT,
                                  XINPUT_GAMEPAD_DPAD_RIGHT};
 constexpr PadAxis kAxes[] = {PadAxis::LeftTrigger, PadAxis::RightTrigger, PadAxis::LeftX,
                              PadAxis::LeftY,       PadAxis::RightX,       PadAxis::RightY};
@@ -54,9 +61,12 @@ std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
                 want = --pad.startHold > 0;
             } else {
                 // Face buttons are held in bursts of a second or so, as players fire; the others are tapped.
-                const bool face = bit & (XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y);
-                if (!want && chance(0.01)) want = true;
-                else if (want && chance(face ? 0.03 : 0.2)) want = false;
+                const bool face =
+                    bit & (XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y);
+                if (!want && chance(0.01))
+                    want = true;
+                else if (want && chance(face ? 0.03 : 0.2))
+                    want = false;
             }
             if (want == ((pad.held & bit) != 0)) continue;
             PadEvent e = event(frame, i, want ? PadEventKind::Press : PadEventKind::Release);

@@ -29,7 +29,8 @@ bool parseSeconds(const std::string& text, float* out) {
 }  // namespace
 
 const char* SimOptions::usage() {
-    return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace FILE|-]\n"
+    return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
+           "FILE|-]\n"
            "                       [--screenshot FILE] [--no-render] [--check]\n"
            "                       [--random-pads SEED]\n";
 }
