@@ -15,6 +15,30 @@ std::string withSlash(std::string path) {
     return path;
 }
 
+/// The components of a relative path split at '/', "." and empty ones dropped, ".." taking one off;
+/// false when a ".." finds nothing left to take off.
+bool appendComponents(const std::string& path, std::vector<std::string>* components) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (components->empty()) return false;
+            components->pop_back();
+        } else if (!part.empty() && part != ".") {
+            components->push_back(part);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -57,6 +81,64 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
         if (isRegularFile(candidate)) return candidate;
     }
     return std::string();
+}
+
+std::string FileUtils::resolveRelative(const std::string& baseFile, const std::string& name,
+                                       std::string* error) const {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return std::string();
+    };
+    if (name.empty()) return fail("the file name is empty");
+    if (name.find('\0') != std::string::npos) return fail("the file name holds a NUL byte");
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return fail("the file name holds a control character");
+    std::string relative = name;
+    for (char& c : relative)
+        if (c == '\\') c = '/';
+    const bool driveLetter =
+        relative.size() >= 2 && relative[1] == ':' &&
+        ((relative[0] >= 'A' && relative[0] <= 'Z') || (relative[0] >= 'a' && relative[0] <= 'z'));
+    if (relative.front() == '/' || driveLetter) return fail("absolute paths are not allowed");
+    // A name ending in a slash, "." or ".." names a folder whatever comes before it.
+    const std::string last = relative.substr(relative.find_last_of('/') + 1);
+    if (last.empty() || last == "." || last == "..") return fail("the name is a folder, not a file");
+
+    // Split the base file's folder into the resource folder (kept as it is) and the folders below it.
+    const std::string baseFolder = folderOf(baseFile);
+    std::string root;
+    std::string below = baseFolder;
+    if (!baseFolder.empty() && baseFolder.front() == '/') {
+        // The innermost search path holding the file; a file in none is confined to its own folder.
+        root = baseFolder;
+        below.clear();
+        size_t longest = 0;
+        for (const std::string& folder : _searchPaths) {
+            if (folder.size() > longest && baseFolder.compare(0, folder.size(), folder) == 0) {
+                longest = folder.size();
+                root = folder;
+                below = baseFolder.substr(folder.size());
+            }
+        }
+    }
+    std::vector<std::string> components;
+    if (!appendComponents(below, &components))
+        return fail("the naming file lies outside the resource folder");
+    if (!appendComponents(relative, &components)) return fail("its \"..\" climbs out of the resource folder");
+    std::string path = root;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) path += '/';
+        path += components[i];
+    }
+    return path;
+}
+
+std::string FileUtils::printable(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const {

@@ -9,6 +9,8 @@ namespace cocos2d {
 ///
 /// Scope: a resource path is relative to the game's `Resources/` folder, looked for first next to the
 /// executable, then in the source tree. Reading returns the bytes or reports failure; nothing is written.
+/// Names that one resource file gives for another go through resolveRelative, which keeps them inside
+/// the resource folder.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -25,6 +27,20 @@ public:
     /// Replaces the folders searched; a missing trailing '/' is added.
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const std::string& path, bool front = false);
+
+    /// The path of `name`, a file that the file `baseFile` names (an image of a particle or armature
+    /// file), joined to the folder of `baseFile`. Backslashes count as folder separators; "." and
+    /// empty components are dropped and ".." goes up one folder. The resource folder is the root of the
+    /// resource paths when `baseFile` is a resource path, the search path that holds it when `baseFile`
+    /// is absolute, else `baseFile`'s own folder. Returns an empty string, with one short reason in
+    /// `error` (no file name), when `name` is empty, holds a NUL byte or another control character, is
+    /// absolute ("/x", "\\x", "C:x"), names a folder, or its ".." climbs out of the resource folder. Nothing
+    /// is looked up on disk: whether the file exists is for the caller to find out.
+    std::string resolveRelative(const std::string& baseFile, const std::string& name,
+                                std::string* error) const;
+    /// `text` with every control character (newlines, NUL...) shown as '?', so that a message quoting
+    /// names read from a file stays one line.
+    static std::string printable(const std::string& text);
 
 private:
     FileUtils();
