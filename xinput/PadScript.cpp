@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "xinput/XInput.h"
 
@@ -58,6 +60,10 @@ bool parseInteger(const std::string& text, bool allowSign, int64_t& value) {
 bool PadScript::fail(int line, const std::string& what) {
     events_.clear();
     error_ = sourceName_ + ":" + std::to_string(line) + ": " + what;
+    // Tokens are quoted as they are: control bytes in them (NUL, escape, a lone carriage return) are
+    // shown as '?' so that the message stays one printable line.
+    for (char& c : error_)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return false;
 }
 
@@ -65,6 +71,12 @@ bool PadScript::load(const std::string& path) {
     events_.clear();
     sourceName_ = path;
     error_.clear();
+    // A folder opens like a file on some systems and then reads as nothing: refuse it by name.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error_ = path + ": cannot open the pad script: it is a folder";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error_ = path + ": cannot open the pad script: " + std::strerror(errno);

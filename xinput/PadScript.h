@@ -3,10 +3,10 @@
 // The simulator's pad script: one event per line, `FRAME PAD TOKEN...`, `#` to the end of a line is a
 // comment. FRAME is the frame update the line takes effect before (0: before the level is set up) and
 // never decreases from line to line; PAD is the XInput user index 0 to 3. Tokens, applied in line order:
-//   connect, disconnect           plug the pad in or pull it out (a new pad starts all released)
-//   +NAME, -NAME                  press and hold, release; NAME is A B X Y LB RB START BACK UP DOWN LEFT
-//   RIGHT LT=n, RT=n                    trigger travel 0..255 LX=n, LY=n, RX=n, RY=n        stick axes
-//   -32768..32767, y up
+//   connect, disconnect   plug the pad in or pull it out (a new pad starts all released)
+//   +NAME, -NAME          press and hold, release; NAME is A B X Y LB RB START BACK UP DOWN LEFT RIGHT
+//   LT=n, RT=n            trigger travel 0..255
+//   LX=n, LY=n, RX=n, RY=n  stick axes -32768..32767, y up
 // A pad must be connected before its buttons or axes are set. A state holds until a later line changes
 // it. This class only reads and checks the text; VirtualPads plays it.
 

@@ -28,7 +28,9 @@ float clamp01(float v) {
 }
 
 bool isBlendFactor(double value) {
-    switch (static_cast<long long>(value)) {
+    // Only a whole number in GL's enum range can name a factor; anything else must not reach the cast.
+    if (!(value >= 0.0 && value <= 65535.0) || value != std::floor(value)) return false;
+    switch (static_cast<int>(value)) {
         case GL_ZERO:
         case GL_ONE:
         case GL_SRC_COLOR:
@@ -44,7 +46,7 @@ bool isBlendFactor(double value) {
         case GL_ONE_MINUS_CONSTANT_COLOR:
         case GL_CONSTANT_ALPHA:
         case GL_ONE_MINUS_CONSTANT_ALPHA:
-            return value == std::floor(value);
+            return true;
         default:
             return false;
     }

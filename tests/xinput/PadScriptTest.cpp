@@ -118,6 +118,11 @@ TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
         {"0 0 connect LZ=1\n", 1, "unknown axis 'LZ'"},
         {"0 0 connect\n\n# fine so far\n0 0 press\n", 4, "unknown event 'press'"},
         {"0 0 Connect\n", 1, "unknown event 'Connect'"},
+        // Binary junk and control bytes are quoted as '?', so the message stays one printable line.
+        {"\x89PNG\r\n\x1a\n", 1, "frame '\x89PNG'"},
+        {"0 0 connect +A\x1b[2J\n", 1, "unknown button 'A?[2J'"},
+        {"0 0 connect\n1 0 \x01\n", 2, "unknown event '?'"},
+        {"0 0 connect\n1 0 +\x7f\n", 2, "unknown button '?'"},
     };
     for (const BadLine& c : cases) {
         PadScript script;
@@ -127,9 +132,19 @@ TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
         EXPECT_EQ(message.rfind(where, 0), 0u) << "script:\n" << c.text << "message: " << message;
         EXPECT_NE(message.find(c.mentions), std::string::npos) << "script:\n"
                                                                << c.text << "message: " << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+        for (const char ch : message)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+                << "one printable line: " << message;
         EXPECT_TRUE(script.events().empty()) << "a bad script gives no events: " << c.text;
     }
+}
+
+TEST(PadScript, ANulByteInATokenIsQuotedAsAQuestionMark) {
+    PadScript script;
+    EXPECT_FALSE(script.parse(std::string("0 0 connect +A\0B\n", 17), "nul.pads"));
+    EXPECT_EQ(script.error(),
+              "nul.pads:1: unknown button 'A?B' in '+A?B' (buttons: A B X Y LB RB START BACK "
+              "UP DOWN LEFT RIGHT)");
 }
 
 TEST(PadScript, LoadReadsAFileAndNamesItInMessages) {
@@ -147,6 +162,12 @@ TEST(PadScript, LoadReadsAFileAndNamesItInMessages) {
     EXPECT_FALSE(script.load(path));
     EXPECT_EQ(script.error().rfind(path + ": cannot open", 0), 0u) << script.error();
     EXPECT_TRUE(script.events().empty());
+
+    // A folder is no script, though it opens like a file here and would read as an empty one.
+    const std::string folder = ::testing::TempDir();
+    EXPECT_FALSE(script.load(folder));
+    EXPECT_EQ(script.error().rfind(folder + ": cannot open the pad script: it is a folder", 0), 0u)
+        << script.error();
 }
 
 }  // namespace

@@ -119,13 +119,45 @@ TEST_F(ArmatureTest, BrokenFilesAreRefusedWithOneLine) {
     for (int i = 0; i < 2000; ++i)
         tooMany["armature_data"][0]["bone_data"].push_back({{"name", "b" + std::to_string(i)}});
 
+    auto withDisplay = [](const std::string& name) {
+        return json{
+            {"armature_data",
+             {{{"name", "x"},
+               {"bone_data", {{{"name", "a"}, {"display_data", {{{"name", name}, {"displayType", 0}}}}}}}}}}}
+            .dump();
+    };
+    auto withConfig = [](const char* key, const std::string& path) {
+        return json{{"armature_data", {{{"name", "x"}, {"bone_data", json::array()}}}}, {key, {path}}}.dump();
+    };
+    const std::string deepDisplays =
+        R"({"armature_data": [{"name": "x", "bone_data": [{"name": "a", "display_data": [)" +
+        std::string(100000, '[') + std::string(100000, ']') + "]}]}]}";
     struct Case {
         const char* file;
-        std::string text;  ///< empty: the file is not written
+        std::string text;
         const char* mentions;
+        bool written = true;  ///< false: the file is not written
     };
     const std::vector<Case> cases = {
-        {"bad/missing.ExportJson", "", "cannot be read"},
+        {"bad/missing.ExportJson", "", "cannot be read", false},
+        {"bad/empty.ExportJson", "", "not valid JSON"},
+        {"bad/binary.ExportJson", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not valid JSON"},
+        {"bad/wrongentry.ExportJson", R"({"armature_data": [5]})", "not an object"},
+        {"bad/wrongbone.ExportJson", R"({"armature_data": [{"name": "x", "bone_data": ["a"]}]})",
+         "not an object"},
+        {"bad/wrongdisplays.ExportJson",
+         R"({"armature_data": [{"name": "x", "bone_data": [{"name": "a", "display_data": 3}]}]})",
+         "not a list"},
+        {"bad/wronganimation.ExportJson", R"({"armature_data": [], "animation_data": [[]]})",
+         "not an object"},
+        {"bad/deepdisplay.ExportJson", deepDisplays, "not an object"},
+        // Image and atlas names stay inside the resource folder.
+        {"bad/escape.ExportJson", withDisplay("../../etc/passwd"), "climbs out"},
+        {"bad/backslash.ExportJson", withDisplay("..\\..\\ok.png"), "climbs out"},
+        {"bad/absolute.ExportJson", withDisplay("/etc/passwd"), "absolute"},
+        {"bad/nul.ExportJson", withDisplay(std::string("ok.png\0../../x", 15)), "NUL"},
+        {"bad/atlas.ExportJson", withConfig("config_file_path", "../../atlas.plist"), "climbs out"},
+        {"bad/atlasimage.ExportJson", withConfig("config_png_path", "/etc/shadow"), "absolute"},
         {"bad/broken.ExportJson", R"({"armature_data": [{"name": "x", "bone_data": [)", "not valid JSON"},
         {"bad/list.ExportJson", "[1, 2, 3]", "top level"},
         {"bad/nothing.ExportJson", R"({"animation_data": []})", "armature_data"},
@@ -150,7 +182,7 @@ TEST_F(ArmatureTest, BrokenFilesAreRefusedWithOneLine) {
     };
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     for (const Case& c : cases) {
-        if (!c.text.empty()) {
+        if (c.written) {
             ASSERT_TRUE(folder->writeText(c.file, c.text));
         }
         testing::internal::CaptureStderr();

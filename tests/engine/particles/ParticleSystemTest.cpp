@@ -424,6 +424,22 @@ TEST_F(ParticleSystemTest, AbsurdValuesAreBoundedToSaneOnes) {
         {"unknown blend factor",
          {{"blendFuncSource", integer(12345)}},
          [](ParticleSystemQuad* s) { EXPECT_EQ(s->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"blend factor beyond any integer",
+         {{"blendFuncSource", real(1e300)}, {"blendFuncDestination", real(-1e300)}},
+         [](ParticleSystemQuad* s) { EXPECT_EQ(s->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"blend factor that is not whole",
+         {{"blendFuncSource", real(770.5)}},
+         [](ParticleSystemQuad* s) { EXPECT_EQ(s->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED); }},
+        {"numbers of the wrong type",
+         {{"maxParticles", particletest::string("many")}, {"duration", "<dict/>"}, {"speed", "<true/>"}},
+         [](ParticleSystemQuad* s) {
+             EXPECT_EQ(s->getTotalParticles(), 0);
+             EXPECT_EQ(s->getDuration(), ParticleSystem::DURATION_INFINITY);
+             EXPECT_EQ(s->getSpeed(), 1.0f);
+         }},
+        {"huge duration",
+         {{"duration", real(1e30)}},
+         [](ParticleSystemQuad* s) { EXPECT_LE(s->getDuration(), 1e5f); }},
     };
     for (const Case& c : cases) {
         Keys keys = particletest::steadyEmitter();
@@ -465,14 +481,39 @@ TEST_F(ParticleSystemTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault
     };
     const std::string png = particletest::readFile(folder.path() + "white.png");
     const std::string packed = particletest::gzip(png);
+    std::string deep = "<plist><dict><key>a</key>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<dict><key>a</key>";
+    deep += "<real>1</real>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</dict>";
+    deep += "</dict></plist>";
     struct Case {
         const char* what;
-        std::string content;  ///< empty: no file is written
+        std::string content;
         const char* fault;
         int lines;  ///< lines on standard error; the texture cache adds its own for an undecodable image
+        bool written = true;  ///< false: no file is written
     };
     const Case cases[] = {
-        {"missing", "", "no such file", 1},
+        {"missing", "", "no such file", 1, false},
+        {"empty", "", "not XML", 1},
+        {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML", 1},
+        {"truncated", particletest::plist(particletest::steadyEmitter()).substr(0, 200), "not XML", 1},
+        {"deeply nested", deep, "names no texture", 1},
+        {"texture name of the wrong type",
+         withKey("textureFileName", "<array><string>a.png</string></array>"), "names no texture", 1},
+        // Texture names stay inside the particle file's folder (a scratch folder outside the resource
+        // folders), even when what they name exists.
+        {"texture name climbing out", withKey("textureFileName", particletest::string("../white.png")),
+         "climbs out", 1},
+        {"texture name climbing out with backslashes",
+         withKey("textureFileName", particletest::string("sub\\..\\..\\white.png")), "climbs out", 1},
+        {"absolute texture name",
+         withKey("textureFileName", particletest::string(folder.path() + "white.png")), "absolute", 1},
+        {"texture name of a folder", withKey("textureFileName", particletest::string("sub/")), "folder", 1},
+        {"texture name with a control character",
+         withKey("textureFileName", particletest::string("white\t.png")), "control character", 1},
         {"not xml", "<plist><dict><key>a</key>", "not XML", 1},
         {"not a dictionary", "<plist version=\"1.0\"><array/></plist>", "no dictionary", 1},
         {"number that is none", withKey("speed", "<real>fast</real>"), "not a number", 1},
@@ -494,7 +535,7 @@ TEST_F(ParticleSystemTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault
     };
     for (const Case& c : cases) {
         const std::string path = folder.path() + c.what + ".plist";
-        if (!c.content.empty()) folder.write(std::string(c.what) + ".plist", c.content);
+        if (c.written) folder.write(std::string(c.what) + ".plist", c.content);
         ::testing::internal::CaptureStderr();
         ParticleSystemQuad* system = ParticleSystemQuad::create(path);
         const std::string err = ::testing::internal::GetCapturedStderr();
