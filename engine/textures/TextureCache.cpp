@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -76,6 +77,12 @@ Texture2D* TextureCache::addImageFromMemory(const std::string& key, const void* 
     if (Texture2D* known = getTextureForKey(key)) return known;
     if (!bytes || size == 0) {
         std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": the file is empty\n", key.c_str());
+        return nullptr;
+    }
+    // SDL reads memory through an int-sized window; no image the game can draw comes near that.
+    if (size > static_cast<size_t>(INT_MAX)) {
+        std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": the file is larger than 2 GiB\n",
+                     key.c_str());
         return nullptr;
     }
     SDL_Surface* surface = nullptr;

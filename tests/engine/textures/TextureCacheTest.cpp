@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,17 +57,70 @@ TEST_F(TextureCacheTest, ImageLoadedTwiceIsOneTexture) {
     EXPECT_EQ(cache->getPageCount(), 1u);
 }
 
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A PNG chunk: length, type, data and CRC, as the format lays them out.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string body = type + data;
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
+}
+
+/// A well-formed PNG header claiming `width` x `height` RGBA pixels, followed by `rest`.
+std::string pngClaiming(uint32_t width, uint32_t height, const std::string& rest) {
+    std::string ihdr;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr += static_cast<char>(v >> shift);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + rest;
+}
+
 TEST_F(TextureCacheTest, UnloadableImageGivesNullAndOneLineNamingTheFile) {
-    ASSERT_TRUE(images->writeBytes("garbage.png", "this is not an image at all"));
-    ASSERT_TRUE(images->writeBytes("nothing.png", ""));
-    for (const char* name : {"no-such-image.png", "garbage.png", "nothing.png"}) {
+    ASSERT_TRUE(images->writePng("good.png", 16, 16, solid(Color4B(10, 200, 30, 255))));
+    const std::string good = readBytes(images->path() + "/good.png");
+    ASSERT_GT(good.size(), 60u);
+    std::string flipped = good;
+    for (size_t i = 41; i < flipped.size() - 12; ++i)
+        flipped[i] = static_cast<char>(~flipped[i]);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool written = true;  ///< false: no file is written
+    };
+    const Case cases[] = {
+        {"no-such-image.png", "", false},
+        {"garbage.png", "this is not an image at all"},
+        {"nothing.png", ""},
+        {"truncated.png", good.substr(0, good.size() / 2)},
+        {"signature-only.png", good.substr(0, 8)},
+        {"corrupted.png", flipped},
+        {"text-as-png.png", "<plist><dict/></plist>"},
+        // Dimensions beyond any texture, with no pixel data behind them: refused, not allocated.
+        {"huge.png", pngClaiming(1000000, 1000000, pngChunk("IEND", ""))},
+        {"huge-with-data.png",
+         pngClaiming(60000, 60000, pngChunk("IDAT", std::string("\x78\x9c\x03\x00", 4)))},
+        {"zero-size.png", pngClaiming(0, 0, pngChunk("IEND", ""))},
+    };
+    for (const Case& c : cases) {
+        if (c.written) {
+            ASSERT_TRUE(images->writeBytes(c.name, c.bytes)) << c.name;
+        }
         ::testing::internal::CaptureStderr();
-        Texture2D* texture = cache->addImage(name);
+        Texture2D* texture = cache->addImage(c.name);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(texture, nullptr) << name;
-        EXPECT_NE(err.find(name), std::string::npos) << "message for " << name << ": " << err;
-        EXPECT_EQ(lineCount(err), 1) << "message for " << name << ": " << err;
-        EXPECT_EQ(cache->getTextureForKey(name), nullptr) << name;
+        EXPECT_EQ(texture, nullptr) << c.name;
+        EXPECT_NE(err.find(c.name), std::string::npos) << "message for " << c.name << ": " << err;
+        EXPECT_EQ(lineCount(err), 1) << "message for " << c.name << ": " << err;
+        EXPECT_EQ(cache->getTextureForKey(c.name), nullptr) << c.name;
     }
     // A sprite of such a file is null too, and nothing was packed.
     ::testing::internal::CaptureStderr();
