@@ -7,6 +7,7 @@
 #include "engine/armature/ArmatureDataManager.h"
 #include "engine/armature/Bone.h"
 #include "engine/armature/BoneDisplay.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/scene/Director.h"
 #include "engine/textures/TextureCache.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/FrameProfile.h"
 #include "engine/base/Random.h"
 #include "engine/particles/PropertyList.h"
 #include "engine/platform/GL.h"
