@@ -22,6 +22,8 @@ public:
     static ParticleSystemQuad* create(const std::string& plistFile);
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    /// The command that draw() queues, for telling the system's draw calls apart in frame statistics.
+    const QuadCommand& getQuadCommand() const { return _command; }
 
 protected:
     ParticleSystemQuad() = default;

@@ -163,6 +163,7 @@ void Renderer::drawBatch(size_t begin, size_t count) {
 
     addDrawnBatches(1);
     addDrawnVertices(static_cast<ssize_t>(_batchIndices.size()));
+    if (_batchObserver) _batchObserver(_batchObserverContext, &_pendingQuads[begin], count);
 }
 
 }  // namespace cocos2d

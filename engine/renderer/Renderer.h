@@ -49,6 +49,15 @@ public:
     /// Draws whatever quads are waiting in the batch (the renderer calls this before custom commands).
     void flush();
 
+    /// Told of every quad draw call with the commands joined in it; for benchmarks and tools that sort the
+    /// draw calls by what they draw.
+    using BatchObserver = void (*)(void* context, const QuadCommand* const* commands, size_t count);
+    /// Sets the one observer (null for none); `context` is handed back to it unchanged.
+    void setBatchObserver(BatchObserver observer, void* context) {
+        _batchObserver = observer;
+        _batchObserverContext = context;
+    }
+
 private:
     /// Draws `count` pending quad commands from index `begin` as one draw call.
     void drawBatch(size_t begin, size_t count);
@@ -59,6 +68,8 @@ private:
     std::vector<const QuadCommand*> _pendingQuads;
     GLuint _vbo = 0;
     GLuint _ibo = 0;
+    BatchObserver _batchObserver = nullptr;
+    void* _batchObserverContext = nullptr;
     ssize_t _drawnBatches = 0;
     ssize_t _drawnVertices = 0;
 };

@@ -31,7 +31,7 @@ bool parseSeconds(const std::string& text, float* out) {
 const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
-           "                       [--screenshot FILE] [--no-render] [--check]\n"
+           "                       [--screenshot FILE] [--no-render] [--check] [--stats]\n"
            "                       [--random-pads SEED]\n";
 }
 
@@ -80,6 +80,8 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             randomPadsSeed = static_cast<uint64_t>(seed);
         } else if (option == "--check") {
             check = true;
+        } else if (option == "--stats") {
+            stats = true;
         } else {
             *error = "unknown option '" + option + "'";
             return false;

@@ -24,6 +24,8 @@ struct SimOptions {
     bool randomPads = false;
     /// Run the invariant checker after set-up and after every frame; the first fault ends the run.
     bool check = false;
+    /// After the run, print each phase's median and 99th percentile over the run's frames.
+    bool stats = false;
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);

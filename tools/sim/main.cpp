@@ -1,5 +1,6 @@
 // glimmerhull-sim: runs the real game for a number of frames with scripted pads at a fixed frame time, as
 // fast as it can, and reports what happened.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,9 +8,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
+#include "tools/sim/FrameStats.h"
 #include "tools/sim/GameState.h"
 #include "tools/sim/RandomPads.h"
 #include "tools/sim/Screenshot.h"
@@ -85,11 +88,14 @@ int run(const SimOptions& options) {
     };
     if (trace) trace.writeLine(GameState::describe(*layer, 0));
     if (!checked(0)) return 3;
+    FrameStats stats;
+    if (options.stats) stats.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 20)));
     for (int64_t frame = 1; frame <= options.frames; ++frame) {
         if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
         director->runFrame(options.dt, render);
+        if (options.stats) stats.add(cocos2d::FrameProfile::current());
         if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
         if (!checked(frame)) return 3;
     }
@@ -99,6 +105,11 @@ int run(const SimOptions& options) {
         if (options.frames == 0) director->runFrame(0.0f, true);
         std::string error;
         if (!writeScreenshot(options.screenshotFile, &error)) return fail(error);
+    }
+    if (options.stats) {
+        // Standard output unless the dump or the trace is written there.
+        const bool stdoutTaken = options.dumpFile == "-" || options.traceFile == "-";
+        std::fputs(stats.report().c_str(), stdoutTaken ? stderr : stdout);
     }
     if (!trace.finish() || !dump.finish()) return fail("cannot write the trace or the dump");
     return 0;

@@ -1,0 +1,146 @@
+#include "support/Fight.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppDelegate.h"
+#include "app/GameResources.h"
+#include "engine/scene/Director.h"
+#include "game/GameRandom.h"
+#include "game/HelloWorld.h"
+#include "game/Player.h"
+#include "objects/DestructiblePObject.h"
+#include "xinput/PadScript.h"
+#include "xinput/VirtualPads.h"
+#include "xinput/XInput.h"
+
+namespace {
+
+constexpr int kShipParts = 15;
+constexpr int kLooseParts = 30;
+/// The frame from which every pad holds its four group buttons.
+constexpr int64_t kFireFrame = Player::kRespawnFrames + 30;
+/// Frames allowed for growing the ships.
+constexpr int kGrowFrames = 80;
+
+int shipParts(const Player& player) {
+    int n = 0;
+    for (const auto& column : player.grid)
+        for (const DestructiblePObject* cell : column)
+            n += cell != nullptr;
+    return n;
+}
+
+/// A ship part with a free neighbouring cell, nearest the heart in scan order; null if none.
+DestructiblePObject* catcherOf(const Player& player) {
+    static const int around[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (int ring = 0; ring < Player::kGridSize / 2; ++ring)
+        for (int x = Player::kHeartX - ring; x <= Player::kHeartX + ring; ++x)
+            for (int y = Player::kHeartY - ring; y <= Player::kHeartY + ring; ++y) {
+                DestructiblePObject* part = player.partAt(x, y);
+                if (!part) continue;
+                for (const auto& d : around)
+                    if (Player::inGrid(x + d[0], y + d[1]) && !player.partAt(x + d[0], y + d[1])) return part;
+            }
+    return nullptr;
+}
+
+}  // namespace
+
+Fight::Fight() = default;
+
+Fight::~Fight() {
+    app_.reset();
+    cocos2d::Director::destroyInstance();
+    pads_.reset();
+    GameResources::shutdown();
+}
+
+bool Fight::start() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GameRandom::reset();
+    XInputSetVirtualOnly(true);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n"
+                  "%lld 0 +A +B +X +Y\n%lld 1 +A +B +X +Y\n%lld 2 +A +B +X +Y\n%lld 3 +A +B +X +Y\n",
+                  static_cast<long long>(kFireFrame), static_cast<long long>(kFireFrame),
+                  static_cast<long long>(kFireFrame), static_cast<long long>(kFireFrame));
+    script_ = std::make_unique<PadScript>();
+    if (!script_->parse(text, "fight pads")) {
+        std::fprintf(stderr, "fight: %s\n", script_->error().c_str());
+        return false;
+    }
+    pads_ = std::make_unique<VirtualPads>(*script_);
+    if (!pads_->playFrame(0)) {
+        std::fprintf(stderr, "fight: %s\n", pads_->error().c_str());
+        return false;
+    }
+    app_ = std::make_unique<AppDelegate>();
+    if (!app_->launch()) return false;
+    layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+    if (!layer || layer->players.size() != 4) {
+        std::fprintf(stderr, "fight: the game did not start with four players\n");
+        return false;
+    }
+    while (frame_ < Player::kRespawnFrames)
+        frame(false);
+    if (!growShips()) return false;
+    while (frame_ < kFireFrame)
+        frame(false);
+    return true;
+}
+
+bool Fight::growShips() {
+    for (int f = 0; f < kGrowFrames; ++f) {
+        bool grown = true;
+        for (Player* player : layer->players) {
+            if (!player->alive || shipParts(*player) >= kShipParts) continue;
+            grown = false;
+            DestructiblePObject* catcher = catcherOf(*player);
+            if (!catcher) continue;
+            // A new loose part laid on the catching part: this frame's docking step takes it.
+            layer->spawnLoosePart();
+            auto* loose = DestructiblePObject::fromStateLink(layer->looseParts.prev);
+            loose->body->SetTransform(catcher->body->GetPosition(), catcher->body->GetAngle());
+            loose->body->SetLinearVelocity(catcher->body->GetLinearVelocity());
+        }
+        if (grown) break;
+        frame(false);
+    }
+    for (Player* player : layer->players) {
+        if (!player->alive || shipParts(*player) < kShipParts) {
+            std::fprintf(stderr, "fight: ship %d did not grow to %d parts\n", player->index, kShipParts);
+            return false;
+        }
+        int next = 0;
+        for (const auto& column : player->grid)
+            for (DestructiblePObject* part : column)
+                if (part && part->isActivePart()) player->assignToGroup(next++ % 4, part);
+    }
+    while (layer->looseParts.count() < kLooseParts)
+        layer->spawnLoosePart();
+    return true;
+}
+
+void Fight::frame(bool render) {
+    ++frame_;
+    pads_->playFrame(frame_);
+    cocos2d::Director::getInstance()->runFrame(1.0f / 60, render);
+}
+
+int Fight::smallestShip() const {
+    int smallest = 1 << 30;
+    for (const Player* player : layer->players)
+        if (player->alive) smallest = std::min(smallest, shipParts(*player));
+    return smallest == 1 << 30 ? 0 : smallest;
+}
+
+uint64_t Fight::newestObject() const {
+    // Objects join the ring at the back as they are made, and ids grow in creation order.
+    return layer->objects.empty() ? 0 : PObjectBase::fromObjectLink(layer->objects.prev)->id;
+}
+
+int Fight::objectCount() const {
+    return layer->objects.count();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The four-player fight the frame benchmarks measure: the real game launched offscreen with four scripted
+// pads, ships grown by docking to at least 15 parts, every engine and cannon put into a group, loose parts
+// topped up to 30, then A, B, X and Y held on every pad so that engines push and cannons fire cows.
+
+#include <cstdint>
+#include <memory>
+
+class AppDelegate;
+class HelloWorld;
+class PadScript;
+class VirtualPads;
+
+class Fight {
+public:
+    Fight();
+    /// Ends the game and the engine (Director, resources) so that another fight can start.
+    ~Fight();
+    Fight(const Fight&) = delete;
+    Fight& operator=(const Fight&) = delete;
+
+    /// Launches, grows the ships and starts the shooting; false with a line on standard error when the
+    /// game does not start or the ships cannot be grown.
+    bool start();
+    /// One real frame (Director::runFrame) with the pads' events of that frame; `render` draws it too.
+    void frame(bool render);
+
+    /// The game layer once started.
+    HelloWorld* layer = nullptr;
+    /// Frames run since the launch.
+    int64_t frames() const { return frame_; }
+    /// Parts in the smallest alive ship.
+    int smallestShip() const;
+    /// The id of the newest object in the world.
+    uint64_t newestObject() const;
+    /// Objects in the world now.
+    int objectCount() const;
+
+private:
+    bool growShips();
+    std::unique_ptr<PadScript> script_;
+    std::unique_ptr<VirtualPads> pads_;
+    std::unique_ptr<AppDelegate> app_;
+    int64_t frame_ = 0;
+};
