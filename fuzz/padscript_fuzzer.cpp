@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the pad-script parser and checks what it accepts: frames that never
+// decrease, pads 0..3, values in their ranges, and a one-line reason for what it refuses.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "xinput/PadScript.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "padscript_fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PadScript script;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (!script.parse(text, "fuzz.pads")) {
+        check(!script.error().empty(), "a refused script has no reason");
+        check(script.error().find('\n') == std::string::npos, "the reason is more than one line");
+        check(script.events().empty(), "a refused script kept events");
+        return 0;
+    }
+    check(script.error().empty(), "an accepted script has an error");
+    int64_t last = 0;
+    for (const PadEvent& event : script.events()) {
+        check(event.frame >= last, "frames decrease");
+        last = event.frame;
+        check(event.pad >= 0 && event.pad <= 3, "a pad index out of range");
+        if (event.kind == PadEventKind::Axis) {
+            const bool trigger = event.axis == PadAxis::LeftTrigger || event.axis == PadAxis::RightTrigger;
+            check(trigger ? event.value >= 0 && event.value <= 255
+                          : event.value >= -32768 && event.value <= 32767,
+                  "an axis value out of range");
+        }
+    }
+    return 0;
+}
