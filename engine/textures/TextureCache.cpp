@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/textures/ImageHeader.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturePage.h"
 
@@ -23,6 +25,10 @@ namespace {
 constexpr int kPageSize = 2048;
 /// Images larger than this on either side get a texture of their own.
 constexpr int kMaxPackedSide = 512;
+/// Images claiming more than this on either side are refused before decoding: the game's largest is a
+/// screen wide, and a decoder would allocate what a hostile header claims (gigabytes) before finding
+/// the pixel data missing.
+constexpr uint32_t kMaxImageSide = 8192;
 
 /// Keeps the decoders' own chatter off standard error while it lives: libpng prints its errors and
 /// warnings there itself, and a broken file must cost exactly one line, ours. Single-threaded use only.
@@ -85,11 +91,27 @@ Texture2D* TextureCache::addImageFromMemory(const std::string& key, const void* 
                      key.c_str());
         return nullptr;
     }
+    // The header first: a decoder allocates what the header claims before it finds the data missing.
+    ImageHeader::Info info;
+    std::string why;
+    if (!ImageHeader::read(static_cast<const unsigned char*>(bytes), size, &info, &why)) {
+        std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": %s\n", key.c_str(), why.c_str());
+        return nullptr;
+    }
+    if (info.width > kMaxImageSide || info.height > kMaxImageSide) {
+        std::fprintf(stderr,
+                     "TextureCache: cannot use image \"%s\": it claims %u x %u pixels, more than %u a side\n",
+                     key.c_str(), static_cast<unsigned>(info.width), static_cast<unsigned>(info.height),
+                     static_cast<unsigned>(kMaxImageSide));
+        return nullptr;
+    }
     SDL_Surface* surface = nullptr;
     {
         QuietStderr quiet;
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size));
-        if (rw) surface = IMG_Load_RW(rw, 1);
+        if (SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(size))) {
+            surface = info.format == ImageHeader::Format::PNG ? IMG_LoadPNG_RW(rw) : IMG_LoadTIF_RW(rw);
+            SDL_RWclose(rw);
+        }
     }
     if (!surface) {
         std::fprintf(stderr, "TextureCache: cannot decode image \"%s\": %s\n", key.c_str(), IMG_GetError());

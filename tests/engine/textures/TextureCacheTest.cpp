@@ -84,6 +84,42 @@ std::string pngClaiming(uint32_t width, uint32_t height, const std::string& rest
     return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + rest;
 }
 
+/// A little-endian baseline TIFF of `width` x `height` 8-bit RGB pixels, all `rgb`; `pixels` false
+/// leaves the pixel data out (a header that lies).
+std::string tiff(uint16_t width, uint16_t height, const std::string& rgb, bool pixels = true) {
+    auto le16 = [](uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    auto le32 = [&](uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint32_t entries = 10;
+    const uint32_t bitsAt = 8 + 2 + entries * 12 + 4;  // after the directory
+    const uint32_t dataAt = bitsAt + 6;
+    const uint32_t bytes = static_cast<uint32_t>(width) * height * 3;
+    const Entry directory[entries] = {
+        {256, 3, width},  {257, 3, height}, {258, 3, bitsAt}, {259, 3, 1},     {262, 3, 2},
+        {273, 4, dataAt}, {277, 3, 3},      {278, 3, height}, {279, 4, bytes}, {284, 3, 1},
+    };
+    std::string out = std::string("II*\0", 4) + le32(8) + le16(entries);
+    for (const Entry& e : directory)
+        out += le16(e.tag) + le16(e.type) + le32(e.tag == 258 ? 3 : 1) +
+               (e.type == 3 && e.tag != 258 ? le16(e.value) + le16(0) : le32(e.value));
+    out += le32(0) + le16(8) + le16(8) + le16(8);
+    if (pixels)
+        for (uint32_t i = 0; i < static_cast<uint32_t>(width) * height; ++i)
+            out += rgb;
+    return out;
+}
+
+TEST_F(TextureCacheTest, TiffImagesLoadToo) {
+    ASSERT_TRUE(images->writeBytes("red.tif", tiff(3, 2, std::string("\xff\x00\x00", 3))));
+    Texture2D* texture = cache->addImage("red.tif");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 3);
+    EXPECT_EQ(texture->getPixelsHigh(), 2);
+}
+
 TEST_F(TextureCacheTest, UnloadableImageGivesNullAndOneLineNamingTheFile) {
     ASSERT_TRUE(images->writePng("good.png", 16, 16, solid(Color4B(10, 200, 30, 255))));
     const std::string good = readBytes(images->path() + "/good.png");
@@ -94,21 +130,28 @@ TEST_F(TextureCacheTest, UnloadableImageGivesNullAndOneLineNamingTheFile) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool written = true;  ///< false: no file is written
+        const char* mentions;  ///< part of the line saying what is wrong
+        bool written = true;   ///< false: no file is written
     };
     const Case cases[] = {
-        {"no-such-image.png", "", false},
-        {"garbage.png", "this is not an image at all"},
-        {"nothing.png", ""},
-        {"truncated.png", good.substr(0, good.size() / 2)},
-        {"signature-only.png", good.substr(0, 8)},
-        {"corrupted.png", flipped},
-        {"text-as-png.png", "<plist><dict/></plist>"},
-        // Dimensions beyond any texture, with no pixel data behind them: refused, not allocated.
-        {"huge.png", pngClaiming(1000000, 1000000, pngChunk("IEND", ""))},
+        {"no-such-image.png", "", "no such file", false},
+        {"garbage.png", "this is not an image at all", "not a PNG or TIFF"},
+        {"nothing.png", "", "empty"},
+        {"truncated.png", good.substr(0, good.size() / 2), "cannot decode"},
+        {"signature-only.png", good.substr(0, 8), "cut short"},
+        {"corrupted.png", flipped, "cannot decode"},
+        {"text-as-png.png", "<plist><dict/></plist>", "not a PNG or TIFF"},
+        {"bitmap.bmp", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0", 14), "not a PNG or TIFF"},
+        // Dimensions beyond any texture with no pixel data behind them: refused before decoding, so no
+        // decoder allocates gigabytes for them.
+        {"huge.png", pngClaiming(1000000, 1000000, pngChunk("IEND", "")), "claims 1000000 x 1000000"},
         {"huge-with-data.png",
-         pngClaiming(60000, 60000, pngChunk("IDAT", std::string("\x78\x9c\x03\x00", 4)))},
-        {"zero-size.png", pngClaiming(0, 0, pngChunk("IEND", ""))},
+         pngClaiming(60000, 60000, pngChunk("IDAT", std::string("\x78\x9c\x03\x00", 4))),
+         "claims 60000 x 60000"},
+        {"zero-size.png", pngClaiming(0, 0, pngChunk("IEND", "")), "cannot decode"},
+        {"huge.tif", tiff(60000, 60000, "", false), "claims 60000 x 60000"},
+        {"cut-short.tif", std::string("II*\0\x08\0\0\0\x0a", 9), "past the end"},
+        {"truncated.tif", tiff(4, 4, "\x10\x20\x30").substr(0, 150), "cannot decode"},
     };
     for (const Case& c : cases) {
         if (c.written) {
@@ -119,6 +162,7 @@ TEST_F(TextureCacheTest, UnloadableImageGivesNullAndOneLineNamingTheFile) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(texture, nullptr) << c.name;
         EXPECT_NE(err.find(c.name), std::string::npos) << "message for " << c.name << ": " << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << "message for " << c.name << ": " << err;
         EXPECT_EQ(lineCount(err), 1) << "message for " << c.name << ": " << err;
         EXPECT_EQ(cache->getTextureForKey(c.name), nullptr) << c.name;
     }
