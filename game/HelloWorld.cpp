@@ -251,8 +251,8 @@ void HelloWorld::checkHearts() {
         player->respawnTimer = Player::kRespawnFrames;
         // Whatever is left in the grid goes with the heart, including parts that docked this frame after
         // the break-up step had run: no part of a dead ship may linger with cells of the next one.
-        for (int x = 0; x < Player::kGridSize; ++x)
-            for (int y = 0; y < Player::kGridSize; ++y)
+        for (int x = player->used.minX; x <= player->used.maxX; ++x)
+            for (int y = player->used.minY; y <= player->used.maxY; ++y)
                 if (DestructiblePObject* part = player->grid[x][y])
                     part->scheduleDestruction(destructionQueue, 0);
     }

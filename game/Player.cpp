@@ -1,5 +1,6 @@
 #include "game/Player.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@ void Player::spawnShip(b2Vec2 position) {
     for (auto& column : grid)
         for (DestructiblePObject*& cell : column)
             cell = nullptr;
+    used = Box();
 
     DestructiblePObject* heart = createPart("destructible_heart", position, 0.0f);
     placeInGrid(heart, kHeartX, kHeartY);
@@ -59,6 +61,10 @@ void Player::placeInGrid(DestructiblePObject* part, int x, int y) {
     part->gridX = x;
     part->gridY = y;
     grid[x][y] = part;
+    used.minX = std::min(used.minX, x);
+    used.maxX = std::max(used.maxX, x);
+    used.minY = std::min(used.minY, y);
+    used.maxY = std::max(used.maxY, y);
     weldToNeighbours(x, y);
 }
 

@@ -67,8 +67,15 @@ public:
     int score = 0;
     /// The layer that owns this record; not owned.
     HelloWorld* layer;
-    /// The build grid, grid[x][y]; cells do not own their parts.
+    /// The build grid, grid[x][y]; cells do not own their parts. Only placeInGrid() fills a cell, which keeps
+    /// `used` right.
     DestructiblePObject* grid[kGridSize][kGridSize] = {};
+    /// The cells, inclusive, outside which the grid holds no part: grown by every placement and reset by
+    /// spawnShip(), never shrunk by a removal. Scans of the grid walk this box alone, in the same x-major
+    /// order; minX > maxX while nothing has been placed.
+    struct Box {
+        int minX = kGridSize, maxX = -1, minY = kGridSize, maxY = -1;
+    } used;
     /// The cursor cell.
     int cursorX = kHeartX;
     int cursorY = kHeartY;

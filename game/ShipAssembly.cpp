@@ -19,16 +19,19 @@ namespace ShipAssembly {
 
 void breakUp(HelloWorld& layer, Player& player) {
     const Player::Connected connected = player.findConnected();
-    for (int x = 0; x < Player::kGridSize; ++x)
-        for (int y = 0; y < Player::kGridSize; ++y)
+    const Player::Box& used = player.used;
+    for (int x = used.minX; x <= used.maxX; ++x)
+        for (int y = used.minY; y <= used.maxY; ++y)
             if (DestructiblePObject* part = player.grid[x][y])
                 if (!connected[x][y]) part->scheduleDestruction(layer.destructionQueue, 0.0f);
 }
 
 void dock(HelloWorld& layer, Player& player) {
-    // The scan sees the grid as it changes: a part docked into a later cell catches in the same pass.
-    for (int x = 0; x < Player::kGridSize; ++x) {
-        for (int y = 0; y < Player::kGridSize; ++y) {
+    // The scan sees the grid as it changes: a part docked into a later cell catches in the same pass. The
+    // box of used cells is read afresh at every step, as a docked part may grow it.
+    const Player::Box& used = player.used;
+    for (int x = used.minX; x <= used.maxX; ++x) {
+        for (int y = used.minY; y <= used.maxY; ++y) {
             DestructiblePObject* catcher = player.grid[x][y];
             if (!catcher) continue;
             forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink,

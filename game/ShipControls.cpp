@@ -137,8 +137,8 @@ bool run(HelloWorld& layer, Player& p) {
 void placeMarkers(HelloWorld& layer, Player& p) {
     cocos2d::Sprite* cursor = layer.cursorSelectors[p.index];
     cocos2d::Sprite* pick = layer.pickSelectors[p.index];
-    for (int x = 0; x < Player::kGridSize; ++x) {
-        for (int y = 0; y < Player::kGridSize; ++y) {
+    for (int x = p.used.minX; x <= p.used.maxX; ++x) {
+        for (int y = p.used.minY; y <= p.used.maxY; ++y) {
             if (DestructiblePObject* part = p.grid[x][y]) {
                 part->detachTrailingVis(pick);
                 part->detachTrailingVis(cursor);
