@@ -36,10 +36,11 @@ TexturePage* TexturePage::createShared(int size) {
         page->release();
         return nullptr;
     }
-    // Start transparent: the gaps between images must not hold whatever the driver left there.
-    std::vector<uint8_t> zeros(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    // Storage only: pack() writes every slot whole, its transparent gap included, so the gaps between
+    // images never hold whatever the driver left there, and what no slot covers is never sampled. Not
+    // clearing the whole page saves filling and uploading megabytes at start-up.
     setTightUnpacking();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     page->_skyline.push_back({0, 0, size});
     return page;
 }
@@ -145,21 +146,22 @@ bool TexturePage::pack(const uint8_t* pixels, int width, int height, int* outX, 
     const int slotX = _skyline[best].x;
     addSkyline(best, slotX, bestY, slotW, slotH);
 
-    // The image with its edge pixels repeated outward by kExtrude on every side.
+    // The image with its edge pixels repeated outward by kExtrude on every side, and the transparent gap
+    // along the slot's right and bottom edges.
     const int bw = width + 2 * kExtrude;
     const int bh = height + 2 * kExtrude;
-    std::vector<uint8_t> block(static_cast<size_t>(bw) * static_cast<size_t>(bh) * 4);
+    std::vector<uint8_t> block(static_cast<size_t>(slotW) * static_cast<size_t>(slotH) * 4, 0);
     for (int by = 0; by < bh; ++by) {
         const int sy = std::clamp(by - kExtrude, 0, height - 1);
         for (int bx = 0; bx < bw; ++bx) {
             const int sx = std::clamp(bx - kExtrude, 0, width - 1);
-            std::memcpy(&block[(static_cast<size_t>(by) * bw + bx) * 4],
+            std::memcpy(&block[(static_cast<size_t>(by) * slotW + bx) * 4],
                         &pixels[(static_cast<size_t>(sy) * width + sx) * 4], 4);
         }
     }
     GL::bindTexture2D(_name);
     setTightUnpacking();
-    glTexSubImage2D(GL_TEXTURE_2D, 0, slotX, bestY, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, slotX, bestY, slotW, slotH, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
     *outX = slotX + kExtrude;
     *outY = bestY + kExtrude;
     return true;
