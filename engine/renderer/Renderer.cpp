@@ -1,6 +1,7 @@
 #include "engine/renderer/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/base/Mat4.h"
@@ -56,9 +57,24 @@ void Renderer::clearScreen() {
 }
 
 void Renderer::render() {
-    // Commands may queue further commands while they run: take this frame's list first.
-    std::vector<RenderCommand*> queue;
+    runQueue(false);
+}
+
+void Renderer::renderRegrouped() {
+    runQueue(true);
+}
+
+void Renderer::runQueue(bool regroup) {
+    // Commands may queue further commands while they run: take this frame's list first. The list's
+    // storage is kept from frame to frame; a render() from inside a command gets a list of its own.
+    std::vector<RenderCommand*> nested;
+    std::vector<RenderCommand*>& queue = _rendering ? nested : _running;
+    queue.clear();
     queue.swap(_queue);
+    const bool outer = !_rendering;
+    _rendering = true;
+    const bool regroupBefore = _regroup;
+    _regroup = regroup;
     std::stable_sort(queue.begin(), queue.end(), [](const RenderCommand* a, const RenderCommand* b) {
         return a->getGlobalOrder() < b->getGlobalOrder();
     });
@@ -68,7 +84,7 @@ void Renderer::render() {
             case RenderCommand::Type::QUAD_COMMAND: {
                 auto* quad = static_cast<QuadCommand*>(command);
                 if (quad->getQuadCount() <= 0 || !quad->getQuads() || !quad->getProgram()) break;
-                if (!_pendingQuads.empty() && !sameMaterial(_pendingQuads.back(), quad)) flush();
+                if (!_regroup && !_pendingQuads.empty() && !sameMaterial(_pendingQuads.back(), quad)) flush();
                 _pendingQuads.push_back(quad);
                 break;
             }
@@ -83,14 +99,28 @@ void Renderer::render() {
         }
     }
     flush();
+    _regroup = regroupBefore;
+    if (outer) {
+        _rendering = false;
+        // Commands queued while the list ran wait in _queue for the next render().
+        _running.clear();
+    }
 }
 
 void Renderer::flush() {
     if (_pendingQuads.empty()) return;
+    if (_regroup)
+        flushRegrouped();
+    else
+        drawRun(0, _pendingQuads.size());
+    _pendingQuads.clear();
+}
+
+void Renderer::drawRun(size_t begin, size_t end) {
     // Split the run of one material where the 16-bit indices would overflow.
-    size_t start = 0;
+    size_t start = begin;
     size_t quads = 0;
-    for (size_t i = 0; i < _pendingQuads.size(); ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const size_t count = static_cast<size_t>(_pendingQuads[i]->getQuadCount());
         if (quads > 0 && quads + count > kMaxQuadsPerDraw) {
             drawBatch(start, i - start);
@@ -99,8 +129,87 @@ void Renderer::flush() {
         }
         quads += count;
     }
-    drawBatch(start, _pendingQuads.size() - start);
-    _pendingQuads.clear();
+    if (end > start) drawBatch(start, end - start);
+}
+
+namespace {
+
+/// How many draw calls back a quad command may look for one of its material.
+constexpr size_t kRegroupLookBack = 32;
+
+bool overlap(float aMinX, float aMinY, float aMaxX, float aMaxY, float bMinX, float bMinY, float bMaxX,
+             float bMaxY) {
+    return aMinX <= bMaxX && bMinX <= aMaxX && aMinY <= bMaxY && bMinY <= aMaxY;
+}
+
+}  // namespace
+
+// Greedy regrouping: each command joins the latest group of its material unless a group drawn after that
+// one overlaps it, for then it would be drawn below something that covered it before. Groups keep their
+// commands in queuing order, and a command only ever moves earlier past groups it does not touch, so
+// every pixel sees the same draws in the same order as without regrouping.
+void Renderer::flushRegrouped() {
+    const size_t n = _pendingQuads.size();
+    _bounds.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QuadCommand* cmd = _pendingQuads[i];
+        const float* m = cmd->getModelView().m;
+        Bounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        const int quads = cmd->getQuadCount();
+        for (int q = 0; q < quads; ++q) {
+            const V3F_C4B_T2F_Quad& quad = cmd->getQuads()[q];
+            for (const V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+                const float x = v->vertices.x, y = v->vertices.y, z = v->vertices.z;
+                const float sx = m[0] * x + m[4] * y + m[8] * z + m[12];
+                const float sy = m[1] * x + m[5] * y + m[9] * z + m[13];
+                b.minX = std::min(b.minX, sx);
+                b.minY = std::min(b.minY, sy);
+                b.maxX = std::max(b.maxX, sx);
+                b.maxY = std::max(b.maxY, sy);
+            }
+        }
+        // A point of margin: what touches an edge counts as overlapping.
+        _bounds[i] = Bounds{b.minX - 1.0f, b.minY - 1.0f, b.maxX + 1.0f, b.maxY + 1.0f};
+    }
+
+    _groups.clear();
+    _nextInGroup.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const Bounds& b = _bounds[i];
+        int join = -1;
+        const size_t stop = _groups.size() > kRegroupLookBack ? _groups.size() - kRegroupLookBack : 0;
+        for (size_t g = _groups.size(); g-- > stop;) {
+            if (sameMaterial(_groups[g].material, _pendingQuads[i])) {
+                join = static_cast<int>(g);
+                break;
+            }
+            const Bounds& o = _groups[g].bounds;
+            if (overlap(b.minX, b.minY, b.maxX, b.maxY, o.minX, o.minY, o.maxX, o.maxY)) break;
+        }
+        if (join < 0) {
+            _groups.push_back(Group{_pendingQuads[i], b, static_cast<int>(i), static_cast<int>(i)});
+            continue;
+        }
+        Group& group = _groups[static_cast<size_t>(join)];
+        _nextInGroup[static_cast<size_t>(group.tail)] = static_cast<int>(i);
+        group.tail = static_cast<int>(i);
+        group.bounds = Bounds{std::min(group.bounds.minX, b.minX), std::min(group.bounds.minY, b.minY),
+                              std::max(group.bounds.maxX, b.maxX), std::max(group.bounds.maxY, b.maxY)};
+    }
+
+    _regrouped.clear();
+    for (const Group& group : _groups)
+        for (int i = group.head; i >= 0; i = _nextInGroup[static_cast<size_t>(i)])
+            _regrouped.push_back(_pendingQuads[static_cast<size_t>(i)]);
+    _pendingQuads.swap(_regrouped);
+    size_t begin = 0;
+    for (const Group& group : _groups) {
+        size_t end = begin;
+        for (int i = group.head; i >= 0; i = _nextInGroup[static_cast<size_t>(i)])
+            ++end;
+        drawRun(begin, end);
+        begin = end;
+    }
 }
 
 // Draws `count` pending commands starting at index `begin` of `_pendingQuads` as one draw call. The

@@ -29,6 +29,10 @@ public:
     void addCommand(RenderCommand* command);
     /// Runs and then forgets every queued command.
     void render();
+    /// As render(), but a quad command may also join an earlier draw call of its material when no quad
+    /// drawn in between overlaps it on screen (custom commands still end every draw call). Pixels come
+    /// out as render() draws them; fewer draw calls. The Director draws its frames this way.
+    void renderRegrouped();
     /// Forgets the queued commands without running them.
     void clear();
     /// Clears the colour buffer of the current frame.
@@ -59,10 +63,35 @@ public:
     }
 
 private:
+    /// A rectangle in the scene's space, in points.
+    struct Bounds {
+        float minX, minY, maxX, maxY;
+    };
+    /// Pending quads joined by material, in drawing order; `head`/`tail` index `_pendingQuads` through
+    /// `_nextInGroup`.
+    struct Group {
+        const QuadCommand* material;
+        Bounds bounds;
+        int head, tail;
+    };
+
+    void runQueue(bool regroup);
+    /// Draws `_pendingQuads[begin, end)`, all of one material, splitting where 16-bit indices overflow.
+    void drawRun(size_t begin, size_t end);
+    /// Reorders `_pendingQuads` group by group (see renderRegrouped) and draws each group.
+    void flushRegrouped();
     /// Draws `count` pending quad commands from index `begin` as one draw call.
     void drawBatch(size_t begin, size_t count);
 
     std::vector<RenderCommand*> _queue;
+    /// The commands of the frame being run (kept for its capacity: a frame allocates nothing).
+    std::vector<RenderCommand*> _running;
+    bool _rendering = false;
+    bool _regroup = false;
+    std::vector<Bounds> _bounds;
+    std::vector<Group> _groups;
+    std::vector<int> _nextInGroup;
+    std::vector<const QuadCommand*> _regrouped;
     std::vector<V3F_C4B_T2F> _batchVertices;
     std::vector<GLushort> _batchIndices;
     std::vector<const QuadCommand*> _pendingQuads;

@@ -259,7 +259,7 @@ void Director::drawScene(float dt) {
     if (_runningScene) {
         _runningScene->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
     }
-    _renderer->render();
+    _renderer->renderRegrouped();
 
     if (_displayStats) {
         if (!_stats) _stats = new StatsOverlay();

@@ -1,0 +1,152 @@
+// Frames drawn by the Director regroup quads: a quad joins an earlier draw call of its material when
+// nothing drawn in between overlaps it, and the picture stays what plain batching draws.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/Mat4.h"
+#include "engine/platform/GL.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/QuadCommand.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "tests/support/OffscreenView.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr float kSize = 10.0f;
+
+GLuint solidTexture(Color4B colour) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const unsigned char px[4] = {colour.r, colour.g, colour.b, colour.a};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    GL::invalidateStateCache();
+    return id;
+}
+
+/// A quad of kSize points at the origin, in `colour` (premultiplied, so half alpha shows blending).
+V3F_C4B_T2F_Quad square(Color4B colour) {
+    V3F_C4B_T2F_Quad q;
+    auto corner = [&](float x, float y, float u, float v) {
+        V3F_C4B_T2F c;
+        c.vertices = {x, y, 0.0f};
+        c.colors = colour;
+        c.texCoords = {u, v};
+        return c;
+    };
+    q.tl = corner(0, kSize, 0, 0);
+    q.bl = corner(0, 0, 0, 1);
+    q.tr = corner(kSize, kSize, 1, 0);
+    q.br = corner(kSize, 0, 1, 1);
+    return q;
+}
+
+class RegroupTest : public testsupport::OffscreenViewTest {
+protected:
+    void SetUp() override {
+        OffscreenViewTest::SetUp();
+        renderer = Director::getInstance()->getRenderer();
+        program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+        ASSERT_NE(program, nullptr);
+        red = solidTexture(Color4B::RED);
+        green = solidTexture(Color4B::GREEN);
+    }
+    void TearDown() override {
+        glDeleteTextures(1, &red);
+        glDeleteTextures(1, &green);
+        OffscreenViewTest::TearDown();
+    }
+
+    /// Queues the scene of `layout`: one entry per quad, 'R' red or 'G' green (half transparent, so that
+    /// order shows where quads overlap), 'a' red additive, '|' a custom command; each at its x in points.
+    void queue(const std::string& layout, const std::vector<float>& xs) {
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i] == '|') {
+                customs.emplace_back(new CustomCommand());
+                customs.back()->init(0.0f);
+                customs.back()->func = [] {};
+                renderer->addCommand(customs.back().get());
+                continue;
+            }
+            const BlendFunc blend = layout[i] == 'a' ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED;
+            commands.emplace_back(new QuadCommand());
+            commands.back()->init(0.0f, layout[i] == 'G' ? green : red, program, blend, &half, 1,
+                                  Mat4::createTranslation(xs[i], 40.0f));
+            renderer->addCommand(commands.back().get());
+        }
+    }
+
+    /// Draws the layout with plain batching or regrouped; returns the draw calls and the pixels read back.
+    long draw(const std::string& layout, const std::vector<float>& xs, bool regrouped,
+              std::vector<Color4B>* pixels) {
+        view->beginFrame();
+        renderer->clearScreen();
+        renderer->clearDrawStats();
+        queue(layout, xs);
+        if (regrouped)
+            renderer->renderRegrouped();
+        else
+            renderer->render();
+        pixels->clear();
+        for (int x = 0; x < 200; ++x)
+            pixels->push_back(testsupport::readPixel(x, 45));
+        return static_cast<long>(renderer->getDrawnBatches());
+    }
+
+    Renderer* renderer = nullptr;
+    GLProgram* program = nullptr;
+    GLuint red = 0, green = 0;
+    V3F_C4B_T2F_Quad half = square(Color4B(128, 128, 128, 128));
+    std::vector<std::unique_ptr<QuadCommand>> commands;
+    std::vector<std::unique_ptr<CustomCommand>> customs;
+};
+
+TEST_F(RegroupTest, DisjointQuadsJoinTheirMaterialsDrawCallAndOverlapsKeepTheirOrder) {
+    struct Case {
+        const char* layout;
+        std::vector<float> xs;
+        long plain, regrouped;
+    } cases[] = {
+        // Apart from each other: one call per material.
+        {"RGRGR", {0, 20, 40, 60, 80}, 5, 2},
+        {"RaRaR", {0, 20, 40, 60, 80}, 5, 2},
+        // The third quad lies on the green one: it must stay above it, so it cannot join the first call.
+        {"RGR", {0, 20, 25}, 3, 3},
+        // ... but a later disjoint red one still joins the call of the quad drawn last.
+        {"RGRR", {0, 20, 25, 100}, 3, 3},
+        // A custom command ends every draw call.
+        {"RG|R", {0, 20, 0, 40}, 3, 3},
+        {"RGRG|RG", {0, 20, 40, 60, 0, 80, 100}, 6, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<Color4B> plain, regrouped;
+        EXPECT_EQ(draw(c.layout, c.xs, false, &plain), c.plain) << c.layout;
+        EXPECT_EQ(draw(c.layout, c.xs, true, &regrouped), c.regrouped) << c.layout;
+        for (size_t x = 0; x < plain.size(); ++x) {
+            ASSERT_EQ(regrouped[x].r, plain[x].r) << c.layout << " at x " << x;
+            ASSERT_EQ(regrouped[x].g, plain[x].g) << c.layout << " at x " << x;
+            ASSERT_EQ(regrouped[x].b, plain[x].b) << c.layout << " at x " << x;
+        }
+    }
+}
+
+TEST_F(RegroupTest, TheDirectorsFramesAreRegrouped) {
+    // Two materials alternating far apart: the Director's frame draws them in two calls.
+    queue("RGRGRG", {0, 100, 200, 300, 400, 500});
+    Director::getInstance()->runFrame(0.0f, true);
+    EXPECT_EQ(renderer->getDrawnBatches(), 2);
+}
+
+}  // namespace
