@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the particle file reader below the view: the property-list parse, the
 // emitter's key reading, a few seconds of emission and motion, the texture name's containment and the
-// embedded image's base64 and gzip layers. Nothing here reads or writes a file: the texture name is only
-// resolved, never looked up, and no image is decoded (that needs a GL context).
+// embedded image's base64 and gzip layers and the image header behind them. Nothing here reads or writes a
+// file: the texture name is only resolved, never looked up, and no image is decoded (that needs a GL
+// context).
 
 #include <cmath>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/particles/PropertyList.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/textures/ImageHeader.h"
 
 namespace {
 
@@ -67,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!EmbeddedImage::unpack(embedded, &image, &error))
             check(!error.empty(), "a bad image has no reason");
         check(image.size() <= EmbeddedImage::kMaxInflatedBytes, "the embedded image exceeds its bound");
+        // The header the texture cache reads before it lets a decoder near the image.
+        ImageHeader::Info info;
+        if (!ImageHeader::read(image.data(), image.size(), &info, &error))
+            check(!error.empty(), "a bad image header has no reason");
     }
 
     g_state = 1;
