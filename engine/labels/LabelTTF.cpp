@@ -46,6 +46,33 @@ LabelTTF::LabelTTF() {
 
 LabelTTF::~LabelTTF() {
     if (_texture) _texture->release();
+    releaseSlot();
+}
+
+void LabelTTF::releaseSlot() {
+    if (LabelPage* page = LabelPage::of(_slot)) page->release(&_slot);
+    _slot = LabelPage::Slot();
+}
+
+bool LabelTTF::placeInPage(const std::vector<uint8_t>& pixels, int width, int height) {
+    LabelPage* page = LabelPage::instance(_page);
+    if (!page) return false;
+    if (LabelPage::of(_slot) != page || !LabelPage::fits(_slot, width, height)) {
+        releaseSlot();
+        if (!page->allocate(width, height, &_slot)) return false;
+    }
+    // Premultiplied, rounding to nearest, as every texture of the engine is.
+    std::vector<uint8_t> premultiplied(pixels.size());
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        for (size_t c = 0; c < 3; ++c)
+            premultiplied[i + c] = static_cast<uint8_t>((pixels[i + c] * a + 127) / 255);
+        premultiplied[i + 3] = static_cast<uint8_t>(a);
+    }
+    page->upload(_slot, premultiplied.data(), width, height);
+    _imageWidth = width;
+    _imageHeight = height;
+    return true;
 }
 
 LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontName, float fontSize,
@@ -95,6 +122,12 @@ void LabelTTF::setString(const std::string& text) {
     renderText();
 }
 
+void LabelTTF::setSharedPage(int page) {
+    if (page == _page || page < 0 || page >= LabelPage::kPages) return;
+    _page = page;
+    if (LabelPage::valid(_slot)) renderText();
+}
+
 void LabelTTF::setColor(const Color3B& color) {
     Node::setColor(color);
     updateQuad();
@@ -116,6 +149,7 @@ void LabelTTF::renderText() {
             _texture->release();
             _texture = nullptr;
         }
+        releaseSlot();
         setContentSize(Size(static_cast<float>(boxW), static_cast<float>(boxH)));
         updateQuad();
         return;
@@ -159,9 +193,16 @@ void LabelTTF::renderText() {
     SDL_UnlockSurface(text);
     SDL_FreeSurface(text);
 
-    if (_texture) {
+    if (placeInPage(pixels, w, h)) {
+        if (_texture) {
+            _texture->release();
+            _texture = nullptr;
+        }
+    } else if (_texture) {
+        releaseSlot();
         _texture->updateWithRGBA(pixels.data(), w, h);
     } else {
+        releaseSlot();
         _texture = Texture2D::createWithRGBA(pixels.data(), w, h);
         if (_texture) {
             _texture->retain();
@@ -181,11 +222,19 @@ void LabelTTF::updateQuad() {
     _quad.br.vertices = {w, 0.0f, 0.0f};
     _quad.tl.vertices = {0.0f, h, 0.0f};
     _quad.tr.vertices = {w, h, 0.0f};
-    // Row 0 of the text image is its top row, at v = 0.
-    _quad.tl.texCoords = {0.0f, 0.0f};
-    _quad.bl.texCoords = {0.0f, 1.0f};
-    _quad.tr.texCoords = {1.0f, 0.0f};
-    _quad.br.texCoords = {1.0f, 1.0f};
+    // Row 0 of the text image is its top row, at v = 0 (at the slot's first row in the shared page).
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    if (LabelPage::valid(_slot)) {
+        const float size = static_cast<float>(LabelPage::kSize);
+        u0 = static_cast<float>(_slot.x + 1) / size;
+        v0 = static_cast<float>(_slot.y + 1) / size;
+        u1 = static_cast<float>(_slot.x + 1 + _imageWidth) / size;
+        v1 = static_cast<float>(_slot.y + 1 + _imageHeight) / size;
+    }
+    _quad.tl.texCoords = {u0, v0};
+    _quad.bl.texCoords = {u0, v1};
+    _quad.tr.texCoords = {u1, v0};
+    _quad.br.texCoords = {u1, v1};
     // Premultiplied by opacity, as the texture is.
     const unsigned o = _opacity;
     const Color4B c(static_cast<GLubyte>(_color.r * o / 255), static_cast<GLubyte>(_color.g * o / 255),
@@ -194,12 +243,16 @@ void LabelTTF::updateQuad() {
 }
 
 void LabelTTF::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/) {
-    if (!_texture || !_visible || _opacity == 0 || !renderer) return;
+    if (!_visible || _opacity == 0 || !renderer) return;
+    // A slot of a page made for another context is gone: the text goes into the page of this one.
+    if (!_texture && _slot.generation != 0 && !LabelPage::valid(_slot)) renderText();
+    const bool inPage = LabelPage::valid(_slot);
+    if (!_texture && !inPage) return;
     GLProgram* program =
         GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
     if (!program) return;
-    _command.init(_globalZOrder, _texture->getName(), program, BlendFunc::ALPHA_PREMULTIPLIED, &_quad, 1,
-                  transform);
+    const GLuint name = inPage ? LabelPage::of(_slot)->getName() : _texture->getName();
+    _command.init(_globalZOrder, name, program, BlendFunc::ALPHA_PREMULTIPLIED, &_quad, 1, transform);
     renderer->addCommand(&_command);
 }
 

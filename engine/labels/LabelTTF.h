@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/Size.h"
 #include "engine/base/TextAlignment.h"
 #include "engine/base/VertexTypes.h"
+#include "engine/labels/LabelPage.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/scene/Node.h"
 
@@ -16,9 +19,10 @@ class Texture2D;
 ///
 /// Scope: the font is named by family ("Helvetica") and resolved through fontconfig to the best match
 /// installed; size in points; text wraps into `dimensions` when that is not Size::ZERO, otherwise the
-/// label is as large as its text. The text is rendered into a texture of its own only when it changes;
-/// drawing queues one textured quad. Colour and opacity tint the text. Not covered: outlines, shadows,
-/// rich text.
+/// label is as large as its text. The text is rendered only when it changes, into a slot of the labels'
+/// shared page (or, when it does not fit there, a texture of its own); drawing queues one textured quad,
+/// so labels drawn one after another share a draw call. Colour and opacity tint the text. Not covered:
+/// outlines, shadows, rich text.
 class LabelTTF : public Node {
 public:
     static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,
@@ -35,6 +39,11 @@ public:
     void setOpacity(GLubyte opacity) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
+    /// Which of the shared label pages the text goes to (LabelPage::kScenePage unless set); text that
+    /// changes every frame belongs in a page of its own.
+    void setSharedPage(int page);
+    int getSharedPage() const { return _page; }
+
     /// Times the text was rendered into the texture (for tests and benchmarks).
     unsigned int getRenderCount() const { return _renderCount; }
 
@@ -45,6 +54,9 @@ protected:
               TextHAlignment hAlignment, TextVAlignment vAlignment);
     void renderText();
     void updateQuad();
+    /// Puts the straight-alpha image into the shared page; false when it has no room for it.
+    bool placeInPage(const std::vector<uint8_t>& pixels, int width, int height);
+    void releaseSlot();
 
     std::string _string;
     std::string _fontName;
@@ -52,8 +64,11 @@ protected:
     Size _dimensions;
     TextHAlignment _hAlignment = TextHAlignment::CENTER;
     TextVAlignment _vAlignment = TextVAlignment::TOP;
-    void* _font = nullptr;          ///< TTF_Font*, borrowed from the FontCache (open until exit)
-    Texture2D* _texture = nullptr;  ///< retained; null while the text is empty
+    void* _font = nullptr;                  ///< TTF_Font*, borrowed from the FontCache (open until exit)
+    Texture2D* _texture = nullptr;          ///< retained; null while the text is empty or lies in the page
+    LabelPage::Slot _slot;                  ///< where the text lies in the shared page, when it does
+    int _imageWidth = 0, _imageHeight = 0;  ///< pixels of the text image in the slot
+    int _page = LabelPage::kScenePage;      ///< the shared page the text goes to
     bool _textDirty = true;
     unsigned int _renderCount = 0;
     V3F_C4B_T2F_Quad _quad;

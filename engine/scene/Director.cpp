@@ -5,6 +5,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/labels/LabelPage.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -71,6 +72,7 @@ Director::~Director() {
 
     _textureCache->release();
     _textureCache = nullptr;
+    LabelPage::destroyInstance();
     GLProgramCache::destroyInstance();
     delete _renderer;
     _renderer = nullptr;

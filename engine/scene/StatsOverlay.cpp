@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/base/Mat4.h"
+#include "engine/labels/LabelPage.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/renderer/Renderer.h"
 
@@ -19,6 +20,8 @@ LabelTTF* makeLabel(int line) {
     LabelTTF* label = LabelTTF::create("", "Helvetica", kFontSize, Size::ZERO, TextHAlignment::LEFT);
     if (!label) return nullptr;
     label->retain();
+    // The figures change every frame: their page is not one the scene's drawing reads.
+    label->setSharedPage(LabelPage::kOverlayPage);
     label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     label->setPosition(kMargin, kMargin + kLineHeight * static_cast<float>(line));
     return label;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/renderer/GLStateCache.h"
@@ -36,11 +37,17 @@ TexturePage* TexturePage::createShared(int size) {
         page->release();
         return nullptr;
     }
-    // Storage only: pack() writes every slot whole, its transparent gap included, so the gaps between
-    // images never hold whatever the driver left there, and what no slot covers is never sampled. Not
-    // clearing the whole page saves filling and uploading megabytes at start-up.
+    // Start transparent: the gaps between images must not hold whatever the driver left there, and the
+    // driver draws from storage it was given pixels for at full speed. calloc hands out pages already
+    // zeroed by the system, so the megabytes cost no filling of our own.
+    void* zeros = std::calloc(static_cast<size_t>(size) * static_cast<size_t>(size), 4);
+    if (!zeros) {
+        page->release();
+        return nullptr;
+    }
     setTightUnpacking();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+    std::free(zeros);
     page->_skyline.push_back({0, 0, size});
     return page;
 }
