@@ -137,12 +137,35 @@ namespace {
 /// How many draw calls back a quad command may look for one of its material.
 constexpr size_t kRegroupLookBack = 32;
 
-bool overlap(float aMinX, float aMinY, float aMaxX, float aMaxY, float bMinX, float bMinY, float bMaxX,
-             float bMaxY) {
-    return aMinX <= bMaxX && bMinX <= aMaxX && aMinY <= bMaxY && bMinY <= aMaxY;
-}
+/// Above this many pairs of quads, two commands whose bounds meet count as overlapping unchecked.
+constexpr size_t kMaxQuadPairs = 4096;
 
 }  // namespace
+
+bool Renderer::overlap(const Bounds& a, const Bounds& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Quad by quad: a particle system's quads spread wide, but rarely reach the sprites around them.
+bool Renderer::commandsOverlap(size_t a, size_t b) const {
+    if (!overlap(_bounds[a], _bounds[b])) return false;
+    const size_t a0 = _quadStart[a], a1 = _quadStart[a + 1];
+    const size_t b0 = _quadStart[b], b1 = _quadStart[b + 1];
+    if ((a1 - a0) * (b1 - b0) > kMaxQuadPairs) return true;
+    for (size_t i = a0; i < a1; ++i) {
+        if (!overlap(_quadBounds[i], _bounds[b])) continue;
+        for (size_t j = b0; j < b1; ++j)
+            if (overlap(_quadBounds[i], _quadBounds[j])) return true;
+    }
+    return false;
+}
+
+bool Renderer::overlapsGroup(size_t command, const Group& group) const {
+    if (!overlap(_bounds[command], group.bounds)) return false;
+    for (int m = group.head; m >= 0; m = _nextInGroup[static_cast<size_t>(m)])
+        if (commandsOverlap(command, static_cast<size_t>(m))) return true;
+    return false;
+}
 
 // Greedy regrouping: each command joins the latest group of its material unless a group drawn after that
 // one overlaps it, for then it would be drawn below something that covered it before. Groups keep their
@@ -151,13 +174,17 @@ bool overlap(float aMinX, float aMinY, float aMaxX, float aMaxY, float bMinX, fl
 void Renderer::flushRegrouped() {
     const size_t n = _pendingQuads.size();
     _bounds.resize(n);
+    _quadStart.resize(n + 1);
+    _quadBounds.clear();
     for (size_t i = 0; i < n; ++i) {
         const QuadCommand* cmd = _pendingQuads[i];
         const float* m = cmd->getModelView().m;
-        Bounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        Bounds all{INFINITY, INFINITY, -INFINITY, -INFINITY};
         const int quads = cmd->getQuadCount();
+        _quadStart[i] = _quadBounds.size();
         for (int q = 0; q < quads; ++q) {
             const V3F_C4B_T2F_Quad& quad = cmd->getQuads()[q];
+            Bounds b{INFINITY, INFINITY, -INFINITY, -INFINITY};
             for (const V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
                 const float x = v->vertices.x, y = v->vertices.y, z = v->vertices.z;
                 const float sx = m[0] * x + m[4] * y + m[8] * z + m[12];
@@ -167,10 +194,15 @@ void Renderer::flushRegrouped() {
                 b.maxX = std::max(b.maxX, sx);
                 b.maxY = std::max(b.maxY, sy);
             }
+            // A point of margin: what touches an edge counts as overlapping.
+            b = Bounds{b.minX - 1.0f, b.minY - 1.0f, b.maxX + 1.0f, b.maxY + 1.0f};
+            _quadBounds.push_back(b);
+            all = Bounds{std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
+                         std::max(all.maxY, b.maxY)};
         }
-        // A point of margin: what touches an edge counts as overlapping.
-        _bounds[i] = Bounds{b.minX - 1.0f, b.minY - 1.0f, b.maxX + 1.0f, b.maxY + 1.0f};
+        _bounds[i] = all;
     }
+    _quadStart[n] = _quadBounds.size();
 
     _groups.clear();
     _nextInGroup.assign(n, -1);
@@ -183,8 +215,7 @@ void Renderer::flushRegrouped() {
                 join = static_cast<int>(g);
                 break;
             }
-            const Bounds& o = _groups[g].bounds;
-            if (overlap(b.minX, b.minY, b.maxX, b.maxY, o.minX, o.minY, o.maxX, o.maxY)) break;
+            if (overlapsGroup(i, _groups[g])) break;
         }
         if (join < 0) {
             _groups.push_back(Group{_pendingQuads[i], b, static_cast<int>(i), static_cast<int>(i)});

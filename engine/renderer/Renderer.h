@@ -80,6 +80,11 @@ private:
     void drawRun(size_t begin, size_t end);
     /// Reorders `_pendingQuads` group by group (see renderRegrouped) and draws each group.
     void flushRegrouped();
+    static bool overlap(const Bounds& a, const Bounds& b);
+    /// Whether any quad of pending command `a` meets any quad of pending command `b`.
+    bool commandsOverlap(size_t a, size_t b) const;
+    /// Whether pending command `command` meets any quad of `group`.
+    bool overlapsGroup(size_t command, const Group& group) const;
     /// Draws `count` pending quad commands from index `begin` as one draw call.
     void drawBatch(size_t begin, size_t count);
 
@@ -88,7 +93,11 @@ private:
     std::vector<RenderCommand*> _running;
     bool _rendering = false;
     bool _regroup = false;
+    /// Per pending command, the bounds of all its quads; its quads' own bounds are
+    /// `_quadBounds[_quadStart[i], _quadStart[i + 1])`.
     std::vector<Bounds> _bounds;
+    std::vector<size_t> _quadStart;
+    std::vector<Bounds> _quadBounds;
     std::vector<Group> _groups;
     std::vector<int> _nextInGroup;
     std::vector<const QuadCommand*> _regrouped;

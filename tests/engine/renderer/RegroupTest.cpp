@@ -142,6 +142,48 @@ TEST_F(RegroupTest, DisjointQuadsJoinTheirMaterialsDrawCallAndOverlapsKeepTheirO
     }
 }
 
+TEST_F(RegroupTest, OnlyQuadsThatMeetKeepTheirOrder) {
+    // One additive command with two quads far apart (as a particle system spreads), and red quads: the
+    // red one between the two additive quads touches neither, so it still joins the first red call.
+    V3F_C4B_T2F_Quad spread[2] = {half, half};
+    for (V3F_C4B_T2F* v : {&spread[1].tl, &spread[1].bl, &spread[1].tr, &spread[1].br})
+        v->vertices.x += 100.0f;
+    auto frame = [&](bool regrouped, float middleX, std::vector<Color4B>* px) {
+        view->beginFrame();
+        renderer->clearScreen();
+        renderer->clearDrawStats();
+        QuadCommand first, particles, middle;
+        first.init(0.0f, red, program, BlendFunc::ALPHA_PREMULTIPLIED, &half, 1,
+                   Mat4::createTranslation(150, 40));
+        particles.init(0.0f, red, program, BlendFunc::ADDITIVE, spread, 2, Mat4::createTranslation(0, 40));
+        middle.init(0.0f, green, program, BlendFunc::ALPHA_PREMULTIPLIED, &half, 1,
+                    Mat4::createTranslation(middleX, 40));
+        QuadCommand last;
+        last.init(0.0f, green, program, BlendFunc::ALPHA_PREMULTIPLIED, &half, 1,
+                  Mat4::createTranslation(180, 40));
+        for (QuadCommand* c : {&first, &last, &particles, &middle})
+            renderer->addCommand(c);
+        if (regrouped)
+            renderer->renderRegrouped();
+        else
+            renderer->render();
+        px->clear();
+        for (int x = 0; x < 200; ++x)
+            px->push_back(testsupport::readPixel(x, 45));
+        return static_cast<long>(renderer->getDrawnBatches());
+    };
+    for (float middleX : {50.0f, 105.0f}) {
+        std::vector<Color4B> plain, regrouped;
+        EXPECT_EQ(frame(false, middleX, &plain), 4) << middleX;
+        // Apart from both additive quads the middle green one joins the last green call; on one it cannot.
+        EXPECT_EQ(frame(true, middleX, &regrouped), middleX == 50.0f ? 3 : 4) << middleX;
+        for (size_t x = 0; x < plain.size(); ++x) {
+            ASSERT_EQ(regrouped[x].r, plain[x].r) << "middle at " << middleX << ", x " << x;
+            ASSERT_EQ(regrouped[x].g, plain[x].g) << "middle at " << middleX << ", x " << x;
+        }
+    }
+}
+
 TEST_F(RegroupTest, TheDirectorsFramesAreRegrouped) {
     // Two materials alternating far apart: the Director's frame draws them in two calls.
     queue("RGRGRG", {0, 100, 200, 300, 400, 500});
