@@ -57,7 +57,10 @@ public:
     Vec2 getLocation() const { return _location; }
     void setMouseButton(int button) { _button = button; }
     int getMouseButton() const { return _button; }
-    void setScrollData(float x, float y) { _scrollX = x; _scrollY = y; }
+    void setScrollData(float x, float y) {
+        _scrollX = x;
+        _scrollY = y;
+    }
     float getScrollX() const { return _scrollX; }
     float getScrollY() const { return _scrollY; }
 

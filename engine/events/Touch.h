@@ -8,7 +8,8 @@ namespace cocos2d {
 /// One finger on the screen; the location is in points with y up, like the scene.
 class Touch : public Ref {
 public:
-    Touch(int id, const Vec2& location) : _id(id), _location(location), _start(location), _previous(location) {}
+    Touch(int id, const Vec2& location)
+        : _id(id), _location(location), _start(location), _previous(location) {}
 
     int getID() const { return _id; }
     Vec2 getLocation() const { return _location; }

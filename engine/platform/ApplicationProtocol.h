@@ -4,8 +4,23 @@
 
 namespace cocos2d {
 
-enum class LanguageType { ENGLISH, CHINESE, FRENCH, ITALIAN, GERMAN, SPANISH, DUTCH, RUSSIAN, KOREAN,
-                          JAPANESE, HUNGARIAN, PORTUGUESE, ARABIC, NORWEGIAN, POLISH };
+enum class LanguageType {
+    ENGLISH,
+    CHINESE,
+    FRENCH,
+    ITALIAN,
+    GERMAN,
+    SPANISH,
+    DUTCH,
+    RUSSIAN,
+    KOREAN,
+    JAPANESE,
+    HUNGARIAN,
+    PORTUGUESE,
+    ARABIC,
+    NORWEGIAN,
+    POLISH
+};
 
 /// The callbacks an application gets from the engine, and the engine's default answers.
 class ApplicationProtocol {
