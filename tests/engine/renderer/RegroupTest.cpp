@@ -16,42 +16,16 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "tests/engine/renderer/QuadFixtures.h"
 #include "tests/support/OffscreenView.h"
 
 using namespace cocos2d;
+using rendertest::solidTexture;
+using rendertest::squareQuad;
 
 namespace {
 
 constexpr float kSize = 10.0f;
-
-GLuint solidTexture(Color4B colour) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const unsigned char px[4] = {colour.r, colour.g, colour.b, colour.a};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    GL::invalidateStateCache();
-    return id;
-}
-
-/// A quad of kSize points at the origin, in `colour` (premultiplied, so half alpha shows blending).
-V3F_C4B_T2F_Quad square(Color4B colour) {
-    V3F_C4B_T2F_Quad q;
-    auto corner = [&](float x, float y, float u, float v) {
-        V3F_C4B_T2F c;
-        c.vertices = {x, y, 0.0f};
-        c.colors = colour;
-        c.texCoords = {u, v};
-        return c;
-    };
-    q.tl = corner(0, kSize, 0, 0);
-    q.bl = corner(0, 0, 0, 1);
-    q.tr = corner(kSize, kSize, 1, 0);
-    q.br = corner(kSize, 0, 1, 1);
-    return q;
-}
 
 class RegroupTest : public testsupport::OffscreenViewTest {
 protected:
@@ -108,7 +82,7 @@ protected:
     Renderer* renderer = nullptr;
     GLProgram* program = nullptr;
     GLuint red = 0, green = 0;
-    V3F_C4B_T2F_Quad half = square(Color4B(128, 128, 128, 128));
+    V3F_C4B_T2F_Quad half = squareQuad(kSize, Color4B(128, 128, 128, 128));
     std::vector<std::unique_ptr<QuadCommand>> commands;
     std::vector<std::unique_ptr<CustomCommand>> customs;
 };

@@ -18,42 +18,16 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "tests/engine/renderer/QuadFixtures.h"
 #include "tests/support/OffscreenView.h"
 
 using namespace cocos2d;
+using rendertest::solidTexture;
+using rendertest::squareQuad;
 
 namespace {
 
 constexpr float kQuadSize = 10.0f;
-
-V3F_C4B_T2F_Quad unitQuad() {
-    V3F_C4B_T2F_Quad q;
-    auto corner = [](float x, float y, float u, float v) {
-        V3F_C4B_T2F c;
-        c.vertices = {x, y, 0.0f};
-        c.colors = Color4B::WHITE;
-        c.texCoords = {u, v};
-        return c;
-    };
-    q.tl = corner(0, kQuadSize, 0, 0);
-    q.bl = corner(0, 0, 0, 1);
-    q.tr = corner(kQuadSize, kQuadSize, 1, 0);
-    q.br = corner(kQuadSize, 0, 1, 1);
-    return q;
-}
-
-GLuint solidTexture(Color4B colour) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const unsigned char px[4] = {colour.r, colour.g, colour.b, colour.a};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    // Bound behind the state cache's back.
-    GL::invalidateStateCache();
-    return id;
-}
 
 class RendererTest : public testsupport::OffscreenViewTest {
 protected:
@@ -91,7 +65,7 @@ protected:
     Renderer* renderer = nullptr;
     GLProgram* program = nullptr;
     GLuint red = 0, green = 0;
-    V3F_C4B_T2F_Quad quad = unitQuad();
+    V3F_C4B_T2F_Quad quad = squareQuad(kQuadSize, Color4B::WHITE);
     std::vector<std::unique_ptr<QuadCommand>> commands;
     std::vector<std::unique_ptr<CustomCommand>> customs;
 };
