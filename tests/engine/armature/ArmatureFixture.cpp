@@ -1,67 +1,16 @@
 #include "ArmatureFixture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "engine/armature/ArmatureDataManager.h"
 #include "engine/base/Mat4.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace armaturetest {
 
-ResourceFolder::ResourceFolder() {
-    char pattern[] = "/tmp/gh-armature-test-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) _path = made;
-    auto* files = cocos2d::FileUtils::getInstance();
-    _savedSearchPaths = files->getSearchPaths();
-    if (!_path.empty()) files->addSearchPath(_path, true);
-}
-
-ResourceFolder::~ResourceFolder() {
-    cocos2d::FileUtils::getInstance()->setSearchPaths(_savedSearchPaths);
-    std::error_code ec;
-    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
-}
-
-bool ResourceFolder::writeText(const std::string& name, const std::string& text) const {
-    const std::filesystem::path full = std::filesystem::path(_path) / name;
-    std::error_code ec;
-    std::filesystem::create_directories(full.parent_path(), ec);
-    std::ofstream out(full, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-bool ResourceFolder::writeSolidPng(const std::string& name, int width, int height, cocos2d::Color4B c) const {
-    const std::filesystem::path full = std::filesystem::path(_path) / name;
-    std::error_code ec;
-    std::filesystem::create_directories(full.parent_path(), ec);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    for (int y = 0; y < height; ++y) {
-        auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-        for (int x = 0; x < width; ++x) {
-            row[x * 4 + 0] = c.r;
-            row[x * 4 + 1] = c.g;
-            row[x * 4 + 2] = c.b;
-            row[x * 4 + 3] = c.a;
-        }
-    }
-    const bool ok = IMG_SavePNG(surface, full.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return ok;
-}
-
 void ArmatureTest::SetUp() {
     OffscreenViewTest::SetUp();
-    folder = std::make_unique<ResourceFolder>();
+    folder = std::make_unique<ResourceFolder>("gh-armature-test");
     ASSERT_FALSE(folder->path().empty()) << "no temporary resource folder";
 }
 

@@ -14,27 +14,13 @@
 #include "engine/base/Color.h"
 #include "engine/scene/Node.h"
 #include "tests/support/OffscreenView.h"
+#include "tests/support/ResourceFolder.h"
 
 namespace armaturetest {
 
 /// A temporary folder first among the resource folders for the life of the object.
-class ResourceFolder {
-public:
-    ResourceFolder();
-    ~ResourceFolder();
-    ResourceFolder(const ResourceFolder&) = delete;
-    ResourceFolder& operator=(const ResourceFolder&) = delete;
-
-    /// Writes `text` as the file `name` (folders are made as needed); false on failure.
-    bool writeText(const std::string& name, const std::string& text) const;
-    /// Writes a `width` x `height` PNG of one colour (straight alpha); false on failure.
-    bool writeSolidPng(const std::string& name, int width, int height, cocos2d::Color4B colour) const;
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-    std::vector<std::string> _savedSearchPaths;
-};
+/// The armature tests write their files into a resource folder of their own.
+using ResourceFolder = testsupport::ResourceFolder;
 
 class ArmatureTest : public testsupport::OffscreenViewTest {
 protected:

@@ -24,7 +24,7 @@ class TextureTest : public testsupport::OffscreenViewTest {
 protected:
     void SetUp() override {
         OffscreenViewTest::SetUp();
-        images = std::make_unique<ImageFolder>();
+        images = std::make_unique<ImageFolder>("gh-texture-test");
         ASSERT_FALSE(images->path().empty()) << "no temporary image folder";
         cache = cocos2d::Director::getInstance()->getTextureCache();
     }
