@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/base/Mat4.h"
 #include "engine/platform/GL.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace testsupport {
@@ -32,6 +34,17 @@ void OffscreenViewTest::SetUp() {
 
 void OffscreenViewTest::TearDown() {
     cocos2d::Director::destroyInstance();
+}
+
+long OffscreenViewTest::drawNodes(std::initializer_list<cocos2d::Node*> nodes) {
+    cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
+    view->beginFrame();
+    renderer->clearScreen();
+    renderer->clearDrawStats();
+    for (cocos2d::Node* node : nodes)
+        node->visit(renderer, cocos2d::Mat4(), 0);
+    renderer->render();
+    return static_cast<long>(renderer->getDrawnBatches());
 }
 
 }  // namespace testsupport

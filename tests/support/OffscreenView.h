@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/base/Color.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/scene/Node.h"
 
 namespace testsupport {
 
@@ -31,6 +33,10 @@ class OffscreenViewTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    /// Clears the frame, visits `nodes` as roots (each with its own placement), renders, and returns the
+    /// draw calls taken; the pixels stay in the back buffer for readPixel.
+    long drawNodes(std::initializer_list<cocos2d::Node*> nodes);
 
     /// The fixture's view (owned by the Director).
     cocos2d::GLViewImpl* view = nullptr;

@@ -59,15 +59,4 @@ void ArmatureTest::writeRig() {
     ASSERT_TRUE(folder->writeText(kRigFile, text));
 }
 
-long ArmatureTest::drawNodes(std::initializer_list<cocos2d::Node*> nodes) {
-    cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
-    view->beginFrame();
-    renderer->clearScreen();
-    renderer->clearDrawStats();
-    for (cocos2d::Node* node : nodes)
-        node->visit(renderer, cocos2d::Mat4(), 0);
-    renderer->render();
-    return static_cast<long>(renderer->getDrawnBatches());
-}
-
 }  // namespace armaturetest

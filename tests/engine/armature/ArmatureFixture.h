@@ -30,10 +30,6 @@ protected:
     /// Writes the small armature file "rig/rig.ExportJson" with its two images (see the .cpp).
     void writeRig();
 
-    /// Clears the frame, visits `nodes` as roots, renders, and returns the draw calls taken; the pixels
-    /// stay in the back buffer for testsupport::readPixel.
-    long drawNodes(std::initializer_list<cocos2d::Node*> nodes);
-
     std::unique_ptr<ResourceFolder> folder;
 };
 

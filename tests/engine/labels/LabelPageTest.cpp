@@ -24,17 +24,6 @@ protected:
         OffscreenViewTest::TearDown();
     }
 
-    long draw(const std::vector<Node*>& nodes) {
-        Renderer* renderer = Director::getInstance()->getRenderer();
-        view->beginFrame();
-        renderer->clearScreen();
-        renderer->clearDrawStats();
-        for (Node* node : nodes)
-            node->visit(renderer, Mat4(), 0);
-        renderer->render();
-        return static_cast<long>(renderer->getDrawnBatches());
-    }
-
     std::vector<unsigned char> pixels(int x0, int y0, int w, int h) {
         std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -96,7 +85,7 @@ TEST_F(LabelPageTest, SlotsAreFoundReusedAndGivenBack) {
 TEST_F(LabelPageTest, LabelsShareADrawCallAndShowWhatAnOwnTextureShows) {
     LabelTTF* first = label("Player #1 Score: 0", 20, 100);
     LabelTTF* second = label("Player #2 Score: 0 (Respawning)", 20, 60);
-    EXPECT_EQ(draw({first, second}), 1) << "two labels, one draw call";
+    EXPECT_EQ(drawNodes({first, second}), 1) << "two labels, one draw call";
     const std::vector<unsigned char> shared = pixels(20, 60, 320, 70);
     EXPECT_GT(lit(shared), 200) << "the text shows";
 
@@ -104,13 +93,13 @@ TEST_F(LabelPageTest, LabelsShareADrawCallAndShowWhatAnOwnTextureShows) {
     // drawn: rendered once more, same pixels.
     const unsigned renders = first->getRenderCount();
     LabelPage::destroyInstance();
-    EXPECT_EQ(draw({first, second}), 1);
+    EXPECT_EQ(drawNodes({first, second}), 1);
     EXPECT_EQ(first->getRenderCount(), renders + 1);
     EXPECT_EQ(pixels(20, 60, 320, 70), shared);
 
     // Text that changes length moves to a slot that fits it and still shows whole.
     first->setString("Player #1 Score: 12345678901234567890");
-    EXPECT_EQ(draw({first}), 1);
+    EXPECT_EQ(drawNodes({first}), 1);
     EXPECT_GT(lit(pixels(20, 100, 500, 30)), lit(pixels(20, 100, 180, 30)) + 100) << "the longer text shows";
 }
 
@@ -120,7 +109,7 @@ TEST_F(LabelPageTest, TextLargerThanThePageStillShows) {
         text += "Glimmerhull ";
     LabelTTF* wide = label(text, 0, 300);
     ASSERT_GT(wide->getContentSize().width, static_cast<float>(LabelPage::kSize));
-    EXPECT_EQ(draw({wide}), 1);
+    EXPECT_EQ(drawNodes({wide}), 1);
     EXPECT_GT(lit(pixels(0, 300, 1000, 30)), 1000);
 }
 

@@ -32,18 +32,6 @@ struct Census {
 
 class LabelTTFTest : public testsupport::OffscreenViewTest {
 protected:
-    /// Clears the frame, draws `nodes` as roots and returns the draw calls taken.
-    long drawNodes(std::initializer_list<Node*> nodes) {
-        Renderer* renderer = Director::getInstance()->getRenderer();
-        view->beginFrame();
-        renderer->clearScreen();
-        renderer->clearDrawStats();
-        for (Node* node : nodes)
-            node->visit(renderer, Mat4(), 0);
-        renderer->render();
-        return static_cast<long>(renderer->getDrawnBatches());
-    }
-
     Census census(int x0, int y0, int x1, int y1, Color3B colour) {
         const int w = x1 - x0, h = y1 - y0;
         std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);

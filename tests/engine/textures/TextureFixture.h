@@ -33,19 +33,6 @@ protected:
         images.reset();
     }
 
-    /// Clears the frame, draws `nodes` (each visited as a root with its own placement) and returns the
-    /// draw calls it took; the pixels stay in the back buffer for readPixel.
-    long drawNodes(std::initializer_list<cocos2d::Node*> nodes) {
-        cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
-        view->beginFrame();
-        renderer->clearScreen();
-        renderer->clearDrawStats();
-        for (cocos2d::Node* node : nodes)
-            node->visit(renderer, cocos2d::Mat4(), 0);
-        renderer->render();
-        return static_cast<long>(renderer->getDrawnBatches());
-    }
-
     std::unique_ptr<ImageFolder> images;
     cocos2d::TextureCache* cache = nullptr;
 };
