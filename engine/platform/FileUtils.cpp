@@ -50,13 +50,20 @@ FileUtils* FileUtils::getInstance() {
     return instance;
 }
 
-// First the copy the build puts next to the executable, then the source tree's folder.
+// First the copy the build puts next to the executable, then the folder an install keeps beside its
+// bin folder (found from the executable, so a moved install still works), then in a developer's build the
+// source tree's folder.
 FileUtils::FileUtils() {
     if (char* base = SDL_GetBasePath()) {
-        _searchPaths.push_back(withSlash(base) + "Resources/");
+        const std::string folder = withSlash(base);
         SDL_free(base);
+        _searchPaths.push_back(folder + "Resources/");
+        const std::filesystem::path installed = folder + GLIMMERHULL_INSTALLED_RESOURCES;
+        _searchPaths.push_back(withSlash(installed.lexically_normal().generic_string()));
     }
+#ifdef GLIMMERHULL_SOURCE_RESOURCES
     _searchPaths.push_back(withSlash(GLIMMERHULL_SOURCE_RESOURCES));
+#endif
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {

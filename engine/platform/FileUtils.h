@@ -7,10 +7,11 @@ namespace cocos2d {
 
 /// Finds and reads the game's resource files.
 ///
-/// Scope: a resource path is relative to the game's `Resources/` folder, looked for first next to the
-/// executable, then in the source tree. Reading returns the bytes or reports failure; nothing is written.
-/// Names that one resource file gives for another go through resolveRelative, which keeps them inside
-/// the resource folder.
+/// Scope: a resource path is relative to the game's resource folder, looked for first in `Resources/`
+/// next to the executable, then in an install's `../share/glimmerhull/` seen from the executable's
+/// folder, then (in a developer's build only) in the source tree. Reading returns the bytes or reports
+/// failure; nothing is written. Names that one resource file gives for another go through resolveRelative,
+/// which keeps them inside the resource folder.
 class FileUtils {
 public:
     static FileUtils* getInstance();

@@ -63,12 +63,14 @@ TEST_F(FileUtilsTest, MissingFilesAndFoldersAreNotFound) {
     EXPECT_EQ(files->getStringFromFile("missing.txt"), "");
 }
 
-TEST(FileUtilsDefaults, LooksNextToTheExecutableFirstThenInTheSourceTree) {
+TEST(FileUtilsDefaults, LooksNextToTheExecutableThenInTheInstallThenInTheSourceTree) {
     const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
-    ASSERT_EQ(paths.size(), 2u);
-    EXPECT_EQ(fs::path(paths[0]).parent_path().filename(), "Resources");
-    EXPECT_EQ(fs::path(paths[0]).parent_path().parent_path(), fs::canonical("/proc/self/exe").parent_path());
-    EXPECT_EQ(paths[1], std::string(GLIMMERHULL_SOURCE_RESOURCES) + "/");
+    const fs::path exeFolder = fs::canonical("/proc/self/exe").parent_path();
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0], (exeFolder / "Resources/").string());
+    // bin/glimmerhull finds bin/../share/glimmerhull, written without the "..".
+    EXPECT_EQ(paths[1], (exeFolder.parent_path() / "share/glimmerhull/").string());
+    EXPECT_EQ(paths[2], std::string(GLIMMERHULL_SOURCE_RESOURCES) + "/");
 }
 
 }  // namespace
