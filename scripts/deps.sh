@@ -14,9 +14,14 @@ GLIMMERHULL_PACKAGES=(
 )
 
 glimmerhull_install_deps() {
+  glimmerhull_install_packages "${GLIMMERHULL_PACKAGES[@]}"
+}
+
+# Installs the named Debian packages that are missing (scripts/package adds its own few).
+glimmerhull_install_packages() {
   local missing=()
   local p
-  for p in "${GLIMMERHULL_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
