@@ -15,7 +15,7 @@
 #include "engine/base/Random.h"
 #include "engine/particles/EmbeddedImage.h"
 #include "engine/particles/ParticleSystemQuad.h"
-#include "engine/particles/PropertyList.h"
+#include "engine/base/PropertyList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/ImageHeader.h"
 

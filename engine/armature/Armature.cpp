@@ -8,7 +8,9 @@
 #include "engine/armature/Bone.h"
 #include "engine/armature/BoneDisplay.h"
 #include "engine/base/FrameProfile.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 
 namespace cocos2d {
@@ -49,18 +51,31 @@ bool Armature::init(const std::string& name) {
                 displays.push_back(nullptr);
                 continue;
             }
-            // The cache names the image on standard error when it cannot load it.
-            Texture2D* texture = textures ? textures->addImage(display.imagePath) : nullptr;
-            BoneDisplay* sprite = texture ? BoneDisplay::create(texture, display.anchor) : nullptr;
+            BoneDisplay* sprite = nullptr;
+            if (!display.atlasPath.empty()) {
+                // The cache was emptied if the Director was made anew since the file was added.
+                SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+                for (const AtlasRef& atlas : _data->atlases)
+                    if (atlas.plist == display.atlasPath) frames->addSpriteFramesWithFile(atlas.plist, atlas.image);
+                sprite = BoneDisplay::create(frames->getSpriteFrame(display.atlasPath, display.name), display.anchor);
+            } else {
+                // The cache names the image on standard error when it cannot load it.
+                Texture2D* texture = textures ? textures->addImage(display.imagePath) : nullptr;
+                sprite = texture ? BoneDisplay::create(texture, display.anchor) : nullptr;
+            }
             if (!sprite) {
-                std::fprintf(stderr, "armature '%s': the image '%s' of bone '%s' cannot be shown\n",
-                             name.c_str(), display.imagePath.c_str(), boneData.name.c_str());
+                std::fprintf(stderr, "armature '%s': the display '%s' of bone '%s' cannot be shown\n",
+                             name.c_str(), FileUtils::printable(display.name).c_str(),
+                             FileUtils::printable(boneData.name).c_str());
                 return false;
             }
             addChild(sprite, boneData.z);
             displays.push_back(sprite);
         }
         bone->setDisplays(std::move(displays));
+        BonePose rest;
+        rest.displayIndex = boneData.displayIndex;
+        bone->setPose(rest);
         _bones.push_back(std::move(bone));
     }
     _animation = new ArmatureAnimation(this);
@@ -80,12 +95,16 @@ Bone* Armature::getBoneAt(size_t index) const {
 
 // Bones are stored parents first, so one pass sees every parent placed before its children.
 void Armature::updateBones() {
+    // The file's points shown at 1 / content scale.
+    Affine2D root;
+    root.a = root.d = 1.0f / _data->contentScale;
     for (size_t i = 0; i < _bones.size(); ++i) {
         Bone& bone = *_bones[i];
         const BoneData& data = bone.getBoneData();
         const Affine2D local = Affine2D::fromBone(data.bind.combinedWith(bone.getPose().transform));
         const int parent = bone.getParentIndex();
-        bone.setWorldTransform(parent >= 0 ? _bones[parent]->getWorldTransform() * local : local);
+        bone.setWorldTransform(parent >= 0 ? _bones[parent]->getWorldTransform() * local : root * local);
+        const BlendFunc& blend = bone.getPose().hasBlend ? bone.getPose().blend : data.blend;
 
         const int shown = bone.getDisplayIndex();
         for (size_t d = 0; d < bone.getDisplayCount(); ++d) {
@@ -96,6 +115,7 @@ void Armature::updateBones() {
             if (!visible) continue;
             display->setPlacement(bone.getWorldTransform() * Affine2D::fromBone(data.displays[d].skin));
             display->setLocalZOrder(data.z + bone.getPose().z);
+            if (display->getBlendFunc() != blend) display->setBlendFunc(blend);
         }
     }
     updateDisplayColors();

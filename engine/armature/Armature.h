@@ -16,12 +16,14 @@ class Sprite;
 /// A node that shows a skeletal armature: bones with image displays, posed by its animation.
 ///
 /// Scope: bones form a tree with bind transforms; each display of a bone is a Sprite child of the
-/// armature (a BoneDisplay), of which only the bone's current one is visible, so armatures batch with
-/// other sprites of the same texture page. Drawing order follows the bones' z (ties: bones nearer the root
-/// first, then file order). The node's own colour and opacity multiply every display's, as do its
-/// scale and rotation through the transform; the anchor point is the armature's origin. The armature
-/// updates its animation once per frame while in the running scene (scheduled when it enters). Not
-/// covered: particle or nested-armature displays, skinning meshes, events, bounding boxes.
+/// armature (a BoneDisplay) showing an atlas frame or an image file, of which only the bone's current
+/// one is visible (none for a display index of -1), so armatures batch with other sprites of the same
+/// texture page. Each display is drawn with its bone's blend function, or the one its key frame sets.
+/// Drawing order follows the bones' z (ties: bones nearer the root first, then file order). The node's
+/// own colour and opacity multiply every display's, as do its scale and rotation through the transform;
+/// the file's points are shown at 1 / its content scale; the anchor point is the armature's origin. The
+/// armature updates its animation once per frame while in the running scene (scheduled when it
+/// enters). Not covered: particle or nested-armature displays, skinning meshes, bounding boxes.
 class Armature : public Node {
 public:
     /// The armature called `name` from the ArmatureDataManager; null, with one line on standard error,

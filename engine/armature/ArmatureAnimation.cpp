@@ -6,6 +6,7 @@
 
 #include "engine/armature/Armature.h"
 #include "engine/armature/ArmatureData.h"
+#include "engine/armature/TweenFunction.h"
 
 namespace cocos2d {
 
@@ -19,6 +20,8 @@ BonePose poseOf(const FrameData& frame) {
     pose.color = frame.color;
     pose.displayIndex = frame.displayIndex;
     pose.z = frame.z;
+    pose.hasBlend = frame.hasBlend;
+    pose.blend = frame.blend;
     return pose;
 }
 
@@ -32,7 +35,7 @@ BonePose poseAt(const std::vector<FrameData>& frames, float frame) {
     const FrameData& key = *(next - 1);
     if (next == frames.end() || !key.tween || next->index <= key.index) return poseOf(key);
     const float t = (frame - static_cast<float>(key.index)) / static_cast<float>(next->index - key.index);
-    return BonePose::lerp(poseOf(key), poseOf(*next), t);
+    return BonePose::lerp(poseOf(key), poseOf(*next), TweenFunction::ease(key.easing, t, key.easingParams));
 }
 }  // namespace
 
@@ -70,7 +73,12 @@ void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int lo
     _currentFrame = 0.0f;
     _playing = true;
     _paused = false;
+    _eventsThrough = -1.0f;
+    ++_playSerial;
+    _pendingFrames.clear();
+    _pendingMovement.clear();
     applyPose();
+    if (_movementEvent) _movementEvent(_armature, MovementEventType::START, _movementName);
 }
 
 void ArmatureAnimation::play(const std::string& movementName, int durationTo, int loop) {
@@ -116,20 +124,70 @@ void ArmatureAnimation::update(float dt) {
         _blendElapsed = _blendFrames;
     }
     const auto duration = static_cast<float>(movement->duration);
+    _pendingFrames.clear();
+    _pendingMovement.clear();
     _currentFrame += frames;
     if (_currentFrame >= duration) {
+        // Events to the end of this pass; a step spanning several loops delivers them once.
+        collectEvents(_eventsThrough, duration);
         if (_looping) {
             _currentFrame = std::fmod(_currentFrame, duration);
+            _pendingMovement.push_back(MovementEventType::LOOP_COMPLETE);
+            _eventsThrough = -1.0f;
         } else {
             _currentFrame = duration;
             _playing = false;
+            _pendingMovement.push_back(MovementEventType::COMPLETE);
+            _eventsThrough = duration;
         }
     }
+    if (_playing) collectEvents(_eventsThrough, _currentFrame);
     applyPose();
+    deliverEvents();
+}
+
+void ArmatureAnimation::collectEvents(float from, float to) {
+    const MovementData* movement = currentMovement();
+    if (!movement || !_frameEvent || !(to > from)) {
+        _eventsThrough = std::max(_eventsThrough, to);
+        return;
+    }
+    const size_t first = _pendingFrames.size();
+    for (const MovementBoneData& bone : movement->bones)
+        for (const FrameData& frame : bone.frames) {
+            const auto index = static_cast<float>(frame.index);
+            if (frame.event.empty() || index <= from || index > to) continue;
+            _pendingFrames.push_back(
+                PendingEvent{bone.bone, &frame.event, frame.index, static_cast<int>(std::floor(to))});
+        }
+    std::stable_sort(_pendingFrames.begin() + static_cast<long>(first), _pendingFrames.end(),
+                     [](const PendingEvent& a, const PendingEvent& b) { return a.origin < b.origin; });
+    _eventsThrough = to;
+}
+
+void ArmatureAnimation::deliverEvents() {
+    const unsigned serial = _playSerial;
+    // Copies: a callback may play another movement, which clears the queues.
+    const std::vector<PendingEvent> frames = _pendingFrames;
+    const std::vector<MovementEventType> movements = _pendingMovement;
+    const std::string movementName = _movementName;
+    _pendingFrames.clear();
+    _pendingMovement.clear();
+    for (const PendingEvent& event : frames) {
+        if (serial != _playSerial || !_frameEvent) return;
+        _frameEvent(_armature->getBoneAt(static_cast<size_t>(event.bone)), *event.name, event.origin,
+                    event.current);
+    }
+    for (MovementEventType type : movements) {
+        if (serial != _playSerial || !_movementEvent) return;
+        _movementEvent(_armature, type, movementName);
+    }
 }
 
 void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) const {
     poses->assign(_armature->getBoneCount(), BonePose());
+    for (size_t i = 0; i < poses->size(); ++i)
+        (*poses)[i].displayIndex = _armature->getBoneAt(i)->getBoneData().displayIndex;
     const MovementData* movement = currentMovement();
     if (!movement) return;
     for (const MovementBoneData& bone : movement->bones) {

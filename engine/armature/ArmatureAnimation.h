@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,28 @@ struct MovementData;
 
 /// Plays the movements (animations) of an armature.
 ///
-/// Scope: a movement's per-bone frames give position, rotation (skew), scale, colour and display index at
-/// frame numbers; values are tweened linearly between key frames (display index and drawing order step
-/// at each key frame) and hold after the last one. The movement plays at 60 frames a second times its own
-/// speed and the speed scale, looping as asked; a movement played once stops on its last frame. Playing
-/// a movement with a blend-in of N frames tweens every bone from the pose it had to the movement's first
-/// frame over N frames, then starts the movement. Bones the movement does not animate rest in their bind
-/// pose. Not covered: frame events, easing curves, blending two movements at once.
+/// Scope: a movement's per-bone frames give position, rotation (skew), scale, colour, display index and
+/// blend at frame numbers; values are tweened between key frames along each frame's easing curve
+/// (display index, drawing order and blend step at each key frame) and hold after the last one. The
+/// movement plays at 60 frames a second times its own speed and the speed scale, looping as asked; a
+/// movement played once stops on its last frame. Playing a movement with a blend-in of N frames tweens
+/// every bone from the pose it had to the movement's first frame over N frames, then starts the
+/// movement. Bones the movement does not animate rest in their bind pose.
+///
+/// Callbacks: a frame event is delivered once each time playback reaches (or passes, in a long step) its
+/// key frame, in frame order; the movement callback hears a movement start, each loop end and the end of
+/// a movement played once. Both run inside update() after the bones are posed; a callback may play
+/// another movement, which ends the delivery of that step's remaining events. Not covered: blending two
+/// movements at once.
 class ArmatureAnimation : public Ref {
 public:
+    enum class MovementEventType { START, COMPLETE, LOOP_COMPLETE };
+    /// (bone, event name, the key frame's number, the frame reached).
+    using FrameEventCallback =
+        std::function<void(Bone* bone, const std::string& event, int originFrameIndex, int currentFrameIndex)>;
+    using MovementEventCallback =
+        std::function<void(Armature* armature, MovementEventType type, const std::string& movementID)>;
+
     explicit ArmatureAnimation(Armature* armature);
 
     /// Plays the movement at `animationIndex`; `durationTo` is the blend-in in frames (-1: the movement's
@@ -45,7 +59,21 @@ public:
     /// Advances the animation by `dt` seconds and poses the armature's bones.
     void update(float dt);
 
+    void setFrameEventCallFunc(FrameEventCallback callback) { _frameEvent = std::move(callback); }
+    void setMovementEventCallFunc(MovementEventCallback callback) { _movementEvent = std::move(callback); }
+
 private:
+    struct PendingEvent {
+        int bone;
+        const std::string* name;
+        int origin;
+        int current;
+    };
+    /// Queues the frame events of key frames in (from, to] of the current movement.
+    void collectEvents(float from, float to);
+    /// Delivers what update() queued, until a callback plays another movement.
+    void deliverEvents();
+
     const MovementData* currentMovement() const;
     /// The pose of every bone at `frame` of the current movement.
     void movementPose(float frame, std::vector<BonePose>* poses) const;
@@ -68,6 +96,15 @@ private:
     bool _looping = false;
     /// Scratch for the poses of one update, kept to spare an allocation every frame.
     std::vector<BonePose> _poses;
+    FrameEventCallback _frameEvent;
+    MovementEventCallback _movementEvent;
+    /// Events of the current step, and the movement events (with their movement) to follow them.
+    std::vector<PendingEvent> _pendingFrames;
+    std::vector<MovementEventType> _pendingMovement;
+    /// Counts plays, so that delivery notices a callback that started another movement.
+    unsigned _playSerial = 0;
+    /// Frame events up to and including this frame have been queued (-1: none of the movement yet).
+    float _eventsThrough = -1.0f;
 };
 
 }  // namespace cocos2d

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/armature/BoneTransform.h"
+#include "engine/base/BlendFunc.h"
 #include "engine/base/Color.h"
 #include "engine/base/Vec2.h"
 
@@ -15,10 +16,15 @@ namespace cocos2d {
 
 /// One image a bone can show.
 struct DisplayData {
-    /// The display's name in the file (an image file name such as "eye.png").
+    /// The display's name in the file: a frame name of the file's texture atlases, or an image file name
+    /// such as "eye.png".
     std::string name;
-    /// The image as a resource path, relative to the resource folders (the file's folder + name).
+    /// The image file of that name as a resource path (the file's folder + name), used when no atlas of
+    /// the file holds the frame.
     std::string imagePath;
+    /// The resource path of the atlas that holds the frame `name`, empty when the display is the image
+    /// file; set when the file is added to the ArmatureDataManager.
+    std::string atlasPath;
     /// The image's pivot in units of its size, (0, 0) lower left; (0.5, 0.5) unless the file's texture
     /// data says otherwise. The pivot sits on the bone's origin.
     Vec2 anchor{0.5f, 0.5f};
@@ -36,7 +42,27 @@ struct BoneData {
     /// Drawing order among the armature's bones (higher on top); ties draw bones nearer the root first,
     /// then in file order.
     int z = 0;
+    /// The display shown in the bind pose and while no movement animates the bone; -1 shows none.
+    int displayIndex = 0;
+    /// How the bone's images blend with what lies under them (the file's blend type "bl").
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
     std::vector<DisplayData> displays;
+};
+
+/// Easing of a tween: the families the export tools offer ("twE"), in their numbering.
+enum class TweenEasing {
+    CUSTOM = -1,  ///< a cubic bezier given by FrameData::easingParams
+    LINEAR = 0,
+    SINE_IN, SINE_OUT, SINE_IN_OUT,
+    QUAD_IN, QUAD_OUT, QUAD_IN_OUT,
+    CUBIC_IN, CUBIC_OUT, CUBIC_IN_OUT,
+    QUART_IN, QUART_OUT, QUART_IN_OUT,
+    QUINT_IN, QUINT_OUT, QUINT_IN_OUT,
+    EXPO_IN, EXPO_OUT, EXPO_IN_OUT,
+    CIRC_IN, CIRC_OUT, CIRC_IN_OUT,
+    ELASTIC_IN, ELASTIC_OUT, ELASTIC_IN_OUT,
+    BACK_IN, BACK_OUT, BACK_IN_OUT,
+    BOUNCE_IN, BOUNCE_OUT, BOUNCE_IN_OUT,
 };
 
 /// A key frame of one bone in one movement.
@@ -53,6 +79,16 @@ struct FrameData {
     int z = 0;
     /// False holds this frame's values until the next key frame instead of tweening toward it.
     bool tween = true;
+    /// The curve of the tween from this frame to the next.
+    TweenEasing easing = TweenEasing::LINEAR;
+    /// For TweenEasing::CUSTOM: the bezier's two inner control points x1, y1, x2, y2 (the curve runs
+    /// from (0, 0) to (1, 1)).
+    float easingParams[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    /// The blend function from this frame on, when the frame sets one ("bd_src", "bd_dst").
+    bool hasBlend = false;
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+    /// A frame event ("evt") delivered when playback reaches this frame; empty for none.
+    std::string event;
 };
 
 /// The key frames of one bone in a movement, in ascending frame number.
@@ -76,11 +112,23 @@ struct MovementData {
     std::vector<MovementBoneData> bones;
 };
 
+/// A texture atlas an armature file names: the atlas property list and, when the file names one, its
+/// image, as resource paths.
+struct AtlasRef {
+    std::string plist;
+    std::string image;
+};
+
 /// An armature: bones listed parents first, and its movements in file order.
 struct ArmatureData {
     std::string name;
     /// The resource path of the file it came from (for messages).
     std::string file;
+    /// The atlases of the file, in file order: displays are looked for in them first.
+    std::vector<AtlasRef> atlases;
+    /// The scale the file's images and positions were made at ("content_scale"): the armature is shown
+    /// at 1 / contentScale of the file's points, so a file made at 2 shows as large as one made at 1.
+    float contentScale = 1.0f;
     std::vector<BoneData> bones;
     std::vector<MovementData> movements;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 
@@ -11,13 +12,15 @@ struct ArmatureData;
 
 /// The skeletal armatures and animations read from exported armature files (`.ExportJson`).
 ///
-/// Scope: one manager for the process. Adding a file parses it once (adding it again does nothing) and
-/// loads the images it names, relative to the file, into the Director's texture cache when a view
-/// exists (else the armatures load them when made). A file that cannot be read or parsed, or that
-/// names an image that does not exist, is reported with one line on standard error naming it, and none
-/// of its armatures is added. An armature defined again by a later file replaces the earlier one for
-/// armatures made from then on. Not covered: binary exports, texture atlases (see ArmatureFileReader),
-/// asynchronous loading, removing files.
+/// Scope: one manager for the process. Adding a file parses it once (adding it again does nothing),
+/// reads the texture atlases it names ("config_file_path", with the images of "config_png_path") and
+/// resolves each display to the frame of its name in the first atlas that has one, else to the image
+/// file of its name beside the file. When a view exists the atlases go into the SpriteFrameCache and the
+/// images into the Director's texture cache at once (else the armatures load them when made). A file
+/// that cannot be read or parsed, an atlas that is broken or lies, or a display that is in no atlas and
+/// has no image file is reported with one line on standard error naming it, and none of the file's
+/// armatures is added. An armature defined again by a later file replaces the earlier one for armatures
+/// made from then on. Not covered: binary exports, asynchronous loading, removing files.
 class ArmatureDataManager {
 public:
     static ArmatureDataManager* getInstance();
@@ -33,6 +36,8 @@ public:
 
 private:
     ArmatureDataManager();
+    /// Sets each display's atlas or checks its image file; false (reported) when one cannot be shown.
+    static bool resolveDisplays(const std::string& file, std::vector<ArmatureData>* armatures);
     ~ArmatureDataManager();
 
     std::set<std::string> _loadedFiles;

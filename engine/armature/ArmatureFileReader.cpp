@@ -6,9 +6,11 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <utility>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GL.h"
 
 namespace cocos2d {
 
@@ -90,6 +92,21 @@ std::string withoutExtension(const std::string& name) {
     const size_t slash = name.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
     return name.substr(0, dot);
+}
+
+/// The blend function of a bone's blend type "bl", for images with premultiplied alpha; the types that
+/// need more than a blend function (overlay, difference...) draw as normal ones.
+BlendFunc blendOfType(int type) {
+    switch (type) {
+        case 3:  // multiply
+            return BlendFunc{GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+        case 5:  // screen
+            return BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_COLOR};
+        case 8:  // add
+            return BlendFunc{GL_ONE, GL_ONE};
+        default:  // normal and the rest
+            return BlendFunc::ALPHA_PREMULTIPLIED;
+    }
 }
 
 /// Pivots by image name, from "texture_data".
@@ -197,6 +214,8 @@ ArmatureData readArmature(const json& value, const std::string& file, const Pivo
             throw Fault{where + " has two bones called '" + data.name + "'"};
         data.bind = readTransform(bone);
         data.z = integer(bone, "z", 0, -1000000, 1000000);
+        data.displayIndex = integer(bone, "dI", 0, -1, 1 << 20);
+        data.blend = blendOfType(integer(bone, "bl", 0, -1, 1000));
         const std::string boneWhere = "bone '" + data.name + "' of " + where;
         for (const json& display : list(bone, "display_data", boneWhere)) {
             requireObject(display, "a display of " + boneWhere);
@@ -209,19 +228,60 @@ ArmatureData readArmature(const json& value, const std::string& file, const Pivo
     return armature;
 }
 
-FrameData readFrame(const json& frame) {
+/// A frame's start: its "fi", or in the older format (frames with a duration "dr" and no "fi") the
+/// frame where the previous one ended.
+FrameData readFrame(const json& frame, int* nextStart) {
     FrameData data;
-    data.index = integer(frame, "fi", 0, 0, ArmatureFileReader::kMaxFrames);
+    if (member(frame, "fi") || !member(frame, "dr")) {
+        data.index = integer(frame, "fi", 0, 0, ArmatureFileReader::kMaxFrames);
+    } else {
+        data.index = *nextStart;
+    }
+    const int length = integer(frame, "dr", 0, 0, ArmatureFileReader::kMaxFrames);
+    *nextStart = static_cast<int>(std::min<long>(ArmatureFileReader::kMaxFrames, static_cast<long>(data.index) + length));
     data.transform = readTransform(frame);
     data.displayIndex = integer(frame, "dI", 0, -1, 1 << 20);
     data.z = integer(frame, "z", 0, -1000000, 1000000);
     data.tween = flag(frame, "tweenFrame", true);
-    if (const json* color = member(frame, "color"); color && color->is_object()) {
+    // The colour is an object, or (in some exports) a list holding one.
+    const json* color = member(frame, "color");
+    if (color && color->is_array() && !color->empty()) color = &(*color)[0];
+    if (color && color->is_object()) {
         auto channel = [&](const char* key) {
             return static_cast<GLubyte>(integer(*color, key, 255, 0, 255));
         };
         data.color = Color4B(channel("r"), channel("g"), channel("b"), channel("a"));
     }
+    const int easing = integer(frame, "twE", 0, -1, 1000);
+    if (easing >= static_cast<int>(TweenEasing::CUSTOM) && easing <= static_cast<int>(TweenEasing::BOUNCE_IN_OUT))
+        data.easing = static_cast<TweenEasing>(easing);
+    if (data.easing == TweenEasing::CUSTOM) {
+        // Four numbers x1, y1, x2, y2; anything else tweens linearly.
+        const json* points = member(frame, "twEP");
+        bool valid = points && points->is_array() && points->size() == 4;
+        for (size_t i = 0; valid && i < 4; ++i) {
+            const json& p = (*points)[i];
+            valid = p.is_number() && std::isfinite(p.get<double>()) && std::fabs(p.get<double>()) <= 100.0;
+            if (valid) data.easingParams[i] = p.get<float>();
+        }
+        // The curve must run forward in time to be a function of it.
+        if (valid) valid = data.easingParams[0] >= 0 && data.easingParams[0] <= 1 && data.easingParams[2] >= 0 &&
+                           data.easingParams[2] <= 1;
+        if (!valid) {
+            data.easing = TweenEasing::LINEAR;
+            data.easingParams[0] = data.easingParams[1] = 0.0f;
+            data.easingParams[2] = data.easingParams[3] = 1.0f;
+        }
+    }
+    if (member(frame, "bd_src") || member(frame, "bd_dst")) {
+        const double src = number(frame, "bd_src", -1.0f);
+        const double dst = number(frame, "bd_dst", -1.0f);
+        if (BlendFunc::isFactor(src) && BlendFunc::isFactor(dst)) {
+            data.hasBlend = true;
+            data.blend = BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)};
+        }
+    }
+    data.event = text(frame, "evt");
     return data;
 }
 
@@ -247,9 +307,10 @@ MovementData readMovement(const json& value, const ArmatureData& armature, const
                                     "', which the armature does not have: ignored");
             continue;
         }
+        int nextStart = 0;
         for (const json& frame : list(bone, "frame_data", movementWhere)) {
             requireObject(frame, "a frame of bone '" + boneName + "' in " + movementWhere);
-            data.frames.push_back(readFrame(frame));
+            data.frames.push_back(readFrame(frame, &nextStart));
             lastFrame = std::max(lastFrame, data.frames.back().index);
         }
         std::stable_sort(data.frames.begin(), data.frames.end(),
@@ -295,25 +356,33 @@ bool ArmatureFileReader::parse(const std::string& content, const std::string& fi
             for (const json& movement : list(animation, "mov_data", where))
                 target->movements.push_back(readMovement(movement, *target, where, warnings));
         }
-        // The atlases and their images are not read, but a file naming one outside the resource folder
-        // is refused all the same: what it names is not to be trusted.
-        bool atlases = false;
-        for (const char* key : {"config_file_path", "config_png_path"}) {
-            for (const json& path : list(root, key, key)) {
+        // The atlases (property lists) and the images beside them, paired by position. Nothing is read
+        // here; a name that is absolute or climbs out of the resource folder refuses the file.
+        std::vector<AtlasRef> atlases;
+        const json& plists = list(root, "config_file_path", "config_file_path");
+        const json& images = list(root, "config_png_path", "config_png_path");
+        for (size_t i = 0; i < plists.size() || i < images.size(); ++i) {
+            AtlasRef atlas;
+            for (const auto& [key, paths, target] :
+                 {std::tuple<const char*, const json*, std::string*>{"config_file_path", &plists, &atlas.plist},
+                  {"config_png_path", &images, &atlas.image}}) {
+                if (i >= paths->size()) continue;
+                const json& path = (*paths)[i];
                 if (!path.is_string() || path.get_ref<const std::string&>().empty()) continue;
                 std::string why;
-                if (FileUtils::getInstance()->resolveRelative(file, path.get<std::string>(), &why).empty())
-                    throw Fault{std::string(key) + " entry '" + path.get<std::string>() +
-                                "' is refused: " + why};
-                atlases = atlases || std::strcmp(key, "config_file_path") == 0;
+                *target = FileUtils::getInstance()->resolveRelative(file, path.get<std::string>(), &why);
+                if (target->empty())
+                    throw Fault{std::string(key) + " entry '" + path.get<std::string>() + "' is refused: " + why};
             }
+            if (!atlas.plist.empty()) atlases.push_back(atlas);
         }
-        if (atlases && warnings)
-            warnings->push_back(
-                "texture atlases (\"config_file_path\") are not read: displays load as the "
-                "image files of their names");
-        for (ArmatureData& armature : armatures)
+        float contentScale = number(root, "content_scale", 1.0f);
+        if (!(contentScale >= 0.01f && contentScale <= 100.0f)) contentScale = 1.0f;
+        for (ArmatureData& armature : armatures) {
+            armature.atlases = atlases;
+            armature.contentScale = contentScale;
             out->push_back(std::move(armature));
+        }
         return true;
     } catch (const Fault& fault) {
         if (error) *error = fault.message;

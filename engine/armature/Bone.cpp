@@ -14,6 +14,8 @@ BonePose BonePose::lerp(const BonePose& a, const BonePose& b, float t) {
                       mix(a.color.a, b.color.a));
     r.displayIndex = a.displayIndex;
     r.z = a.z;
+    r.hasBlend = a.hasBlend;
+    r.blend = a.blend;
     return r;
 }
 

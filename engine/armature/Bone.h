@@ -21,9 +21,12 @@ struct BonePose {
     int displayIndex = 0;
     /// Added to the bone's own drawing order.
     int z = 0;
+    /// The blend function a key frame set; without one the bone's own (BoneData::blend) applies.
+    bool hasBlend = false;
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
 
     /// The pose `t` of the way from `a` to `b` (t in 0..1): transform and colour tween linearly, the
-    /// display index and drawing order stay `a`'s.
+    /// display index, drawing order and blend stay `a`'s.
     static BonePose lerp(const BonePose& a, const BonePose& b, float t);
 };
 

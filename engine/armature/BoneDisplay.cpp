@@ -17,6 +17,18 @@ BoneDisplay* BoneDisplay::create(Texture2D* texture, const Vec2& anchor) {
     return display;
 }
 
+BoneDisplay* BoneDisplay::create(SpriteFrame* frame, const Vec2& anchor) {
+    if (!frame) return nullptr;
+    auto* display = new BoneDisplay();
+    if (!display->initWithSpriteFrame(frame)) {
+        delete display;
+        return nullptr;
+    }
+    display->setAnchorPoint(anchor);
+    display->autorelease();
+    return display;
+}
+
 void BoneDisplay::setPlacement(const Affine2D& placement) {
     _placement = placement;
     _transformDirty = true;

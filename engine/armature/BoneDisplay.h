@@ -5,6 +5,7 @@
 
 namespace cocos2d {
 
+class SpriteFrame;
 class Texture2D;
 
 /// The sprite that shows one display image of a bone, a child of its Armature.
@@ -17,6 +18,8 @@ class BoneDisplay : public Sprite {
 public:
     /// A display of `texture` whose pivot is `anchor` (units of the image size, from the lower left).
     static BoneDisplay* create(Texture2D* texture, const Vec2& anchor);
+    /// A display of the atlas frame `frame`; the pivot is in units of the frame's original size.
+    static BoneDisplay* create(SpriteFrame* frame, const Vec2& anchor);
 
     /// Where the display sits: from the image pivot's space to the armature's, in points.
     void setPlacement(const Affine2D& placement);

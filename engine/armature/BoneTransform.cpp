@@ -8,14 +8,25 @@ namespace {
 float mix(float a, float b, float t) {
     return a + (b - a) * t;
 }
+
+constexpr float kPi = 3.14159265358979f;
+
+/// An angle tweened the shorter way round.
+float mixAngle(float a, float b, float t) {
+    float delta = b - a;
+    if (std::isfinite(delta)) {
+        delta = std::remainder(delta, 2.0f * kPi);
+    }
+    return a + delta * t;
+}
 }  // namespace
 
 BoneTransform BoneTransform::lerp(const BoneTransform& a, const BoneTransform& b, float t) {
     BoneTransform r;
     r.x = mix(a.x, b.x, t);
     r.y = mix(a.y, b.y, t);
-    r.skewX = mix(a.skewX, b.skewX, t);
-    r.skewY = mix(a.skewY, b.skewY, t);
+    r.skewX = mixAngle(a.skewX, b.skewX, t);
+    r.skewY = mixAngle(a.skewY, b.skewY, t);
     r.scaleX = mix(a.scaleX, b.scaleX, t);
     r.scaleY = mix(a.scaleY, b.scaleY, t);
     return r;
@@ -32,12 +43,12 @@ BoneTransform BoneTransform::combinedWith(const BoneTransform& frame) const {
     return r;
 }
 
-// Clockwise skews in a y-up space: the x axis (1, 0) turns to (cos kY, -sin kY), the y axis (0, 1) to
-// (sin kX, cos kX).
+// In a y-up space the x axis (1, 0) turns to (cos kY, sin kY), the y axis (0, 1) to (sin kX, cos kX):
+// with kY = -kX both turn clockwise by kX, the rotation the export tools write.
 Affine2D Affine2D::fromBone(const BoneTransform& t) {
     Affine2D m;
     m.a = t.scaleX * std::cos(t.skewY);
-    m.b = -t.scaleX * std::sin(t.skewY);
+    m.b = t.scaleX * std::sin(t.skewY);
     m.c = t.scaleY * std::sin(t.skewX);
     m.d = t.scaleY * std::cos(t.skewX);
     m.tx = t.x;

@@ -7,18 +7,20 @@ namespace cocos2d {
 
 /// A bone's placement as armature files give it: position, skews and scales.
 ///
-/// Scope: the values a bind pose, a display's offset or an animation frame holds, their linear tween,
-/// and how a frame's values combine with a bind pose. Skews are in radians, clockwise on screen like a
-/// node's rotation: `skewY` turns the bone's x axis, `skewX` its y axis, so equal skews are a plain
-/// rotation. Positions are in points in the parent bone's space.
+/// Scope: the values a bind pose, a display's offset or an animation frame holds, their tween, and how a
+/// frame's values combine with a bind pose. Skews are in radians, in the convention the export tools
+/// write: `skewX` turns the bone's y axis clockwise, `skewY` turns its x axis counter-clockwise (y up),
+/// so a plain clockwise rotation by r is skewX = r, skewY = -r. Positions are in points in the parent
+/// bone's space.
 struct BoneTransform {
     /// Offset in points.
     float x = 0.0f, y = 0.0f;
-    /// Radians clockwise: skewX turns the y axis, skewY the x axis.
+    /// Radians: skewX turns the y axis clockwise, skewY the x axis counter-clockwise.
     float skewX = 0.0f, skewY = 0.0f;
     float scaleX = 1.0f, scaleY = 1.0f;
 
-    /// The values `t` of the way from `a` to `b` (t in 0..1), each tweened linearly.
+    /// The values `t` of the way from `a` to `b` (t in 0..1), each tweened linearly; skews take the
+    /// shorter way round (a turn from 3 to -3 radians goes through pi, not through 0).
     static BoneTransform lerp(const BoneTransform& a, const BoneTransform& b, float t);
     /// This bind pose moved by an animation frame: offsets and skews add, scales multiply.
     BoneTransform combinedWith(const BoneTransform& frame) const;

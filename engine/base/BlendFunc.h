@@ -20,6 +20,10 @@ struct BlendFunc {
     static const BlendFunc ALPHA_NON_PREMULTIPLIED;
     /// GL_SRC_ALPHA, GL_ONE.
     static const BlendFunc ADDITIVE;
+
+    /// Whether `value` (as read from a file) is a GL blend factor: a whole number naming one of GL's
+    /// source or destination factors.
+    static bool isFactor(double value);
 };
 
 }  // namespace cocos2d

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/base/FrameProfile.h"
 #include "engine/base/Random.h"
-#include "engine/particles/PropertyList.h"
+#include "engine/base/PropertyList.h"
 #include "engine/platform/GL.h"
 #include "engine/textures/Texture2D.h"
 
@@ -28,31 +29,6 @@ float clamp01(float v) {
     return std::min(1.0f, std::max(0.0f, v));
 }
 
-bool isBlendFactor(double value) {
-    // Only a whole number in GL's enum range can name a factor; anything else must not reach the cast.
-    if (!(value >= 0.0 && value <= 65535.0) || value != std::floor(value)) return false;
-    switch (static_cast<int>(value)) {
-        case GL_ZERO:
-        case GL_ONE:
-        case GL_SRC_COLOR:
-        case GL_ONE_MINUS_SRC_COLOR:
-        case GL_SRC_ALPHA:
-        case GL_ONE_MINUS_SRC_ALPHA:
-        case GL_DST_ALPHA:
-        case GL_ONE_MINUS_DST_ALPHA:
-        case GL_DST_COLOR:
-        case GL_ONE_MINUS_DST_COLOR:
-        case GL_SRC_ALPHA_SATURATE:
-        case GL_CONSTANT_COLOR:
-        case GL_ONE_MINUS_CONSTANT_COLOR:
-        case GL_CONSTANT_ALPHA:
-        case GL_ONE_MINUS_CONSTANT_ALPHA:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 ParticleSystem::ParticleSystem() = default;
@@ -62,7 +38,34 @@ ParticleSystem::~ParticleSystem() {
 }
 
 void ParticleSystem::setEmissionRate(float rate) {
+    if (std::isinf(rate) && rate > 0.0f) {
+        _emissionRate = rate;
+        return;
+    }
     _emissionRate = std::isfinite(rate) && rate > 0.0f ? std::min(rate, kLargest) : 0.0f;
+}
+
+ParticleSystem::Frame ParticleSystem::currentFrame() const {
+    const Mat4& t = getNodeToParentTransform();
+    const auto flip = static_cast<float>(_yCoordFlipped);
+    return Frame{t.m[0], t.m[1], t.m[4] * flip, t.m[5] * flip, t.m[12], t.m[13]};
+}
+
+ParticleSystem::Frame ParticleSystem::frameOf(const Particle& p) const {
+    switch (_positionType) {
+        case PositionType::FREE:
+            return p.frame;
+        case PositionType::RELATIVE: {
+            Frame f = p.frame;
+            const Mat4& t = getNodeToParentTransform();
+            f.tx = t.m[12];
+            f.ty = t.m[13];
+            return f;
+        }
+        case PositionType::GROUPED:
+            return currentFrame();
+    }
+    return p.frame;
 }
 
 void ParticleSystem::stopSystem() {
@@ -81,7 +84,7 @@ void ParticleSystem::resetSystem() {
 Vec2 ParticleSystem::getParticlePositionInParent(int index) const {
     if (index < 0 || index >= _particleCount) return Vec2::ZERO;
     const Particle& p = _particles[static_cast<size_t>(index)];
-    return p.frame.apply(p.pos);
+    return frameOf(p).apply(p.pos);
 }
 
 void ParticleSystem::onEnter() {
@@ -142,9 +145,14 @@ void ParticleSystem::initWithProperties(const PropertyList& plist) {
     const BlendFunc fallback = BlendFunc::ALPHA_PREMULTIPLIED;
     const double src = num("blendFuncSource", fallback.src);
     const double dst = num("blendFuncDestination", fallback.dst);
-    _blendFunc = isBlendFactor(src) && isBlendFactor(dst)
+    _blendFunc = BlendFunc::isFactor(src) && BlendFunc::isFactor(dst)
                      ? BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)}
                      : fallback;
+    // The editors' "additive" switch adds the particles' light to what lies under them.
+    if (num("blendAdditive") != 0.0) _blendFunc.dst = GL_ONE;
+
+    _configName = plist.getString("configName");
+    _yCoordFlipped = num("yCoordFlipped", 1.0) < 0.0 ? -1 : 1;
 
     // The source position places the emitter itself; the variance spreads particles around it.
     setPosition(value("sourcePositionx"), value("sourcePositiony"));
@@ -171,12 +179,20 @@ void ParticleSystem::initWithProperties(const PropertyList& plist) {
     _radiusMode.rotatePerSecond = value("rotatePerSecond");
     _radiusMode.rotatePerSecondVar = value("rotatePerSecondVariance");
 
-    if (plist.has("emissionRate"))
+    // Without a rate the pool lasts one lifespan; a lifespan of 0 (a burst) emits it all at once.
+    const auto infinite = std::numeric_limits<float>::infinity();
+    if (plist.isPositiveInfinity("emissionRate"))
+        setEmissionRate(infinite);
+    else if (plist.has("emissionRate"))
         setEmissionRate(value("emissionRate"));
     else
-        setEmissionRate(_life > 0.0f ? static_cast<float>(_totalParticles) / _life : 0.0f);
+        setEmissionRate(_life > 0.0f ? static_cast<float>(_totalParticles) / _life : infinite);
 
-    _positionType = PositionType::FREE;
+    // "absolutePosition" is an older editors' switch between free and relative particles.
+    const double position = num("positionType", num("absolutePosition", 1.0) != 0.0 ? 0.0 : 1.0);
+    _positionType = position == 1.0 ? PositionType::RELATIVE
+                    : position == 2.0 ? PositionType::GROUPED
+                                      : PositionType::FREE;
     _active = true;
     _elapsed = 0.0f;
     _emitCounter = 0.0f;
@@ -187,12 +203,19 @@ void ParticleSystem::update(float dt) {
     if (!std::isfinite(dt) || dt <= 0.0f) return;
 
     if (_active && _emissionRate > 0.0f) {
-        const float interval = 1.0f / _emissionRate;
-        if (_particleCount < _totalParticles) _emitCounter += dt;
-        // Bounded by the pool: a long frame emits at most what fits.
-        while (_particleCount < _totalParticles && _emitCounter > interval) {
-            addParticle();
-            _emitCounter -= interval;
+        if (std::isinf(_emissionRate)) {
+            // The whole pool at once, refilled as particles die.
+            while (_particleCount < _totalParticles)
+                addParticle();
+            _emitCounter = 0.0f;
+        } else {
+            const float interval = 1.0f / _emissionRate;
+            if (_particleCount < _totalParticles) _emitCounter += dt;
+            // Bounded by the pool: a long frame emits at most what fits.
+            while (_particleCount < _totalParticles && _emitCounter > interval) {
+                addParticle();
+                _emitCounter -= interval;
+            }
         }
         _elapsed += dt;
         if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
@@ -212,8 +235,7 @@ void ParticleSystem::addParticle() {
 // speed, radial and tangential acceleration; radius: start and end radius, rotation speed). A value that
 // needs no draw (an end size equal to the start) still takes its draw, so the count never varies.
 void ParticleSystem::initParticle(Particle& p) {
-    const Mat4& t = getNodeToParentTransform();
-    p.frame = Frame{t.m[0], t.m[1], t.m[4], t.m[5], t.m[12], t.m[13]};
+    p.frame = currentFrame();
 
     const float rx = randomMinus1To1();
     const float ry = randomMinus1To1();

@@ -17,16 +17,22 @@ class Texture2D;
 /// pulled by gravity, radial and tangential accelerations) and radius (particles circle the emitter
 /// while their radius goes from a start to an end value).
 ///
-/// Scope: the emitter keys of the particle files that particle editors write for engines of this kind;
-/// free position type (particles stay where they were emitted, in the parent's space); emission draws
-/// from the engine's random source (cocos2d::randomInt), and an emitter whose rate is 0 draws nothing.
-/// The system updates itself once per frame while in the running scene. Not covered: relative and
-/// grouped position types, batch nodes, emitter shapes.
+/// Scope: the emitter keys of the particle files that particle editors write for engines of this kind,
+/// with the three position types and the flipped y coordinate; emission draws from the engine's random
+/// source (cocos2d::randomInt), and an emitter whose rate is 0 draws nothing. The system updates itself
+/// once per frame while in the running scene. Not covered: batch nodes, emitter shapes.
 ///
-/// Free position type, exactly: a particle lives in the frame the emitter had in its parent's space at
-/// the moment of emission (position, rotation and scale). Its motion, size and spin are in the emitter's
-/// units within that frame, so moving, turning or scaling the emitter later leaves live particles where
-/// they are and as large as they were.
+/// Position types. A particle's motion, size and spin are in the emitter's units within a frame:
+/// - FREE: the frame the emitter had in its parent's space at the moment of emission (position, rotation
+///   and scale), so moving, turning or scaling the emitter later leaves live particles where they are
+///   and as large as they were;
+/// - RELATIVE: the emission frame's rotation and scale, carried along by the emitter's position now, so
+///   live particles follow the emitter as it moves but do not turn with it;
+/// - GROUPED: the emitter's frame now: particles move, turn and scale with it.
+///
+/// Emission: a rate of infinity (a file's "Infinity", or a lifespan of 0 without a rate) keeps the
+/// whole pool emitted: every update fills it; such files are bursts of particles whose lifespan comes
+/// from the variance alone.
 ///
 /// Random draws: emitting one particle takes exactly RANDOM_DRAWS_PER_PARTICLE draws, in either mode and
 /// whatever the parameters; nothing else draws.
@@ -45,7 +51,8 @@ public:
 
     void setEmitterMode(Mode mode) { _emitterMode = mode; }
     Mode getEmitterMode() const { return _emitterMode; }
-    /// Particles per second; negative and non-finite rates count as 0.
+    /// Particles per second; negative and NaN rates count as 0, plus infinity fills the pool at every
+    /// update.
     void setEmissionRate(float rate);
     float getEmissionRate() const { return _emissionRate; }
     PositionType getPositionType() const { return _positionType; }
@@ -58,6 +65,11 @@ public:
     void resetSystem();
     Texture2D* getTexture() const { return _texture; }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
+    /// The emitter's name in the file ("configName"); empty when it has none.
+    const std::string& getConfigName() const { return _configName; }
+    /// 1, or -1 when the file's y axis points down ("yCoordFlipped" -1): particles and their images are
+    /// mirrored vertically about the emitter.
+    int getYCoordFlipped() const { return _yCoordFlipped; }
     void setBlendFunc(const BlendFunc& blend) { _blendFunc = blend; }
 
     // Emitter parameters as read from the file (angles in degrees counter-clockwise, times in seconds,
@@ -139,6 +151,11 @@ protected:
         float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
     };
 
+    /// The emitter's node-to-parent transform now, with the y flip applied.
+    Frame currentFrame() const;
+    /// The frame particle `p` is drawn in, after the position type.
+    Frame frameOf(const Particle& p) const;
+
     /// Reads the emitter's keys (and nothing of the texture). Values out of any sane range are bounded.
     void initWithProperties(const PropertyList& plist);
     void addParticle();
@@ -149,6 +166,8 @@ protected:
     /// The parent's model-view transform at the last visit; particles are drawn with it.
     Mat4 _parentTransform;
     std::string _plistFile;
+    std::string _configName;
+    int _yCoordFlipped = 1;
     Texture2D* _texture = nullptr;  ///< retained
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 

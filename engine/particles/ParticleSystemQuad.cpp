@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/particles/EmbeddedImage.h"
-#include "engine/particles/PropertyList.h"
+#include "engine/base/PropertyList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
@@ -143,13 +143,14 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4&, uint32_t) {
         }
         const Color4B color(toByte(r), toByte(g), toByte(b), toByte(a));
 
+        const Frame frame = frameOf(p);
         // Corners about the particle's centre, turned by its spin (degrees clockwise).
         const float half = p.size * 0.5f;
         const float radians = -p.rotation * kRadiansPerDegree;
         const float c = std::cos(radians), s = std::sin(radians);
         auto corner = [&](float x, float y) {
             const Vec2 local(p.pos.x + x * c - y * s, p.pos.y + x * s + y * c);
-            const Vec2 placed = p.frame.apply(local);
+            const Vec2 placed = frame.apply(local);
             V3F_C4B_T2F v;
             v.vertices.x = placed.x;
             v.vertices.y = placed.y;

@@ -14,6 +14,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/StatsOverlay.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 
 namespace cocos2d {
@@ -70,6 +71,8 @@ Director::~Director() {
     _scheduled.clear();
     _scheduledLater.clear();
 
+    // Sprite frames hold textures of this cache.
+    SpriteFrameCache::destroyInstance();
     _textureCache->release();
     _textureCache = nullptr;
     LabelPage::destroyInstance();

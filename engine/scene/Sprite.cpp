@@ -1,11 +1,15 @@
 #include "engine/scene/Sprite.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/textures/SpriteFrame.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
 
@@ -41,6 +45,44 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rot
     return sprite;
 }
 
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    auto* sprite = new Sprite();
+    if (!sprite->initWithSpriteFrame(frame)) {
+        delete sprite;
+        return nullptr;
+    }
+    sprite->autorelease();
+    return sprite;
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    if (!frame) {
+        std::fprintf(stderr, "Sprite: no loaded texture atlas has a frame '%s'\n",
+                     FileUtils::printable(name).c_str());
+        return nullptr;
+    }
+    return createWithSpriteFrame(frame);
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
+    if (!frame || !Node::init()) return false;
+    setSpriteFrame(frame);
+    return true;
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+    if (!frame) return;
+    _rotated = frame->isRotated();
+    setTexture(frame->getTexture());
+    _rect = frame->getRect();
+    setContentSize(frame->getOriginalSize());
+    const Size& original = frame->getOriginalSize();
+    _offsetPosition = Vec2((original.width - _rect.size.width) * 0.5f + frame->getOffset().x,
+                           (original.height - _rect.size.height) * 0.5f + frame->getOffset().y);
+    updateQuad();
+}
+
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
     if (!texture || !Node::init()) return false;
     _rotated = rotated;
@@ -64,6 +106,7 @@ void Sprite::setTexture(Texture2D* texture) {
 
 void Sprite::setTextureRect(const Rect& rect) {
     _rect = rect;
+    _offsetPosition = Vec2::ZERO;
     setContentSize(rect.size);
     updateQuad();
 }
@@ -94,10 +137,13 @@ std::string Sprite::getResourceName() const {
 void Sprite::updateQuad() {
     const float w = _rect.size.width;
     const float h = _rect.size.height;
-    _quad.bl.vertices = {0.0f, 0.0f, 0.0f};
-    _quad.br.vertices = {w, 0.0f, 0.0f};
-    _quad.tl.vertices = {0.0f, h, 0.0f};
-    _quad.tr.vertices = {w, h, 0.0f};
+    // A trimmed frame's pixels sit where they were in the original image; a flip mirrors that place.
+    const float x0 = _flippedX ? _contentSize.width - _offsetPosition.x - w : _offsetPosition.x;
+    const float y0 = _offsetPosition.y;
+    _quad.bl.vertices = {x0, y0, 0.0f};
+    _quad.br.vertices = {x0 + w, y0, 0.0f};
+    _quad.tl.vertices = {x0, y0 + h, 0.0f};
+    _quad.tr.vertices = {x0 + w, y0 + h, 0.0f};
 
     // The vertex colour is premultiplied by opacity, as the texture's pixels are.
     const unsigned o = _opacity;

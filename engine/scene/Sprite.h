@@ -10,14 +10,16 @@
 
 namespace cocos2d {
 
+class SpriteFrame;
 class Texture2D;
 
 /// A node that shows an image or a rectangle of one.
 ///
-/// Scope: anchor (0.5, 0.5); content size of the image or of the rectangle, in points; colour and
-/// opacity multiply the image; horizontal flip. Drawing queues one QuadCommand, so consecutive sprites of
-/// one texture page, program and blend function are drawn together. Invisible and fully transparent
-/// sprites queue nothing. Not covered: sprite frames, vertical flip.
+/// Scope: anchor (0.5, 0.5); content size of the image, of the rectangle or of a sprite frame's original
+/// image, in points (a trimmed frame's pixels sit where they were in the original); colour and opacity
+/// multiply the image; horizontal flip. Drawing queues one QuadCommand, so consecutive sprites of one
+/// texture page, program and blend function are drawn together. Invisible and fully transparent sprites
+/// queue nothing. Not covered: vertical flip.
 class Sprite : public Node {
 public:
     /// A sprite of the image at `filename` (a resource path); null when the image cannot be loaded.
@@ -26,7 +28,17 @@ public:
     /// A sprite of `rect` (points, origin at the image's top-left corner) of `texture`.
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
 
+    /// A sprite of the atlas frame `frame`; null for a null frame.
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    /// A sprite of the frame called `name` in the SpriteFrameCache; null, with one line on standard
+    /// error, when no loaded atlas has it.
+    static Sprite* createWithSpriteFrameName(const std::string& name);
+
     bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
+    bool initWithSpriteFrame(SpriteFrame* frame);
+    /// Shows `frame`: its texture, rectangle, rotation and trimming (the content size becomes the
+    /// frame's original size).
+    void setSpriteFrame(SpriteFrame* frame);
 
     void setFlippedX(bool flipped);
     bool isFlippedX() const { return _flippedX; }
@@ -53,6 +65,8 @@ protected:
     Texture2D* _texture = nullptr;  ///< retained
     Rect _rect;
     bool _rotated = false;  ///< the rectangle is stored turned a quarter clockwise in the texture
+    /// Lower-left corner of the drawn rectangle in node space: not zero for trimmed frames.
+    Vec2 _offsetPosition;
     bool _flippedX = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     V3F_C4B_T2F_Quad _quad;

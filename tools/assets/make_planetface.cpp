@@ -348,9 +348,10 @@ ordered_json makeArmatureFile(const std::vector<Image>& images) {
         bone("mouth", "face", 0, -38, 2, {display("mouth.png"), display("mouth_open.png")}),
     };
 
-    // The face bobs up and tilts one way, then the other (skews in radians, clockwise).
-    const std::vector<ordered_json> face = {frame(0), frame(30, {{"y", 3}, {"kX", 0.05}, {"kY", 0.05}}),
-                                            frame(60), frame(90, {{"y", 3}, {"kX", -0.05}, {"kY", -0.05}}),
+    // The face bobs up and tilts one way, then the other: a turn of r radians clockwise is written
+    // kX = r, kY = -r, as the export tools write rotations.
+    const std::vector<ordered_json> face = {frame(0), frame(30, {{"y", 3}, {"kX", 0.05}, {"kY", -0.05}}),
+                                            frame(60), frame(90, {{"y", 3}, {"kX", -0.05}, {"kY", 0.05}}),
                                             frame(120)};
     // A blink from frame 88 to 94: the lid shows, the pupil hides.
     const std::vector<ordered_json> eye = {frame(0), frame(88, {{"dI", 1}}), frame(94), frame(120)};

@@ -23,7 +23,8 @@ void ArmatureTest::TearDown() {
 // The rig: a root bone at the origin and an "arm" bone 10 points to its right that shows a 20 x 10
 // red image (display 0) or a 20 x 10 green one (display 1), its pivot at the image's left middle.
 // Movements, each 10 frames long:
-//   0 "reach": the arm tweens from its bind pose to x +100, y -40, scale x 3, skew 1 rad, colour red
+//   0 "reach": the arm tweens from its bind pose to x +100, y -40, scale x 3, a turn of 1 rad clockwise
+//              (kX 1, kY -1), colour red
 //              55 between frames 0 and 10; loops.
 //   1 "swap":  the arm shows display 0, from frame 4 display 1, from frame 8 none; loops.
 //   2 "once":  the arm tweens to x +20 by frame 10; plays once.
@@ -39,7 +40,7 @@ void ArmatureTest::writeRig() {
   ]}],
   "animation_data": [{"name": "rig", "mov_data": [
     {"name": "reach", "dr": 10, "lp": true, "to": 0, "sc": 1, "mov_bone_data": [{"name": "arm", "frame_data": [
-      {"fi": 10, "x": 100, "y": -40, "cX": 3, "kX": 1, "kY": 1, "color": {"a": 255, "r": 55, "g": 255, "b": 255}},
+      {"fi": 10, "x": 100, "y": -40, "cX": 3, "kX": 1, "kY": -1, "color": {"a": 255, "r": 55, "g": 255, "b": 255}},
       {"fi": 0, "x": 0, "y": 0, "cX": 1, "kX": 0, "kY": 0}
     ]}]},
     {"name": "swap", "dr": 10, "lp": true, "mov_bone_data": [{"name": "arm", "frame_data": [

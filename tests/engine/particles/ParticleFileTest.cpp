@@ -8,7 +8,7 @@
 
 #include "ParticleFixture.h"
 #include "engine/particles/EmbeddedImage.h"
-#include "engine/particles/PropertyList.h"
+#include "engine/base/PropertyList.h"
 
 using namespace cocos2d;
 

@@ -465,10 +465,12 @@ TEST_F(ParticleSystemTest, AbsurdValuesAreBoundedToSaneOnes) {
     EXPECT_EQ(drawFrame(), 1) << "the whole pool is one draw call";
     system->update(1e30f);
     EXPECT_EQ(system->getParticleCount(), 0);
-    for (float bad : {NAN, INFINITY, -1.0f}) {
+    for (float bad : {NAN, -INFINITY, -1.0f}) {
         system->setEmissionRate(bad);
         EXPECT_EQ(system->getEmissionRate(), 0.0f) << bad;
     }
+    system->setEmissionRate(INFINITY);
+    EXPECT_TRUE(std::isinf(system->getEmissionRate())) << "infinity keeps the pool full";
 }
 
 TEST_F(ParticleSystemTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault) {
@@ -500,7 +502,7 @@ TEST_F(ParticleSystemTest, BrokenFilesGiveNullAndOneLineNamingTheFileAndTheFault
         {"empty", "", "not XML", 1},
         {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML", 1},
         {"truncated", particletest::plist(particletest::steadyEmitter()).substr(0, 200), "not XML", 1},
-        {"deeply nested", deep, "names no texture", 1},
+        {"deeply nested", deep, "nested more than", 1},
         {"texture name of the wrong type",
          withKey("textureFileName", "<array><string>a.png</string></array>"), "names no texture", 1},
         // Texture names stay inside the particle file's folder (a scratch folder outside the resource
