@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/PropertyList.h"
 #include "engine/base/Random.h"
 #include "engine/particles/EmbeddedImage.h"
 #include "engine/particles/ParticleSystemQuad.h"
-#include "engine/base/PropertyList.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/textures/ImageHeader.h"
 

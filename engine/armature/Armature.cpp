@@ -56,8 +56,10 @@ bool Armature::init(const std::string& name) {
                 // The cache was emptied if the Director was made anew since the file was added.
                 SpriteFrameCache* frames = SpriteFrameCache::getInstance();
                 for (const AtlasRef& atlas : _data->atlases)
-                    if (atlas.plist == display.atlasPath) frames->addSpriteFramesWithFile(atlas.plist, atlas.image);
-                sprite = BoneDisplay::create(frames->getSpriteFrame(display.atlasPath, display.name), display.anchor);
+                    if (atlas.plist == display.atlasPath)
+                        frames->addSpriteFramesWithFile(atlas.plist, atlas.image);
+                sprite = BoneDisplay::create(frames->getSpriteFrame(display.atlasPath, display.name),
+                                             display.anchor);
             } else {
                 // The cache names the image on standard error when it cannot load it.
                 Texture2D* texture = textures ? textures->addImage(display.imagePath) : nullptr;

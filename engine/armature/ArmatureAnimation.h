@@ -31,8 +31,8 @@ class ArmatureAnimation : public Ref {
 public:
     enum class MovementEventType { START, COMPLETE, LOOP_COMPLETE };
     /// (bone, event name, the key frame's number, the frame reached).
-    using FrameEventCallback =
-        std::function<void(Bone* bone, const std::string& event, int originFrameIndex, int currentFrameIndex)>;
+    using FrameEventCallback = std::function<void(Bone* bone, const std::string& event, int originFrameIndex,
+                                                  int currentFrameIndex)>;
     using MovementEventCallback =
         std::function<void(Armature* armature, MovementEventType type, const std::string& movementID)>;
 

@@ -40,8 +40,9 @@ bool readAtlasFrames(const std::string& file, const std::vector<AtlasRef>& atlas
     for (const AtlasRef& ref : atlases) {
         std::vector<unsigned char> bytes;
         if (!FileUtils::getInstance()->getContents(ref.plist, &bytes)) {
-            std::fprintf(stderr, "armature file '%s': its texture atlas '%s' cannot be read (not found in the "
-                                 "resource folders)\n",
+            std::fprintf(stderr,
+                         "armature file '%s': its texture atlas '%s' cannot be read (not found in the "
+                         "resource folders)\n",
                          FileUtils::printable(file).c_str(), FileUtils::printable(ref.plist).c_str());
             return false;
         }
@@ -85,7 +86,8 @@ bool ArmatureDataManager::resolveDisplays(const std::string& file, std::vector<A
     TextureCache* textures = director && director->getOpenGLView() ? director->getTextureCache() : nullptr;
     if (textures)
         for (const AtlasRef& atlas : atlases)
-            if (!SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas.plist, atlas.image)) return false;
+            if (!SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas.plist, atlas.image))
+                return false;
 
     for (ArmatureData& armature : *armatures)
         for (BoneData& bone : armature.bones)
@@ -100,12 +102,12 @@ bool ArmatureDataManager::resolveDisplays(const std::string& file, std::vector<A
                     if (textures->addImage(display.imagePath)) continue;
                     return false;
                 }
-                std::fprintf(stderr,
-                             "armature file '%s': display '%s' of bone '%s' is in none of its texture atlases "
-                             "and there is no image file '%s'\n",
-                             FileUtils::printable(file).c_str(), FileUtils::printable(display.name).c_str(),
-                             FileUtils::printable(bone.name).c_str(),
-                             FileUtils::printable(display.imagePath).c_str());
+                std::fprintf(
+                    stderr,
+                    "armature file '%s': display '%s' of bone '%s' is in none of its texture atlases "
+                    "and there is no image file '%s'\n",
+                    FileUtils::printable(file).c_str(), FileUtils::printable(display.name).c_str(),
+                    FileUtils::printable(bone.name).c_str(), FileUtils::printable(display.imagePath).c_str());
                 return false;
             }
     return true;

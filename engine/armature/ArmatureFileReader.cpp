@@ -238,7 +238,8 @@ FrameData readFrame(const json& frame, int* nextStart) {
         data.index = *nextStart;
     }
     const int length = integer(frame, "dr", 0, 0, ArmatureFileReader::kMaxFrames);
-    *nextStart = static_cast<int>(std::min<long>(ArmatureFileReader::kMaxFrames, static_cast<long>(data.index) + length));
+    *nextStart = static_cast<int>(
+        std::min<long>(ArmatureFileReader::kMaxFrames, static_cast<long>(data.index) + length));
     data.transform = readTransform(frame);
     data.displayIndex = integer(frame, "dI", 0, -1, 1 << 20);
     data.z = integer(frame, "z", 0, -1000000, 1000000);
@@ -253,7 +254,8 @@ FrameData readFrame(const json& frame, int* nextStart) {
         data.color = Color4B(channel("r"), channel("g"), channel("b"), channel("a"));
     }
     const int easing = integer(frame, "twE", 0, -1, 1000);
-    if (easing >= static_cast<int>(TweenEasing::CUSTOM) && easing <= static_cast<int>(TweenEasing::BOUNCE_IN_OUT))
+    if (easing >= static_cast<int>(TweenEasing::CUSTOM) &&
+        easing <= static_cast<int>(TweenEasing::BOUNCE_IN_OUT))
         data.easing = static_cast<TweenEasing>(easing);
     if (data.easing == TweenEasing::CUSTOM) {
         // Four numbers x1, y1, x2, y2; anything else tweens linearly.
@@ -265,8 +267,9 @@ FrameData readFrame(const json& frame, int* nextStart) {
             if (valid) data.easingParams[i] = p.get<float>();
         }
         // The curve must run forward in time to be a function of it.
-        if (valid) valid = data.easingParams[0] >= 0 && data.easingParams[0] <= 1 && data.easingParams[2] >= 0 &&
-                           data.easingParams[2] <= 1;
+        if (valid)
+            valid = data.easingParams[0] >= 0 && data.easingParams[0] <= 1 && data.easingParams[2] >= 0 &&
+                    data.easingParams[2] <= 1;
         if (!valid) {
             data.easing = TweenEasing::LINEAR;
             data.easingParams[0] = data.easingParams[1] = 0.0f;
@@ -363,16 +366,17 @@ bool ArmatureFileReader::parse(const std::string& content, const std::string& fi
         const json& images = list(root, "config_png_path", "config_png_path");
         for (size_t i = 0; i < plists.size() || i < images.size(); ++i) {
             AtlasRef atlas;
-            for (const auto& [key, paths, target] :
-                 {std::tuple<const char*, const json*, std::string*>{"config_file_path", &plists, &atlas.plist},
-                  {"config_png_path", &images, &atlas.image}}) {
+            for (const auto& [key, paths, target] : {std::tuple<const char*, const json*, std::string*>{
+                                                         "config_file_path", &plists, &atlas.plist},
+                                                     {"config_png_path", &images, &atlas.image}}) {
                 if (i >= paths->size()) continue;
                 const json& path = (*paths)[i];
                 if (!path.is_string() || path.get_ref<const std::string&>().empty()) continue;
                 std::string why;
                 *target = FileUtils::getInstance()->resolveRelative(file, path.get<std::string>(), &why);
                 if (target->empty())
-                    throw Fault{std::string(key) + " entry '" + path.get<std::string>() + "' is refused: " + why};
+                    throw Fault{std::string(key) + " entry '" + path.get<std::string>() +
+                                "' is refused: " + why};
             }
             if (!atlas.plist.empty()) atlases.push_back(atlas);
         }

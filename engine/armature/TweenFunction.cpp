@@ -109,7 +109,8 @@ float TweenFunction::ease(TweenEasing easing, float t, const float* params) {
                             : 0.5f * (std::sqrt(1.0f - (2.0f * t - 2.0f) * (2.0f * t - 2.0f)) + 1.0f);
         case TweenEasing::ELASTIC_IN: {
             const float period = 0.3f;
-            return -std::pow(2.0f, 10.0f * (t - 1.0f)) * std::sin((t - 1.0f - period / 4.0f) * 2.0f * kPi / period);
+            return -std::pow(2.0f, 10.0f * (t - 1.0f)) *
+                   std::sin((t - 1.0f - period / 4.0f) * 2.0f * kPi / period);
         }
         case TweenEasing::ELASTIC_OUT: {
             const float period = 0.3f;
@@ -140,7 +141,8 @@ float TweenFunction::ease(TweenEasing easing, float t, const float* params) {
         case TweenEasing::BOUNCE_OUT:
             return bounceOut(t);
         case TweenEasing::BOUNCE_IN_OUT:
-            return t < 0.5f ? 0.5f * (1.0f - bounceOut(1.0f - 2.0f * t)) : 0.5f * bounceOut(2.0f * t - 1.0f) + 0.5f;
+            return t < 0.5f ? 0.5f * (1.0f - bounceOut(1.0f - 2.0f * t))
+                            : 0.5f * bounceOut(2.0f * t - 1.0f) + 0.5f;
     }
     return t;
 }

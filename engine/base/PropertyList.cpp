@@ -46,7 +46,8 @@ bool readValue(pugi::xml_node node, int depth, PropertyList::Value* out, std::st
 bool readDict(pugi::xml_node dict, int depth, PropertyList::Value* out, std::string* error) {
     out->kind = Kind::DICT;
     std::unordered_map<std::string, size_t> seen;
-    for (pugi::xml_node node = nextElement(dict.first_child()); node; node = nextElement(node.next_sibling())) {
+    for (pugi::xml_node node = nextElement(dict.first_child()); node;
+         node = nextElement(node.next_sibling())) {
         if (std::strcmp(node.name(), "key") != 0) {
             *error = "<" + std::string(node.name()) + "> where a <key> was expected";
             return false;

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "engine/base/FrameProfile.h"
-#include "engine/base/Random.h"
 #include "engine/base/PropertyList.h"
+#include "engine/base/Random.h"
 #include "engine/platform/GL.h"
 #include "engine/textures/Texture2D.h"
 
@@ -190,7 +190,7 @@ void ParticleSystem::initWithProperties(const PropertyList& plist) {
 
     // "absolutePosition" is an older editors' switch between free and relative particles.
     const double position = num("positionType", num("absolutePosition", 1.0) != 0.0 ? 0.0 : 1.0);
-    _positionType = position == 1.0 ? PositionType::RELATIVE
+    _positionType = position == 1.0   ? PositionType::RELATIVE
                     : position == 2.0 ? PositionType::GROUPED
                                       : PositionType::FREE;
     _active = true;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/particles/EmbeddedImage.h"
 #include "engine/base/PropertyList.h"
+#include "engine/particles/EmbeddedImage.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"

@@ -89,7 +89,8 @@ public:
             return fallback;
         }
         std::vector<double> numbers;
-        if (value->kind != Value::Kind::STRING || !parseBraces(value->text, &numbers) || numbers.size() != count)
+        if (value->kind != Value::Kind::STRING || !parseBraces(value->text, &numbers) ||
+            numbers.size() != count)
             throw Fault{"frame " + quoted(_name) + ": \"" + key + "\" is not " +
                         (count == 4 ? "a rectangle {{x,y},{w,h}}" : "a pair {a,b}")};
         return numbers;
@@ -167,7 +168,8 @@ AtlasFrameData readFrame(const std::string& name, const Value& dict, int format)
         throw Fault{"frame " + quoted(name) + " starts outside any image it could be in"};
     if (!(std::fabs(ox) <= TextureAtlasReader::kMaxSide && std::fabs(oy) <= TextureAtlasReader::kMaxSide))
         throw Fault{"frame " + quoted(name) + " has an offset beyond any image"};
-    frame.rect = Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+    frame.rect =
+        Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
     frame.offset = Vec2(static_cast<float>(ox), static_cast<float>(oy));
     frame.originalSize = Size(static_cast<float>(sw), static_cast<float>(sh));
     return frame;
@@ -176,9 +178,8 @@ AtlasFrameData readFrame(const std::string& name, const Value& dict, int format)
 std::string withPngExtension(const std::string& file) {
     const size_t slash = file.find_last_of("/\\");
     const size_t dot = file.find_last_of('.');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? file.substr(0, dot)
-                                 : file;
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? file.substr(0, dot) : file;
     const size_t base = stem.find_last_of("/\\");
     return (base == std::string::npos ? stem : stem.substr(base + 1)) + ".png";
 }
@@ -213,7 +214,8 @@ bool TextureAtlasReader::parse(const char* text, size_t size, const std::string&
                     throw Fault{std::string("metadata \"") + key + "\" is not a name"};
                 if (imageName.empty()) imageName = name->text;
             }
-            if (const Value* declared = metadata->find("size"); declared && declared->kind == Value::Kind::STRING) {
+            if (const Value* declared = metadata->find("size");
+                declared && declared->kind == Value::Kind::STRING) {
                 std::vector<double> numbers;
                 if (parseBraces(declared->text, &numbers) && numbers.size() == 2 && numbers[0] > 0 &&
                     numbers[1] > 0 && numbers[0] <= kMaxSide && numbers[1] <= kMaxSide)
@@ -246,7 +248,8 @@ bool TextureAtlasReader::checkAgainstImage(const AtlasData& atlas, const Size& i
         // A rotated frame is stored turned: it covers its height across and its width down.
         const float across = frame.rotated ? frame.rect.size.height : frame.rect.size.width;
         const float down = frame.rotated ? frame.rect.size.width : frame.rect.size.height;
-        if (frame.rect.origin.x + across <= image.width && frame.rect.origin.y + down <= image.height) continue;
+        if (frame.rect.origin.x + across <= image.width && frame.rect.origin.y + down <= image.height)
+            continue;
         if (error) {
             char buffer[200];
             std::snprintf(buffer, sizeof buffer, " (%g,%g %g x %g%s) reaches outside its %g x %g image",

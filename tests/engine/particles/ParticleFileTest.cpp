@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ParticleFixture.h"
-#include "engine/particles/EmbeddedImage.h"
 #include "engine/base/PropertyList.h"
+#include "engine/particles/EmbeddedImage.h"
 
 using namespace cocos2d;
 
