@@ -52,6 +52,7 @@ HelloWorld::HelloWorld()
 HelloWorld::~HelloWorld() {
     looseParts.clear();
     destructionQueue.clear();
+    cows.clear();
     for (Player* player : players)
         delete player;
     players.clear();

@@ -42,6 +42,9 @@ public:
     IBSRing<1> destructionQueue;
     /// Parts floating free, through their stateLink.
     IBSRing<1> looseParts;
+    /// Cows in play (fired and not yet scheduled for destruction), oldest first, through their firingLink;
+    /// never more than Cannon::kMaxCowsInPlay.
+    IBSRing<1> cows;
     /// One score line per pad index; children of the layer.
     cocos2d::LabelTTF* scoreLabels[4] = {};
     /// The number of loose parts the random spawner tops up to.

@@ -10,6 +10,7 @@
 #include "game/HelloWorld.h"
 #include "game/Player.h"
 #include "objects/ActivePart.h"
+#include "objects/Cannon.h"
 
 namespace {
 
@@ -98,6 +99,20 @@ void checkAll(Report& report, HelloWorld& layer) {
     });
     FAIL_IF(looseOwned, "loose part " << looseOwnedId << " has an owner");
 
+    // The cows in play: a sound ring within the bound, of free objects that still exist, holding every
+    // object whose firing link is taken.
+    std::set<IBSRingItem<1>*> firingLinks;
+    checkRing(report, "cows", layer.cows, firingLinks, limit);
+    if (report.failed()) return;
+    FAIL_IF(firingLinks.size() > static_cast<size_t>(Cannon::kMaxCowsInPlay),
+            "cows holds " << firingLinks.size() << " cows in play, more than " << Cannon::kMaxCowsInPlay);
+    for (IBSRingItem<1>* link : firingLinks) {
+        DestructiblePObject* cow = DestructiblePObject::fromFiringLink(link);
+        FAIL_IF(!objects.count(cow), "a cow in play is not in the object ring");
+        FAIL_IF(cow->stateLink().isLinked() || cow->owner != -1,
+                "cow " << cow->id << " is in play but not free");
+    }
+
     std::set<IBSRingItem<1>*> groupLinks;
     for (Player* p : layer.players) {
         for (int g = 0; g < 4; ++g) {
@@ -146,6 +161,8 @@ void checkAll(Report& report, HelloWorld& layer) {
     for (PObject* object : objects) {
         auto* part = dynamic_cast<DestructiblePObject*>(object);
         if (!part) continue;
+        FAIL_IF(part->firingLink().isLinked() && !firingLinks.count(&part->firingLink()),
+                "object " << part->id << " is linked as a cow in play but is not in cows");
         FAIL_IF(part->owner == -1 && placed.count(part),
                 "part " << part->id << " has no owner but is in a grid");
         FAIL_IF(part->owner != -1 && !placed.count(part),

@@ -5,7 +5,7 @@
 #include "engine/scene/Director.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
-#include "layers/B2GameLayer.h"
+#include "game/HelloWorld.h"
 #include "objects/PartFactory.h"
 
 namespace {
@@ -53,6 +53,13 @@ void Cannon::activate(bool pressed) {
 void Cannon::fire() {
     cooldown = reloadFrames;
 
+    // The oldest cow in play goes the ordinary way, deleted in the next destruction pass, before the new
+    // one is made. The cows stand in firing order, so the oldest is the first.
+    auto* game = dynamic_cast<HelloWorld*>(currentGameLayer);
+    if (game && game->cows.count() >= kMaxCowsInPlay)
+        DestructiblePObject::fromFiringLink(game->cows.next)
+            ->scheduleDestruction(game->destructionQueue, 0.0f);
+
     const float a = body->GetAngle();
     const b2Vec2 d(-std::sin(a), std::cos(a));
 
@@ -70,7 +77,10 @@ void Cannon::fire() {
     const std::vector<b2FixtureDef> fixtures{fixture};
 
     B2GameLayer* layer = currentPhysicsLayer();
-    PObject* cow = createPObject("destructible_bullet", layer->world, bodyDef, fixtures, ammoVis, ammoParams);
+    // "destructible_" makes a DestructiblePObject.
+    auto* cow = static_cast<DestructiblePObject*>(
+        createPObject("destructible_bullet", layer->world, bodyDef, fixtures, ammoVis, ammoParams));
     cow->objectLink().linkBack(layer->objects);
+    if (game) cow->firingLink().linkBack(game->cows);
     cow->body->SetLinearVelocity(body->GetLinearVelocity() + muzzleSpeed * d);
 }

@@ -27,6 +27,7 @@ DestructiblePObject::DestructiblePObject(b2Body* body, const Vis& vis, const Vis
 
 DestructiblePObject::~DestructiblePObject() {
     stateLink().unlink();
+    firingLink().unlink();
 }
 
 std::string DestructiblePObject::baseImage() const {
@@ -50,6 +51,9 @@ bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
     if (!stateLink().isLinked()) {
         destructionDelay = delay;
         stateLink().linkBack(ring);
+        // A cow waiting for deletion is out of play: it no longer counts against the bound and is never
+        // retired a second time.
+        firingLink().unlink();
         return true;
     }
     destructionDelay = std::min(destructionDelay, delay);

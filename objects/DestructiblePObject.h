@@ -11,18 +11,21 @@ class Sprite;
 
 /// The link by which a destructible object stands in `looseParts` or in `destructionQueue`.
 struct StateLink : IBSRingItem<1> {};
+/// The link by which a cow in play stands in the game layer's `cows` ring, in firing order.
+struct FiringLink : IBSRingItem<1> {};
 
 /// Everything that can break: blocks, hearts, cow bullets, and through its kinds engines and cannons.
 ///
 /// Breaking is never immediate: a hard contact schedules the object into the destruction queue and the
 /// frame update deletes it, outside the world step. While in a ship the object records its owner and grid
-/// cell.
-class DestructiblePObject : public PObject, public StateLink {
+/// cell. A cow in play (fired, not yet scheduled) also stands in the layer's ring of cows by its
+/// firingLink; scheduling takes it out of play.
+class DestructiblePObject : public PObject, public StateLink, public FiringLink {
 public:
     DestructiblePObject(b2World* world, const b2BodyDef& bodyDef, const std::vector<b2FixtureDef>& fixtures,
                         const Vis& vis, const VisParams& params);
     DestructiblePObject(b2Body* body, const Vis& vis, const VisParams& params);
-    /// Leaves `looseParts` or the queue, then the object's body and nodes go.
+    /// Leaves `looseParts` or the queue and the cows in play, then the object's body and nodes go.
     ~DestructiblePObject() override;
 
     virtual std::string baseImage() const;
@@ -32,8 +35,8 @@ public:
     /// A sprite of overlayImage(), autoreleased; null when the image cannot be loaded.
     virtual cocos2d::Sprite* createOverlaySprite() const;
     virtual bool isActivePart() const;
-    /// Queues the object into `ring` with `delay` seconds when it is in no ring yet (returns true);
-    /// otherwise only keeps the smaller delay (returns false).
+    /// Queues the object into `ring` with `delay` seconds when it is in no ring yet (returns true), which
+    /// also takes a cow out of play; otherwise only keeps the smaller delay (returns false).
     virtual bool scheduleDestruction(IBSRing<1>& ring, float delay);
     /// Called by the frame update just before the object is deleted; does nothing.
     virtual void beforeDestroy();
@@ -43,6 +46,12 @@ public:
     const IBSRingItem<1>& stateLink() const { return static_cast<const StateLink&>(*this); }
     static DestructiblePObject* fromStateLink(IBSRingItem<1>* link) {
         return static_cast<DestructiblePObject*>(static_cast<StateLink*>(link));
+    }
+    /// The cow's link in the layer's `cows`; unlinked for every other object and for a scheduled cow.
+    IBSRingItem<1>& firingLink() { return static_cast<FiringLink&>(*this); }
+    const IBSRingItem<1>& firingLink() const { return static_cast<const FiringLink&>(*this); }
+    static DestructiblePObject* fromFiringLink(IBSRingItem<1>* link) {
+        return static_cast<DestructiblePObject*>(static_cast<FiringLink*>(link));
     }
 
     /// Index in `visuals` of the part's base sprite; set by createPart, -1 for other objects.

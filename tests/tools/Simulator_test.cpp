@@ -89,9 +89,9 @@ TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {
     std::vector<std::string> keys;
     for (const auto& item : state.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"frame", "rngDraws", "window", "displayStats", "animationInterval",
-                                        "labels", "looseParts", "destructionQueue", "players", "objects"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "rngDraws", "window", "displayStats",
+                                              "animationInterval", "labels", "looseParts", "destructionQueue",
+                                              "cowsInPlay", "players", "objects"}));
     EXPECT_EQ(state["frame"], 301);
     EXPECT_EQ(state["window"]["title"], "Glimmerhull!");
     EXPECT_EQ(state["window"]["width"], 1280);

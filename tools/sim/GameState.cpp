@@ -92,6 +92,7 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
                   [&](DestructiblePObject* o) { queued.insert(o); });
     state["looseParts"] = idsOf(layer.looseParts, DestructiblePObject::fromStateLink);
     state["destructionQueue"] = idsOf(layer.destructionQueue, DestructiblePObject::fromStateLink);
+    state["cowsInPlay"] = layer.cows.count();
 
     Json players = Json::array();
     for (Player* p : layer.players) {

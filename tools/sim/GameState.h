@@ -5,7 +5,8 @@
 
 class HelloWorld;
 
-/// The running game as one JSON object: frame and random draws, window, labels, the rings, the players
+/// The running game as one JSON object: frame and random draws, window, labels, the rings and the number of
+/// cows in play, the players
 /// with their grids and groups, and every object of the world with its body and visuals.
 ///
 /// Keys stand in a fixed order and numbers are written so that a 32-bit float reads back to the same
