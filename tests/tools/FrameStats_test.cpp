@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/sim/FrameStats.h"
 
@@ -85,6 +86,37 @@ TEST(FrameStats, TheSimulatorPrintsThePhasesOfItsFrames) {
     }
     EXPECT_TRUE(sawWorldStep) << "the world step is timed";
     EXPECT_TRUE(sawFrame) << "the whole frame is timed";
+}
+
+TEST(FrameStats, AtIntervalsTheSimulatorReportsThoseFramesAlone) {
+    FrameStats stats;
+    stats.add(frameWith(FrameProfile::GameUpdate, 900000));
+    stats.clear();
+    stats.add(frameWith(FrameProfile::GameUpdate, 4000));
+    EXPECT_EQ(stats.frames(), 1u);
+    EXPECT_EQ(stats.summary(), "median/p99 us: gameUpdate 4.0/4.0 worldStep 0.0/0.0 frame 0.0/0.0")
+        << "the frames before clear() are gone";
+
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
+    fs::create_directories(dir);
+    const fs::path out = dir / "stats-every.out";
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM +
+                                " --frames 25 --stats-every 10 --no-render >" + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << "frames 10 and 20; the last 5 make no interval";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        EXPECT_EQ(
+            line.rfind("frame " + std::to_string(10 * (i + 1)) + ": 35 objects, 0 cows in play, heap ", 0),
+            0u)
+            << "fifteen asteroids and twenty loose parts: " << line;
+        EXPECT_NE(line.find("MiB in use; median/p99 us: gameUpdate "), std::string::npos) << line;
+    }
 }
 
 }  // namespace

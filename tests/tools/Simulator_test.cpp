@@ -57,13 +57,10 @@ TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
         const char* args;
         const char* mentions;
     } cases[] = {
-        {"--frames", "--frames"},
-        {"--frames ten", "ten"},
-        {"--frames -3", "-3"},
-        {"--dt 1e9", "1e9"},
-        {"--dt nan", "nan"},
-        {"--fly", "--fly"},
-        {"--pads /nonexistent/pads.txt", "/nonexistent/pads.txt"},
+        {"--frames", "--frames"}, {"--frames ten", "ten"},
+        {"--frames -3", "-3"},    {"--dt 1e9", "1e9"},
+        {"--dt nan", "nan"},      {"--fly", "--fly"},
+        {"--stats-every 0", "0"}, {"--pads /nonexistent/pads.txt", "/nonexistent/pads.txt"},
     };
     for (const Case& c : cases) {
         const SimRun run = sim(c.args);

@@ -33,3 +33,15 @@ std::string FrameStats::report() const {
     }
     return text;
 }
+
+std::string FrameStats::summary() const {
+    std::string text = "median/p99 us:";
+    char part[96];
+    for (FrameProfile::Phase phase :
+         {FrameProfile::GameUpdate, FrameProfile::WorldStep, FrameProfile::Frame}) {
+        std::snprintf(part, sizeof part, " %s %.1f/%.1f", FrameProfile::name(phase),
+                      quantileMicros(phase, 0.5), quantileMicros(phase, 0.99));
+        text += part;
+    }
+    return text;
+}

@@ -31,7 +31,7 @@ bool parseSeconds(const std::string& text, float* out) {
 const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
-           "                       [--screenshot FILE] [--no-render] [--check] [--stats]\n"
+           "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
            "                       [--random-pads SEED]\n";
 }
 
@@ -82,6 +82,12 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             check = true;
         } else if (option == "--stats") {
             stats = true;
+        } else if (option == "--stats-every") {
+            if (!value(&text)) return false;
+            if (!parseCount(text, &statsEvery) || statsEvery == 0) {
+                *error = "--stats-every wants a whole number of frames above 0, not '" + text + "'";
+                return false;
+            }
         } else {
             *error = "unknown option '" + option + "'";
             return false;

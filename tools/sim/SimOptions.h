@@ -26,6 +26,9 @@ struct SimOptions {
     bool check = false;
     /// After the run, print each phase's median and 99th percentile over the run's frames.
     bool stats = false;
+    /// Every this many frames, print the object count, the heap in use and the phase costs of those
+    /// frames; 0 for never.
+    int64_t statsEvery = 0;
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
 #include "engine/base/FrameProfile.h"
+#include "engine/platform/HeapUsage.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
@@ -88,14 +89,29 @@ int run(const SimOptions& options) {
     };
     if (trace) trace.writeLine(GameState::describe(*layer, 0));
     if (!checked(0)) return 3;
-    FrameStats stats;
+    FrameStats stats, interval;
     if (options.stats) stats.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 20)));
+    if (options.statsEvery)
+        interval.reserve(static_cast<size_t>(std::min<int64_t>(options.statsEvery, 1 << 20)));
+    // Standard output unless the dump or the trace is written there.
+    FILE* statsOut = options.dumpFile == "-" || options.traceFile == "-" ? stderr : stdout;
     for (int64_t frame = 1; frame <= options.frames; ++frame) {
         if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
         director->runFrame(options.dt, render);
         if (options.stats) stats.add(cocos2d::FrameProfile::current());
+        if (options.statsEvery) {
+            interval.add(cocos2d::FrameProfile::current());
+            if (frame % options.statsEvery == 0) {
+                std::fprintf(statsOut, "frame %lld: %d objects, %d cows in play, heap %.2f MiB in use; %s\n",
+                             static_cast<long long>(frame), layer->objects.count(), layer->cows.count(),
+                             static_cast<double>(cocos2d::HeapUsage::bytesInUse()) / (1024.0 * 1024.0),
+                             interval.summary().c_str());
+                std::fflush(statsOut);
+                interval.clear();
+            }
+        }
         if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
         if (!checked(frame)) return 3;
     }
@@ -106,11 +122,7 @@ int run(const SimOptions& options) {
         std::string error;
         if (!writeScreenshot(options.screenshotFile, &error)) return fail(error);
     }
-    if (options.stats) {
-        // Standard output unless the dump or the trace is written there.
-        const bool stdoutTaken = options.dumpFile == "-" || options.traceFile == "-";
-        std::fputs(stats.report().c_str(), stdoutTaken ? stderr : stdout);
-    }
+    if (options.stats) std::fputs(stats.report().c_str(), statsOut);
     if (!trace.finish() || !dump.finish()) return fail("cannot write the trace or the dump");
     return 0;
 }
