@@ -5,19 +5,35 @@
 // the controller. Only what the game reads is filled: buttons, the two trigger bytes and the four stick
 // axes. Vibration, battery, capabilities and keystrokes are not provided.
 
+// On Windows this header can share a translation unit with <windows.h>, before or after it: the types
+// are declared as Windows declares them (a repeated identical typedef is allowed) and the error codes
+// come from the system's own <winerror.h>.
+#ifdef _WIN32
+#include <winerror.h>
+typedef unsigned long DWORD;
+typedef unsigned short WORD;
+typedef unsigned char BYTE;
+typedef short SHORT;
+#else
 #include <cstdint>
-
 typedef uint32_t DWORD;
 typedef uint16_t WORD;
 typedef uint8_t BYTE;
 typedef int16_t SHORT;
+#endif
 
+#ifndef ERROR_SUCCESS
 /// The call succeeded and the state was written.
 #define ERROR_SUCCESS 0L
+#endif
+#ifndef ERROR_DEVICE_NOT_CONNECTED
 /// No controller holds the asked user index.
 #define ERROR_DEVICE_NOT_CONNECTED 1167L
+#endif
+#ifndef ERROR_BAD_ARGUMENTS
 /// The user index is not 0 to 3 or the state pointer is null.
 #define ERROR_BAD_ARGUMENTS 160L
+#endif
 
 /// Number of XInput user indices (0 to 3).
 #define XUSER_MAX_COUNT 4

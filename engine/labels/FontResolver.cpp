@@ -1,8 +1,7 @@
 #include "engine/labels/FontResolver.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SystemFonts.h"
 
 namespace cocos2d {
 
@@ -22,6 +21,16 @@ bool endsWith(const std::string& s, const char* suffix) {
 bool isFontFileName(const std::string& name) {
     return endsWith(name, ".ttf") || endsWith(name, ".otf") || endsWith(name, ".ttc");
 }
+
+/// The families the game ships a face for, so that text is drawn the same on every system: Nimbus Sans
+/// is the free metric twin of Helvetica that fontconfig picks on Linux.
+struct BundledFamily {
+    const char* family;
+    const char* file;
+};
+constexpr BundledFamily kBundled[] = {
+    {"Helvetica", "fonts/NimbusSans-Regular.otf"},
+};
 
 }  // namespace
 
@@ -46,36 +55,13 @@ std::string FontResolver::resolve(const std::string& fontName, std::string* why)
             return file;
         }
     } else {
-        file = matchFamily(fontName, why);
+        for (const BundledFamily& bundled : kBundled)
+            if (fontName == bundled.family)
+                file = FileUtils::getInstance()->fullPathForFilename(bundled.file);
+        if (file.empty()) file = SystemFonts::find(fontName, why);
         if (file.empty()) return file;
     }
     _files[fontName] = file;
-    return file;
-}
-
-std::string FontResolver::matchFamily(const std::string& family, std::string* why) const {
-    if (!FcInit()) {
-        if (why) *why = "fontconfig cannot start";
-        return std::string();
-    }
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) {
-        if (why) *why = "out of memory";
-        return std::string();
-    }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-
-    std::string file;
-    FcChar8* path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-        file = reinterpret_cast<const char*>(path);
-    if (match) FcPatternDestroy(match);
-    if (file.empty() && why) *why = "fontconfig finds no installed font for this family";
     return file;
 }
 

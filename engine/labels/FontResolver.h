@@ -8,9 +8,10 @@ namespace cocos2d {
 /// Finds the font file for a label's font name.
 ///
 /// Scope: a name ending in ".ttf", ".otf" or ".ttc" is a font file among the game's resources (or an
-/// absolute path); any other name is a family ("Helvetica") that fontconfig matches to the closest
-/// installed face, such as the metric twin Nimbus Sans for Helvetica. Answers are remembered per name.
-/// Not covered: styles, weights, fallback per glyph.
+/// absolute path); any other name is a family. "Helvetica" is the face the game ships among its
+/// resources (Nimbus Sans, its free metric twin, in fonts/), so text looks the same on every system;
+/// other families, and Helvetica when that file is missing, are the system's closest installed face
+/// (SystemFonts). Answers are remembered per name. Not covered: styles, weights, fallback per glyph.
 class FontResolver {
 public:
     static FontResolver* getInstance();
@@ -20,7 +21,6 @@ public:
 
 private:
     FontResolver() = default;
-    std::string matchFamily(const std::string& family, std::string* why) const;
 
     std::unordered_map<std::string, std::string> _files;
 };

@@ -17,12 +17,11 @@ class Texture2D;
 
 /// A node that shows a line or block of text rendered with a TrueType font.
 ///
-/// Scope: the font is named by family ("Helvetica") and resolved through fontconfig to the best match
-/// installed; size in points; text wraps into `dimensions` when that is not Size::ZERO, otherwise the
-/// label is as large as its text. The text is rendered only when it changes, into a slot of the labels'
-/// shared page (or, when it does not fit there, a texture of its own); drawing queues one textured quad,
-/// so labels drawn one after another share a draw call. Colour and opacity tint the text. Not covered:
-/// outlines, shadows, rich text.
+/// Scope: the font is named by family ("Helvetica") or font file and found by FontResolver; size in points;
+/// text wraps into `dimensions` when that is not Size::ZERO, otherwise the label is as large as its text. The
+/// text is rendered only when it changes, into a slot of the labels' shared page (or, when it does not fit
+/// there, a texture of its own); drawing queues one textured quad, so labels drawn one after another share a
+/// draw call. Colour and opacity tint the text. Not covered: outlines, shadows, rich text.
 class LabelTTF : public Node {
 public:
     static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,

@@ -39,9 +39,15 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+/// Paths are UTF-8 everywhere in the game; on Windows the narrow file calls would read them in the
+/// ANSI code page instead, so every file call goes through a path made from UTF-8.
+std::filesystem::path fromUtf8(const std::string& path) {
+    return std::filesystem::u8path(path);
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return std::filesystem::is_regular_file(fromUtf8(path), ec);
 }
 }  // namespace
 
@@ -55,14 +61,31 @@ FileUtils* FileUtils::getInstance() {
 // source tree's folder.
 FileUtils::FileUtils() {
     if (char* base = SDL_GetBasePath()) {
-        const std::string folder = withSlash(base);
+        std::string folder = base;
         SDL_free(base);
+#ifdef _WIN32
+        for (char& c : folder)
+            if (c == '\\') c = '/';
+#endif
+        folder = withSlash(folder);
         _searchPaths.push_back(folder + "Resources/");
-        const std::filesystem::path installed = folder + GLIMMERHULL_INSTALLED_RESOURCES;
-        _searchPaths.push_back(withSlash(installed.lexically_normal().generic_string()));
+        const std::filesystem::path installed = fromUtf8(folder + GLIMMERHULL_INSTALLED_RESOURCES);
+        _searchPaths.push_back(withSlash(installed.lexically_normal().generic_u8string()));
     }
 #ifdef GLIMMERHULL_SOURCE_RESOURCES
     _searchPaths.push_back(withSlash(GLIMMERHULL_SOURCE_RESOURCES));
+#endif
+}
+
+bool FileUtils::isAbsolutePath(const std::string& path) {
+    if (path.empty()) return false;
+    if (path.front() == '/' || path.front() == '\\') return true;
+#ifdef _WIN32
+    const char drive = path[0];
+    return path.size() >= 3 && path[1] == ':' && (path[2] == '/' || path[2] == '\\') &&
+           ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'));
+#else
+    return false;
 #endif
 }
 
@@ -82,7 +105,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return std::string();
-    if (filename.front() == '/') return isRegularFile(filename) ? filename : std::string();
+    if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : std::string();
     for (const std::string& folder : _searchPaths) {
         const std::string candidate = folder + filename;
         if (isRegularFile(candidate)) return candidate;
@@ -116,7 +139,7 @@ std::string FileUtils::resolveRelative(const std::string& baseFile, const std::s
     const std::string baseFolder = folderOf(baseFile);
     std::string root;
     std::string below = baseFolder;
-    if (!baseFolder.empty() && baseFolder.front() == '/') {
+    if (isAbsolutePath(baseFolder)) {
         // The innermost search path holding the file; a file in none is confined to its own folder.
         root = baseFolder;
         below.clear();
@@ -157,7 +180,7 @@ bool FileUtils::getContents(const std::string& filename, std::vector<unsigned ch
     out->clear();
     const std::string path = fullPathForFilename(filename);
     if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fromUtf8(path), std::ios::binary);
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {

@@ -9,9 +9,9 @@ namespace cocos2d {
 ///
 /// Scope: a resource path is relative to the game's resource folder, looked for first in `Resources/`
 /// next to the executable, then in an install's `../share/glimmerhull/` seen from the executable's
-/// folder, then (in a developer's build only) in the source tree. Reading returns the bytes or reports
-/// failure; nothing is written. Names that one resource file gives for another go through resolveRelative,
-/// which keeps them inside the resource folder.
+/// folder, then (in a developer's build only) in the source tree. Paths are UTF-8 on every system.
+/// Reading returns the bytes or reports failure; nothing is written. Names that one resource file gives
+/// for another go through resolveRelative, which keeps them inside the resource folder.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -42,6 +42,10 @@ public:
     /// `text` with every control character (newlines, NUL...) shown as '?', so that a message quoting
     /// names read from a file stays one line.
     static std::string printable(const std::string& text);
+    /// True for a path from the root: one starting with a slash or a backslash (so also a network path
+    /// such as \\server\share), and on Windows a drive letter, a colon and a slash or backslash. A drive
+    /// letter and colon alone ("C:x", relative to that drive's current folder) is not absolute.
+    static bool isAbsolutePath(const std::string& path);
 
 private:
     FileUtils();

@@ -3,9 +3,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/QuietStderr.h"
 #include "engine/textures/ImageHeader.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TexturePage.h"
@@ -29,31 +27,6 @@ constexpr int kMaxPackedSide = 512;
 /// screen wide, and a decoder would allocate what a hostile header claims (gigabytes) before finding
 /// the pixel data missing.
 constexpr uint32_t kMaxImageSide = 8192;
-
-/// Keeps the decoders' own chatter off standard error while it lives: libpng prints its errors and
-/// warnings there itself, and a broken file must cost exactly one line, ours. Single-threaded use only.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        _saved = dup(STDERR_FILENO);
-        const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (_saved >= 0 && devnull >= 0) dup2(devnull, STDERR_FILENO);
-        if (devnull >= 0) close(devnull);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (_saved >= 0) {
-            dup2(_saved, STDERR_FILENO);
-            close(_saved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int _saved = -1;
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/base/Mat4.h"
+#include "engine/platform/Environment.h"
 #include "engine/platform/GL.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
@@ -11,7 +12,7 @@ namespace testsupport {
 
 cocos2d::GLViewImpl* makeOffscreenView(int width, int height) {
     // Never reach for a display: tests run the same with or without one.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    cocos2d::Environment::preferHeadlessVideo();
     auto* view = cocos2d::GLViewImpl::createWithRect(
         "engine test", cocos2d::Rect(0, 0, static_cast<float>(width), static_cast<float>(height)), 1.0f,
         false);

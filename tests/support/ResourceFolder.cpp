@@ -3,11 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/platform/FileUtils.h"
+#include "tests/support/TempFolder.h"
 
 namespace testsupport {
 
@@ -16,8 +16,7 @@ Painter solid(cocos2d::Color4B colour) {
 }
 
 ResourceFolder::ResourceFolder(const char* tag) {
-    std::string pattern = std::string("/tmp/") + tag + "-XXXXXX";
-    if (mkdtemp(pattern.data())) _path = pattern;
+    _path = makeTempFolder(tag);
     auto* files = cocos2d::FileUtils::getInstance();
     _savedSearchPaths = files->getSearchPaths();
     if (!_path.empty()) files->addSearchPath(_path, true);

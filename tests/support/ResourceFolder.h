@@ -19,7 +19,7 @@ Painter solid(cocos2d::Color4B colour);
 
 class ResourceFolder {
 public:
-    /// A new empty folder under /tmp whose name starts with `tag`, searched before every other.
+    /// A new empty temporary folder whose name starts with `tag`, searched before every other.
     explicit ResourceFolder(const char* tag = "gh-test");
     /// Restores the search paths and removes the folder with everything in it.
     ~ResourceFolder();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunProgram.h"
 #include "tools/sim/FrameStats.h"
 
 using cocos2d::FrameProfile;
@@ -66,9 +67,9 @@ TEST(FrameStats, TheSimulatorPrintsThePhasesOfItsFrames) {
     const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
     fs::create_directories(dir);
     const fs::path out = dir / "stats.out";
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM +
-                                " --frames 30 --stats --no-render >" + out.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM,
+                                      "--frames 30 --stats --no-render", out.u8string(), ""),
+              0);
     std::ifstream in(out);
     std::string header, line;
     ASSERT_TRUE(std::getline(in, header));

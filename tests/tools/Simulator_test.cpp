@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunProgram.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,10 +42,9 @@ SimRun sim(const std::string& args) {
     const std::string tag = std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " " + args +
-                                " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), slurp(out), slurp(err)};
+    const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args,
+                                             out.u8string(), err.u8string());
+    return {code, slurp(out), slurp(err)};
 }
 
 fs::path script(const std::string& name, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/platform/Environment.h"
 #include "xinput/XInput.h"
 
 namespace {
@@ -43,10 +44,11 @@ protected:
         char guid[64];
         SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
         // Its button 3 is the A button, its axis 1 the left stick's x. Like the community files, the
-        // mapping leaves the GUID's name checksum (hex digits 4 to 7) zero.
+        // mapping leaves the GUID's name checksum (hex digits 4 to 7) zero, and names the system it is
+        // for: SDL skips mappings of other systems.
         std::string key(guid);
         key.replace(4, 4, "0000");
-        mapping = key + ",Glimmerhull test stick,a:b3,leftx:a1,platform:Linux,";
+        mapping = key + ",Glimmerhull test stick,a:b3,leftx:a1,platform:" + SDL_GetPlatform() + ",";
         joystick = SDL_JoystickOpen(device);
         ASSERT_NE(joystick, nullptr) << SDL_GetError();
         SDL_JoystickSetPlayerIndex(joystick, 2);
@@ -84,11 +86,11 @@ TEST_F(UnknownJoystickTest, TheEnvironmentsMappingMakesItAPad) {
     // SDL reads the variable when its joystick subsystem starts, as it does at a game's start.
     detach();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    setenv("SDL_GAMECONTROLLERCONFIG", mapping.c_str(), 1);
+    cocos2d::Environment::set("SDL_GAMECONTROLLERCONFIG", mapping);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     attach();
     expectReadAsMapped();
-    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    cocos2d::Environment::unset("SDL_GAMECONTROLLERCONFIG");
 }
 
 // Writes a gamecontrollerdb.txt next to the test program for one test; skips when one is there already.

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
 #include "engine/base/FrameProfile.h"
+#include "engine/platform/Environment.h"
 #include "engine/platform/HeapUsage.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glimmerhull-sim: %s\n%s", error.c_str(), SimOptions::usage());
         return 2;
     }
-    // The simulator never needs a screen.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The simulator never needs a screen of its own (on Windows it draws in an ordinary window).
+    cocos2d::Environment::preferHeadlessVideo();
     const int code = run(options);
     cocos2d::Director::destroyInstance();
     GameResources::shutdown();

@@ -19,6 +19,7 @@
 #include "engine/armature/BoneDisplay.h"
 #include "engine/base/PropertyList.h"
 #include "engine/particles/ParticleSystemQuad.h"
+#include "engine/platform/Environment.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
@@ -181,7 +182,7 @@ int run(const ViewOptions& options) {
     }
 
     const bool offscreen = !options.screenshotFile.empty() || options.list;
-    if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (offscreen) Environment::preferHeadlessVideo();
     GLViewImpl* view = GLViewImpl::createWithRect(
         "glimmerhull-view: " + resource,
         Rect(0, 0, static_cast<float>(options.width), static_cast<float>(options.height)), 1.0f, true);

@@ -155,7 +155,8 @@ TEST_F(ArmatureTest, BrokenFilesAreRefusedWithOneLine) {
         {"bad/escape.ExportJson", withDisplay("../../etc/passwd"), "climbs out"},
         {"bad/backslash.ExportJson", withDisplay("..\\..\\ok.png"), "climbs out"},
         {"bad/absolute.ExportJson", withDisplay("/etc/passwd"), "absolute"},
-        {"bad/nul.ExportJson", withDisplay(std::string("ok.png\0../../x", 15)), "NUL"},
+        // Not "nul.*": that is a device name on Windows, whatever the extension.
+        {"bad/nulbyte.ExportJson", withDisplay(std::string("ok.png\0../../x", 15)), "NUL"},
         {"bad/atlas.ExportJson", withConfig("config_file_path", "../../atlas.plist"), "climbs out"},
         {"bad/atlasimage.ExportJson", withConfig("config_png_path", "/etc/shadow"), "absolute"},
         {"bad/broken.ExportJson", R"({"armature_data": [{"name": "x", "bone_data": [)", "not valid JSON"},

@@ -18,6 +18,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "tests/support/OffscreenView.h"
+#include "tests/support/TempFolder.h"
 
 using namespace cocos2d;
 using testsupport::readPixel;
@@ -49,12 +50,21 @@ protected:
     }
 };
 
-TEST_F(LabelTTFTest, HelveticaResolvesToAnInstalledFont) {
+TEST_F(LabelTTFTest, HelveticaIsTheFaceTheGameShips) {
+    // The same file on every system, so text is drawn the same: the resources' Nimbus Sans.
     std::string why;
     const std::string file = FontResolver::getInstance()->resolve("Helvetica", &why);
     ASSERT_FALSE(file.empty()) << why;
-    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
-    EXPECT_NE(file.find("Nimbus"), std::string::npos) << "Helvetica resolved to " << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(file))) << file;
+    EXPECT_EQ(file, FileUtils::getInstance()->fullPathForFilename("fonts/NimbusSans-Regular.otf"));
+    EXPECT_NE(file.find("Resources/fonts/"), std::string::npos) << "Helvetica resolved to " << file;
+}
+
+TEST_F(LabelTTFTest, OtherFamiliesAreTheSystemsClosestFace) {
+    std::string why;
+    const std::string file = FontResolver::getInstance()->resolve("Arial", &why);
+    ASSERT_FALSE(file.empty()) << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(file))) << file;
 }
 
 TEST_F(LabelTTFTest, TextShowsInItsColourInsideItsBox) {
@@ -187,9 +197,8 @@ TEST_F(LabelTTFTest, TextIsAlignedInsideItsBox) {
 }
 
 TEST_F(LabelTTFTest, UnusableFontGivesNullAndOneLine) {
-    char pattern[] = "/tmp/gh-label-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const std::string folder = testsupport::makeTempFolder("gh-label-test");
+    ASSERT_FALSE(folder.empty());
     std::ofstream(folder + "/broken.ttf") << "not a font";
     FileUtils* files = FileUtils::getInstance();
     const auto saved = files->getSearchPaths();

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -16,12 +15,13 @@
 #include "engine/base/Random.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "tests/support/TempFolder.h"
 
 namespace particletest {
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "particles-XXXXXX").string();
-    if (mkdtemp(pattern.data())) _path = pattern + "/";
+    const std::string folder = testsupport::makeTempFolder("particles");
+    if (!folder.empty()) _path = folder + "/";
 }
 
 ScratchFolder::~ScratchFolder() {

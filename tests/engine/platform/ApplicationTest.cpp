@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/Environment.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -88,7 +89,7 @@ public:
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        cocos2d::Environment::preferHeadlessVideo();
         // No event left over from another test may close this window.
         if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }

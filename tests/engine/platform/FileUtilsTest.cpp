@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "engine/platform/FileUtils.h"
+#include "tests/support/TempFolder.h"
 
 using namespace cocos2d;
 namespace fs = std::filesystem;
@@ -21,7 +20,8 @@ class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = FileUtils::getInstance()->getSearchPaths();
-        root = fs::temp_directory_path() / ("gh-fileutils-" + std::to_string(::getpid()));
+        root = fs::u8path(testsupport::makeTempFolder("gh-fileutils"));
+        ASSERT_FALSE(root.empty());
         fs::create_directories(root / "first" / "sub");
         fs::create_directories(root / "second");
         write(root / "first" / "both.txt", "first");
@@ -65,12 +65,64 @@ TEST_F(FileUtilsTest, MissingFilesAndFoldersAreNotFound) {
 
 TEST(FileUtilsDefaults, LooksNextToTheExecutableThenInTheInstallThenInTheSourceTree) {
     const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
-    const fs::path exeFolder = fs::canonical("/proc/self/exe").parent_path();
+    // This very program's folder, as the system names it.
+    const fs::path program = fs::u8path(::testing::internal::GetArgvs().at(0));
+    const fs::path exeFolder = fs::canonical(program).parent_path();
+#ifdef GLIMMERHULL_SOURCE_RESOURCES
     ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths[0], (exeFolder / "Resources/").string());
-    // bin/glimmerhull finds bin/../share/glimmerhull, written without the "..".
-    EXPECT_EQ(paths[1], (exeFolder.parent_path() / "share/glimmerhull/").string());
     EXPECT_EQ(paths[2], std::string(GLIMMERHULL_SOURCE_RESOURCES) + "/");
+#else
+    ASSERT_EQ(paths.size(), 2u) << "a cross-built program does not look where it was built";
+#endif
+    EXPECT_EQ(paths[0], (exeFolder / "Resources/").generic_u8string());
+    // bin/glimmerhull finds bin/../share/glimmerhull, written without the "..".
+    EXPECT_EQ(paths[1], (exeFolder.parent_path() / "share/glimmerhull/").generic_u8string());
+}
+
+TEST(FileUtilsPaths, AbsolutePathsOfEachSystem) {
+#ifdef _WIN32
+    const bool onWindows = true;
+#else
+    const bool onWindows = false;
+#endif
+    struct Case {
+        const char* path;
+        bool absolute;
+    } cases[] = {
+        {"/usr/share/x.png", true},
+        {"\\x.png", true},
+        {"\\\\server\\share\\x.png", true},
+        {"C:\\Games\\x.png", onWindows},
+        {"c:/Games/x.png", onWindows},
+        {"C:x.png", false},
+        {"Resources/x.png", false},
+        {"x.png", false},
+        {"", false},
+        {"1:/x.png", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileUtils::isAbsolutePath(c.path), c.absolute) << c.path;
+}
+
+TEST_F(FileUtilsTest, AnAbsolutePathIsReadAsItIs) {
+    const std::string path = (root / "second" / "only-second.bin").generic_u8string();
+    EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename(path), path);
+    EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename(path + ".missing"), "");
+}
+
+TEST(FileUtilsPaths, FoldersWithSpacesAndNonAsciiNamesAreSearched) {
+    const fs::path root = fs::u8path(testsupport::makeTempFolder("gh-fileutils"));
+    ASSERT_FALSE(root.empty());
+    const fs::path folder = root / fs::u8path(u8"Mes jeux \u00e9t\u00e9 \u6e38\u620f");
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "a.txt", std::ios::binary) << "found";
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->setSearchPaths({folder.generic_u8string()});
+    EXPECT_EQ(files->getStringFromFile("sub/a.txt"), "found");
+    EXPECT_EQ(files->fullPathForFilename("sub/a.txt"), folder.generic_u8string() + "/sub/a.txt");
+    files->setSearchPaths(saved);
+    fs::remove_all(root);
 }
 
 }  // namespace

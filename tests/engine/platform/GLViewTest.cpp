@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/platform/Environment.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "tests/support/OffscreenView.h"
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxTest,
                              LetterboxCase{{1920, 720}, {320, 0, 1280, 720}, {0, 0}, {-320, 720}}));
 
 TEST(GLViewImplCreate, ABadSizeGivesNullAndOneLineOnStandardError) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    cocos2d::Environment::preferHeadlessVideo();
     testing::internal::CaptureStderr();
     GLViewImpl* view = GLViewImpl::createWithRect("bad", Rect(0, 0, 0, 720));
     const std::string err = testing::internal::GetCapturedStderr();
