@@ -102,9 +102,9 @@ TEST(FrameStats, AtIntervalsTheSimulatorReportsThoseFramesAlone) {
     const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
     fs::create_directories(dir);
     const fs::path out = dir / "stats-every.out";
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM +
-                                " --frames 25 --stats-every 10 --no-render >" + out.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM,
+                                      "--frames 25 --stats-every 10 --no-render", out.u8string(), ""),
+              0);
     std::ifstream in(out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
