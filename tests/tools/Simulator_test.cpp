@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +25,10 @@ struct SimRun {
     std::string err;
 };
 
+/// A file in this test process's own folder: test runs of other build trees on the machine use the same
+/// names at the same time.
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
+    const fs::path dir = fs::temp_directory_path() / ("glimmerhull-sim-tests-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir / name;
 }
