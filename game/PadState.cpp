@@ -1,8 +1,7 @@
 #include "game/PadState.h"
 
 #include <algorithm>
-#include <cmath>
-
+#include "engine/maths/PortableMath.h"
 #include "xinput/XInput.h"
 
 void PadState::poll() {
@@ -39,8 +38,8 @@ cocos2d::Vec2 PadState::normaliseStick(float rawX, float rawY) const {
     // +32767 maps to exactly 1; -32768 would be slightly beyond -1 and is clamped.
     float x = std::max(-1.0f, rawX / 32767.0f);
     float y = std::max(-1.0f, rawY / 32767.0f);
-    // The sum of squares in float, its root in double.
-    float m = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y)));
+    // The sum of squares in float; its correctly rounded root is the double root rounded to float.
+    float m = PortableMath::sqrt(x * x + y * y);
     if (d > m) return cocos2d::Vec2(0.0f, 0.0f);
     // Towards the corners both components near 1: keep the direction, cap the length at 1.
     if (m > 1.0f) {

@@ -1,7 +1,6 @@
 #include "game/ShipAssembly.h"
 
-#include <cmath>
-
+#include "engine/maths/PortableMath.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
 #include "objects/DestructiblePObject.h"
@@ -48,7 +47,7 @@ void dock(HelloWorld& layer, Player& player) {
                                   const int cy = y + kDockOffsets[j][1];
                                   if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
                                   const float theta = j * 1.5707964f + a;
-                                  const b2Vec2 offset(std::cos(theta), std::sin(theta));
+                                  const b2Vec2 offset(PortableMath::cos(theta), PortableMath::sin(theta));
                                   const float e = b2Distance(s + offset, l);
                                   if (e < bestDistance) {
                                       best = j;

@@ -1,7 +1,6 @@
 #include "objects/Cannon.h"
 
-#include <cmath>
-
+#include "engine/maths/PortableMath.h"
 #include "engine/scene/Director.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureCache.h"
@@ -61,7 +60,7 @@ void Cannon::fire() {
             ->scheduleDestruction(game->destructionQueue, 0.0f);
 
     const float a = body->GetAngle();
-    const b2Vec2 d(-std::sin(a), std::cos(a));
+    const b2Vec2 d(-PortableMath::sin(a), PortableMath::cos(a));
 
     b2BodyDef bodyDef;
     bodyDef.type = b2_dynamicBody;

@@ -1,7 +1,6 @@
 #include "objects/Engine.h"
 
-#include <cmath>
-
+#include "engine/maths/PortableMath.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "layers/GameLayer.h"
 #include "objects/PartFactory.h"
@@ -43,7 +42,7 @@ void Engine::setUpExhaust() {
 void Engine::activate(bool pressed) {
     if (pressed) {
         const float theta = body->GetAngle() - 1.5707964f;
-        const b2Vec2 force(-std::cos(theta) * thrust, -std::sin(theta) * thrust);
+        const b2Vec2 force(-PortableMath::cos(theta) * thrust, -PortableMath::sin(theta) * thrust);
         body->ApplyForceToCenter(force, true);
         if (exhaust) exhaust->setEmissionRate(kExhaustRate);
     } else if (exhaust) {

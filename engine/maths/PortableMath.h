@@ -1,0 +1,40 @@
+#pragma once
+
+/// Single-precision maths that give the same bits on every system we build for.
+///
+/// Scope: the floating-point functions the simulation's state depends on, the game's own calls and
+/// Box2D's (our build of Box2D has its maths mapped here). The C runtime's `sinf`, `cosf`, `atan2f` and
+/// `expf` return different bits on different C runtimes and versions, so a game played from the same
+/// pads would part ways between systems after a few frames. These functions are written in plain IEEE
+/// single-precision arithmetic (additions, multiplications, divisions and conversions, each rounded to
+/// nearest, in an order the source fixes) and call nothing in the runtime's maths library; the build
+/// compiles them, the game and Box2D with SSE2 arithmetic, without fused multiply-add contraction and
+/// without fast-math, so every compiler emits the same operations.
+///
+/// Accuracy against the true value, checked against a double-precision reference over dense sweeps:
+/// - `sin`, `cos`: within 1 ulp for |x| <= 2^24 radians (about 16.7 million: body angles in the game stay
+///   below a few thousand even in day-long games). Larger finite angles give the same bits everywhere,
+///   but no accuracy is promised there.
+/// - `atan2`: within 1 ulp for all finite and infinite arguments, with C's special cases (signed zeros,
+///   infinities).
+/// - `exp`: within 1 ulp where the result is a normal float, x in [-87.33, 88.72]; overflows to infinity
+///   above, down to zero through subnormals below.
+/// - `sqrt` and `floor` are exact (the square root is the IEEE operation itself).
+/// NaN in gives NaN out. Drawing, particles and the armature do not feed the simulation and keep the
+/// runtime's functions.
+namespace PortableMath {
+
+/// Sine of `x` radians.
+float sin(float x);
+/// Cosine of `x` radians.
+float cos(float x);
+/// The angle of the point (x, y) in radians, in [-pi, pi]: C's `atan2f`.
+float atan2(float y, float x);
+/// e to the power `x`.
+float exp(float x);
+/// The correctly rounded square root; NaN for a negative `x`.
+float sqrt(float x);
+/// The largest whole number not above `x`, keeping the sign of zero.
+float floor(float x);
+
+}  // namespace PortableMath
