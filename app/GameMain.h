@@ -1,5 +1,6 @@
 #pragma once
 
-/// What both process entry points do: one AppDelegate on the stack runs the application; then the
-/// engine and the resource managers are freed. Returns the application's exit code.
+/// What both process entry points do: one AppDelegate on the stack runs the application, its pads
+/// recorded into the user's data folder (SessionRecorder); then the engine and the resource managers are
+/// freed. Returns the application's exit code.
 int runGame();

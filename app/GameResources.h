@@ -6,6 +6,9 @@
 /// start with its name instead of a null sprite later.
 namespace GameResources {
 
+/// The name of the game's folder in the user's data folder (settings, game records).
+constexpr const char* kUserFolder = "glimmerhull";
+
 /// Loads every image, the exhaust's particle file, the asteroid armature and the label font. False, with
 /// the name of the first resource that failed in `failed`, when one does not load. Takes no random draws.
 bool loadAll(std::string* failed);

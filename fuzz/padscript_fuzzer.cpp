@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const PadEvent& event : script.events()) {
         check(event.frame >= last, "frames decrease");
         last = event.frame;
+        if (event.kind == PadEventKind::FrameTime) {
+            check(event.pad == -1 && event.frame >= 1, "a frame time on a pad or on the set-up");
+            check(event.seconds >= 0.0f && event.seconds <= 10.0f, "a frame time out of range");
+            continue;
+        }
         check(event.pad >= 0 && event.pad <= 3, "a pad index out of range");
         if (event.kind == PadEventKind::Axis) {
             const bool trigger = event.axis == PadAxis::LeftTrigger || event.axis == PadAxis::RightTrigger;

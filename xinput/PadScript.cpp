@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,22 @@ bool parseInteger(const std::string& text, bool allowSign, int64_t& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// A frame time: a plain decimal (or exponent) number filling all of `text`, 0 to 10 seconds.
+bool parseSeconds(const std::string& text, float& value) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0.0f && value <= 10.0f;
+}
+
 }  // namespace
+
+void PadScript::formatSeconds(float seconds, char* out) {
+    // The shortest text that reads back to the same float.
+    const auto result = std::to_chars(out, out + 31, seconds);
+    *result.ptr = '\0';
+}
 
 bool PadScript::fail(int line, const std::string& what) {
     events_.clear();
@@ -98,6 +114,7 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
 
     bool connected[XUSER_MAX_COUNT] = {};
     int64_t lastFrame = 0;
+    int64_t lastFrameTime = -1;
     int lineNumber = 0;
     std::istringstream lines(text);
     std::string line;
@@ -118,6 +135,26 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
             return fail(lineNumber, "frame " + tokens[0] + " comes after frame " + std::to_string(lastFrame) +
                                         "; frames must not decrease");
         lastFrame = frame;
+        if (tokens.size() >= 2 && tokens[1].compare(0, 3, "dt=") == 0) {
+            if (tokens.size() > 2)
+                return fail(lineNumber,
+                            "a dt line has nothing after the frame time, not '" + tokens[2] + "'");
+            if (frame == 0) return fail(lineNumber, "frame 0 is the set-up and has no frame time");
+            if (frame == lastFrameTime)
+                return fail(lineNumber, "frame " + tokens[0] + " has a second dt line");
+            const std::string number = tokens[1].substr(3);
+            PadEvent event;
+            event.frame = frame;
+            event.pad = -1;
+            event.kind = PadEventKind::FrameTime;
+            event.line = lineNumber;
+            if (!parseSeconds(number, event.seconds))
+                return fail(lineNumber,
+                            "frame time '" + number + "' is not a number of seconds from 0 to 10");
+            lastFrameTime = frame;
+            events_.push_back(event);
+            continue;
+        }
         if (tokens.size() < 2) return fail(lineNumber, "a pad index 0..3 must follow the frame");
         int64_t pad = 0;
         if (!parseInteger(tokens[1], false, pad) || pad >= XUSER_MAX_COUNT)

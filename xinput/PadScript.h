@@ -8,14 +8,17 @@
 //   LT=n, RT=n            trigger travel 0..255
 //   LX=n, LY=n, RX=n, RY=n  stick axes -32768..32767, y up
 // A pad must be connected before its buttons or axes are set. A state holds until a later line changes
-// it. This class only reads and checks the text; VirtualPads plays it.
+// it. A line `FRAME dt=SECONDS` (no pad) gives that one frame update (FRAME 1 or later) a frame time of
+// its own, 0 to 10 seconds; the other frames keep the run's fixed interval. Recorded games carry one for
+// every frame whose measured time differs from the fixed interval, written so that it reads back to the
+// same float. This class only reads and checks the text; VirtualPads plays it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 /// What one scripted event does.
-enum class PadEventKind { Connect, Disconnect, Press, Release, Axis };
+enum class PadEventKind { Connect, Disconnect, Press, Release, Axis, FrameTime };
 
 /// The analogue inputs a script can set.
 enum class PadAxis { LeftTrigger, RightTrigger, LeftX, LeftY, RightX, RightY };
@@ -24,7 +27,7 @@ enum class PadAxis { LeftTrigger, RightTrigger, LeftX, LeftY, RightX, RightY };
 struct PadEvent {
     /// Frame update the event takes effect before; 0 is before the level is set up.
     int64_t frame = 0;
-    /// XInput user index, 0 to 3.
+    /// XInput user index, 0 to 3; -1 for FrameTime, which concerns no pad.
     int pad = 0;
     PadEventKind kind = PadEventKind::Connect;
     /// For Press and Release: the one XINPUT_GAMEPAD_* bit of the button.
@@ -33,6 +36,8 @@ struct PadEvent {
     PadAxis axis = PadAxis::LeftX;
     /// For Axis: 0..255 for triggers, -32768..32767 for sticks (y up).
     int value = 0;
+    /// For FrameTime: the frame update's `dt` in seconds, 0 to 10.
+    float seconds = 0.0f;
     /// Line of the script the event comes from, counting from 1.
     int line = 0;
 };
@@ -45,6 +50,10 @@ public:
     bool load(const std::string& path);
     /// Checks `text`; `sourceName` names it in messages (a file name as a rule).
     bool parse(const std::string& text, const std::string& sourceName);
+
+    /// Writes `seconds` as the text of a `dt=` value that reads back to the same float ("dt=" not
+    /// included); `out` must hold 32 bytes. Allocates nothing.
+    static void formatSeconds(float seconds, char* out);
 
     /// The events in script order; frames never decrease.
     const std::vector<PadEvent>& events() const { return events_; }

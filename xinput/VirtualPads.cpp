@@ -140,6 +140,8 @@ bool VirtualPads::apply(const PadEvent& event) {
                 return fail(event, "cannot set a button of pad " + std::to_string(pad));
             return true;
         }
+        case PadEventKind::FrameTime:
+            return true;  // taken by playFrame
         case PadEventKind::Axis: {
             if (!joystick) return true;
             int axis = SDL_CONTROLLER_AXIS_LEFTX;
@@ -186,6 +188,7 @@ void VirtualPads::append(const std::vector<PadEvent>& more) {
 
 bool VirtualPads::playFrame(int64_t frame) {
     error_.clear();
+    hasFrameTime_ = false;
     if (next_ >= events_.size() || events_[next_].frame > frame) return true;
     if (!started_) {
         // A scripted pad plays into a window that never has the focus (offscreen); like XInput, it must
@@ -198,7 +201,15 @@ bool VirtualPads::playFrame(int64_t frame) {
         started_ = true;
     }
     while (next_ < events_.size() && events_[next_].frame <= frame) {
-        if (!apply(events_[next_])) return false;
+        const PadEvent& event = events_[next_];
+        if (event.kind == PadEventKind::FrameTime) {
+            // Only a line of this very frame counts: one of a frame skipped over is stale.
+            hasFrameTime_ = event.frame == frame;
+            frameTime_ = event.seconds;
+            ++next_;
+            continue;
+        }
+        if (!apply(event)) return false;
         ++next_;
     }
     // Virtual controllers hand their new values to SDL only on an update.

@@ -27,6 +27,8 @@ public:
     /// level is set up and with k just before the k-th frame update. Returns false, with error() naming
     /// the script line, when SDL refuses a controller; the events after it are then not applied.
     bool playFrame(int64_t frame);
+    /// The frame time a `dt` line gives the frame last played, or `fixed` when it has none.
+    float frameTime(float fixed) const { return hasFrameTime_ ? frameTime_ : fixed; }
 
     /// Adds events after the script's (frames never below those already given), for pads made up as a
     /// run goes; events already applied are forgotten, so a long run keeps only what is still to come.
@@ -49,6 +51,9 @@ private:
     std::vector<PadEvent> events_;
     std::string sourceName_;
     size_t next_ = 0;
+    /// The frame time of the frame last played, when a line gave it one.
+    float frameTime_ = 0.0f;
+    bool hasFrameTime_ = false;
     bool started_ = false;
     /// The opened virtual joystick of each pad index, or null; owned.
     SDL_Joystick* joysticks_[4] = {};

@@ -22,6 +22,8 @@ struct OpenController {
 struct PadLayer {
     bool started = false;
     bool virtualOnly = false;
+    XInputReadObserver observer = nullptr;
+    void* observerUser = nullptr;
     OpenController open[kMaxControllers];
 };
 
@@ -176,9 +178,9 @@ bool sameGamepad(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
 
 }  // namespace
 
-DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
-    if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
-    PadLayer& pads = layer();
+namespace {
+
+DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
     if (!start(pads)) return ERROR_DEVICE_NOT_CONNECTED;
 
     // Nothing forwards controller events to us: ask SDL to look at its devices now.
@@ -201,6 +203,24 @@ DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
     pState->dwPacketNumber = slot->packet;
     pState->Gamepad = pad;
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
+    if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
+    PadLayer& pads = layer();
+    const DWORD result = readPad(pads, dwUserIndex, pState);
+    if (pads.observer)
+        pads.observer(pads.observerUser, dwUserIndex, result,
+                      result == ERROR_SUCCESS ? &pState->Gamepad : nullptr);
+    return result;
+}
+
+void XInputSetReadObserver(XInputReadObserver observer, void* user) {
+    PadLayer& pads = layer();
+    pads.observer = observer;
+    pads.observerUser = user;
 }
 
 void XInputShutdown() {

@@ -95,3 +95,10 @@ void XInputShutdown();
 /// When true, only SDL's virtual controllers (the scripted pads of the simulator and the tests) count
 /// as pads and real devices are left alone, so a run does not depend on what is plugged in. Default false.
 void XInputSetVirtualOnly(bool virtualOnly);
+
+/// Called with every read of a valid user index, after it: `result` is what XInputGetState returned and
+/// `pad` the state it wrote (null when not connected). For a recorder of what the game saw.
+typedef void (*XInputReadObserver)(void* user, DWORD userIndex, DWORD result, const XINPUT_GAMEPAD* pad);
+
+/// Installs `observer` (null removes it); one at a time, the last one set wins.
+void XInputSetReadObserver(XInputReadObserver observer, void* user);

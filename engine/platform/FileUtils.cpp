@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +195,19 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
     std::vector<unsigned char> bytes;
     if (!getContents(filename, &bytes)) return std::string();
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FileUtils::getWritablePath(const std::string& appName) {
+    // No organisation folder: the game's folder sits directly in the user's data folder.
+    char* path = SDL_GetPrefPath("", appName.c_str());
+    if (!path) {
+        std::fprintf(stderr, "%s: the system gives no folder for the user's data: %s\n", appName.c_str(),
+                     SDL_GetError());
+        return std::string();
+    }
+    std::string result = path;
+    SDL_free(path);
+    return result;
 }
 
 }  // namespace cocos2d

@@ -10,8 +10,9 @@ namespace cocos2d {
 /// Scope: a resource path is relative to the game's resource folder, looked for first in `Resources/`
 /// next to the executable, then in an install's `../share/glimmerhull/` seen from the executable's
 /// folder, then (in a developer's build only) in the source tree. Paths are UTF-8 on every system.
-/// Reading returns the bytes or reports failure; nothing is written. Names that one resource file gives
-/// for another go through resolveRelative, which keeps them inside the resource folder.
+/// Reading returns the bytes or reports failure. The one place written to is the user's own folder
+/// (getWritablePath). Names that one resource file gives for another go through resolveRelative, which keeps
+/// them inside the resource folder.
 class FileUtils {
 public:
     static FileUtils* getInstance();
@@ -39,6 +40,10 @@ public:
     /// is looked up on disk: whether the file exists is for the caller to find out.
     std::string resolveRelative(const std::string& baseFile, const std::string& name,
                                 std::string* error) const;
+    /// The user's own folder for what the game keeps between runs (settings, records): SDL's pref path
+    /// for `appName`, created when missing, ending in a folder separator. Empty, with one line on
+    /// standard error, when the system gives none.
+    static std::string getWritablePath(const std::string& appName);
     /// `text` with every control character (newlines, NUL...) shown as '?', so that a message quoting
     /// names read from a file stays one line.
     static std::string printable(const std::string& text);

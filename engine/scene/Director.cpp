@@ -232,6 +232,7 @@ void Director::runFrame(float dt, bool render) {
     FrameProfile::beginFrame();
     const FrameProfile::Scope timedFrame(FrameProfile::Frame);
     if (render) _renderer->clearDrawStats();
+    if (_frameStart) _frameStart(dt);
 
     // Updates: a node may unschedule, remove or delete itself or others; those slots become null and
     // are skipped. Nodes scheduled now wait for the next frame.

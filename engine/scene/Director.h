@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stack>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     /// One frame with the given frame time in seconds; `render` false skips visit, drawing and swap.
     /// Does nothing while the animation is stopped.
     void runFrame(float dt, bool render = true);
+    /// Called at the start of every frame that runs, before the updates, with the frame time the updates
+    /// get (for an observer such as a recorder of the game's input); empty for none. Not called while
+    /// the animation is stopped.
+    void setFrameStartCallback(std::function<void(float dt)> callback) { _frameStart = std::move(callback); }
     /// Frames run so far.
     unsigned int getTotalFrames() const { return _totalFrames; }
 
@@ -102,6 +107,7 @@ private:
     bool _nextDeltaTimeZero = true;
     std::chrono::steady_clock::time_point _lastFrame;
     unsigned int _totalFrames = 0;
+    std::function<void(float)> _frameStart;
 
     /// Nodes whose update runs each frame, in order of scheduling; null marks a node unscheduled
     /// during the update loop (compacted after it).

@@ -75,6 +75,29 @@ TEST(PadScript, GoodLinesBecomeEventsInTokenOrder) {
     EXPECT_EQ(e[22].frame, 12);
 }
 
+TEST(PadScript, FrameTimeLinesBelongToNoPadAndReadBackExactly) {
+    // Times a recorder writes: measured ones with many digits, the first frame's 0, a stall's long one.
+    const float times[] = {0.0f, 1.0f / 60, 0.016712345f, 1e-7f, 0.25f, 10.0f};
+    std::string text = "0 0 connect\n";
+    for (int i = 0; i < 6; ++i) {
+        char number[32];
+        PadScript::formatSeconds(times[i], number);
+        text += std::to_string(i + 1) + " dt=" + number + "\n" + std::to_string(i + 1) + " 0 +A\n";
+    }
+    PadScript script;
+    ASSERT_TRUE(script.parse(text, "times.pads")) << script.error();
+    const auto& e = script.events();
+    ASSERT_EQ(e.size(), 13u);
+    for (int i = 0; i < 6; ++i) {
+        const PadEvent& dt = e[1 + 2 * i];
+        EXPECT_EQ(dt.kind, PadEventKind::FrameTime);
+        EXPECT_EQ(dt.pad, -1);
+        EXPECT_EQ(dt.frame, i + 1);
+        EXPECT_EQ(dt.seconds, times[i]) << "frame " << i + 1;
+        EXPECT_EQ(e[2 + 2 * i].kind, PadEventKind::Press);
+    }
+}
+
 TEST(PadScript, AnEmptyScriptHasNoEvents) {
     PadScript script;
     EXPECT_TRUE(script.parse("", "empty.pads"));
@@ -118,6 +141,14 @@ TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
         {"0 0 connect LZ=1\n", 1, "unknown axis 'LZ'"},
         {"0 0 connect\n\n# fine so far\n0 0 press\n", 4, "unknown event 'press'"},
         {"0 0 Connect\n", 1, "unknown event 'Connect'"},
+        {"0 dt=0.02\n", 1, "frame 0 is the set-up"},
+        {"3 dt=\n", 1, "frame time ''"},
+        {"3 dt=-0.01\n", 1, "frame time '-0.01'"},
+        {"3 dt=11\n", 1, "frame time '11'"},
+        {"3 dt=nan\n", 1, "frame time 'nan'"},
+        {"3 dt=0.0166x\n", 1, "frame time '0.0166x'"},
+        {"3 dt=0.02 0 +A\n", 1, "nothing after the frame time"},
+        {"3 dt=0.02\n3 dt=0.03\n", 2, "second dt line"},
         // Binary junk and control bytes are quoted as '?', so the message stays one printable line.
         {"\x89PNG\r\n\x1a\n", 1, "frame '\x89PNG'"},
         {"0 0 connect +A\x1b[2J\n", 1, "unknown button 'A?[2J'"},

@@ -100,7 +100,7 @@ int run(const SimOptions& options) {
         if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
-        director->runFrame(options.dt, render);
+        director->runFrame(pads.frameTime(options.dt), render);
         if (options.stats) stats.add(cocos2d::FrameProfile::current());
         if (options.statsEvery) {
             interval.add(cocos2d::FrameProfile::current());

@@ -1,0 +1,140 @@
+// A game's record: a scripted session played through the game's recorder replays in the simulator to
+// the same final state; records are kept to the last twenty; a folder or disk that takes nothing stops
+// the recording and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/SessionRecorder.h"
+#include "fixtures/GameTest.h"
+#include "tools/sim/GameState.h"
+#include "xinput/PadRecorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratchFolder(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / "glimmerhull-recorder-tests" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The simulator's dump of `frames` frames of the script at `pads`.
+std::string replay(const fs::path& pads, int frames) {
+    const fs::path out = fs::path(pads).replace_extension(".dump");
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " --pads " +
+                                pads.string() + " --frames " + std::to_string(frames) +
+                                " --no-render --dump " + out.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string dump = slurp(out);
+    if (!dump.empty() && dump.back() == '\n') dump.pop_back();
+    return dump;
+}
+
+// Two players put an engine and a cannon into groups and fire them (the exhaust's random draws follow
+// each frame's time) through frames of uneven time; a pad goes and comes back, and a third pad is
+// plugged in that the game never reads.
+const char* const kSession =
+    "0 0 connect\n"
+    "0 1 connect\n"
+    "302 0 +LEFT\n"
+    "303 0 -LEFT +LB\n"
+    "304 0 -LB +A LX=-20000\n"
+    "306 1 +RIGHT\n"
+    "307 1 -RIGHT +LB\n"
+    "308 1 -LB +B RT=255\n"
+    "310 dt=0.05\n"
+    "311 dt=0\n"
+    "312 dt=0.0333\n"
+    "320 1 -B disconnect\n"
+    "325 2 connect +X\n"
+    "330 1 connect +B\n"
+    "340 0 -A +START LY=-32767\n"
+    "350 dt=0.1\n"
+    "355 0 -START\n";
+constexpr int kFrames = 380;
+
+using Recorder = GameTest;
+
+TEST_F(Recorder, ARecordedSessionReplaysToTheSameFinalState) {
+    const fs::path folder = scratchFolder("replay");
+    SessionRecorder recorder;
+    ASSERT_TRUE(recorder.start(folder.string()));
+    launch(kSession);
+    step(kFrames);
+    const std::string played = GameState::describe(*layer, kFrames);
+    recorder.finish();
+
+    const std::string record = slurp(recorder.path());
+    EXPECT_NE(record.find("\n310 dt=0.05\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find("\n1 dt="), std::string::npos) << "frames at the fixed interval need no line:\n"
+                                                         << record;
+    EXPECT_FALSE(std::regex_search(record, std::regex("\n[0-9]+ 2 "))) << "the game never read pad 2:\n"
+                                                                       << record;
+    EXPECT_NE(record.find("# 380 frames"), std::string::npos) << record;
+    EXPECT_EQ(replay(recorder.path(), kFrames), played);
+
+    // The frame times matter: without them the same pads give another game.
+    const fs::path untimed = folder / "untimed.pads";
+    std::ofstream(untimed) << std::regex_replace(record, std::regex("\\n[0-9]+ dt=[^\\n]*"), "");
+    EXPECT_NE(replay(untimed, kFrames), played);
+}
+
+TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {
+    const fs::path folder = scratchFolder("keep");
+    for (int i = 10; i < 35; ++i)
+        std::ofstream(folder / ("game-20200101-0000" + std::to_string(i) + ".pads")) << "# old\n";
+    std::ofstream(folder / "notes.txt") << "mine\n";
+    SessionRecorder recorder;
+    ASSERT_TRUE(recorder.start(folder.string()));
+    recorder.finish();
+
+    int records = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        records += entry.path().extension() == ".pads";
+    EXPECT_EQ(records, SessionRecorder::kKept);
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_FALSE(fs::exists(folder / "game-20200101-000015.pads")) << "the six oldest go";
+    EXPECT_TRUE(fs::exists(folder / "game-20200101-000016.pads"));
+    EXPECT_TRUE(fs::exists(recorder.path()));
+}
+
+TEST(RecordFolder, AFolderOrDiskThatTakesNothingStopsTheRecordWithOneLine) {
+    struct Case {
+        const char* what;
+        bool (*start)(SessionRecorder&, PadRecorder&);
+    } cases[] = {
+        {"a folder that cannot be made",
+         [](SessionRecorder& session, PadRecorder&) { return session.start("/proc/glimmerhull/replays"); }},
+        {"a full disk", [](SessionRecorder&, PadRecorder& pads) { return pads.open("/dev/full", "header"); }},
+    };
+    for (const Case& c : cases) {
+        SessionRecorder session;
+        PadRecorder pads;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.start(session, pads)) << c.what;
+        pads.beginFrame(0.5f);  // the game goes on: frames and reads are ignored
+        XINPUT_GAMEPAD pad = {};
+        PadRecorder::observe(&pads, 0, ERROR_SUCCESS, &pad);
+        pads.finish();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(pads.recording()) << c.what;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    }
+}
+
+}  // namespace
