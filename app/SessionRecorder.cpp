@@ -41,7 +41,7 @@ SessionRecorder::~SessionRecorder() {
 
 bool SessionRecorder::start(const std::string& folderName) {
     finish();
-    const fs::path folder(folderName);
+    const fs::path folder = fs::u8path(folderName);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -67,8 +67,8 @@ bool SessionRecorder::start(const std::string& folderName) {
     for (int n = 2; fs::exists(path, ec) && n < 100; ++n)
         path = folder / (std::string(kPrefix) + stamp + "-" + std::to_string(n) + kSuffix);
 
-    if (!recorder_.open(path.string(), std::string("Glimmerhull game of ") + when +
-                                           ": the pads as the game read them, frame by frame")) {
+    if (!recorder_.open(path.u8string(), std::string("Glimmerhull game of ") + when +
+                                             ": the pads as the game read them, frame by frame")) {
         return false;
     }
     cocos2d::Director::getInstance()->setFrameStartCallback([this](float dt) { recorder_.beginFrame(dt); });

@@ -23,7 +23,7 @@ public:
 
     /// Makes `folder` when missing, deletes the oldest records beyond kKept - 1, opens a new record and
     /// hooks it to the Director's frames. False when nothing is recorded.
-    bool start(const std::string& folder);
+    bool start(const std::string& folder);  // UTF-8
     /// Writes what is left, closes the record and unhooks it.
     void finish();
     /// The record being written (also after finish()); empty when none was opened.

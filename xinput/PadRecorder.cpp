@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/platform/FileUtils.h"
 #include "xinput/PadScript.h"
 
 namespace {
@@ -72,7 +73,7 @@ PadRecorder::~PadRecorder() {
 bool PadRecorder::open(const std::string& path, const std::string& header) {
     finish();
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = cocos2d::FileUtils::openFile(path, "wb");
     if (!file_) {
         std::fprintf(stderr, "%s: cannot record the pads: %s; the game is not recorded\n", path.c_str(),
                      std::strerror(errno));

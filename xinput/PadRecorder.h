@@ -28,8 +28,8 @@ public:
     PadRecorder(const PadRecorder&) = delete;
     PadRecorder& operator=(const PadRecorder&) = delete;
 
-    /// Creates (or empties) `path`, writes `header` as comment lines and starts observing XInput. False,
-    /// with one line on standard error naming the file, when it cannot be created.
+    /// Creates (or empties) `path` (UTF-8), writes `header` as comment lines and starts observing XInput.
+    /// False, with one line on standard error naming the file, when it cannot be created.
     bool open(const std::string& path, const std::string& header);
     /// The next frame starts (1, 2, ...) with frame time `dt` in seconds: the reads of the frame before
     /// become its pad lines.

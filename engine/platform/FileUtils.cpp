@@ -197,6 +197,15 @@ std::string FileUtils::getStringFromFile(const std::string& filename) const {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::FILE* FileUtils::openFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(fromUtf8(path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 std::string FileUtils::getWritablePath(const std::string& appName) {
     // No organisation folder: the game's folder sits directly in the user's data folder.
     char* path = SDL_GetPrefPath("", appName.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     /// for `appName`, created when missing, ending in a folder separator. Empty, with one line on
     /// standard error, when the system gives none.
     static std::string getWritablePath(const std::string& appName);
+    /// std::fopen of a UTF-8 path, on every system (Windows' narrow fopen reads the ANSI code page).
+    static std::FILE* openFile(const std::string& path, const char* mode);
     /// `text` with every control character (newlines, NUL...) shown as '?', so that a message quoting
     /// names read from a file stays one line.
     static std::string printable(const std::string& text);

@@ -12,6 +12,8 @@
 
 #include "app/SessionRecorder.h"
 #include "fixtures/GameTest.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sim/GameState.h"
 #include "xinput/PadRecorder.h"
 
@@ -19,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A fresh folder of this test's own: test runs of other build trees use the same names at the same time.
 fs::path scratchFolder(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / "glimmerhull-recorder-tests" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    const std::string folder = testsupport::makeTempFolder("glimmerhull-recorder-" + name);
+    EXPECT_FALSE(folder.empty());
+    return fs::u8path(folder);
 }
 
 std::string slurp(const fs::path& path) {
@@ -36,10 +38,11 @@ std::string slurp(const fs::path& path) {
 /// The simulator's dump of `frames` frames of the script at `pads`.
 std::string replay(const fs::path& pads, int frames) {
     const fs::path out = fs::path(pads).replace_extension(".dump");
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_SIM + " --pads " +
-                                pads.string() + " --frames " + std::to_string(frames) +
-                                " --no-render --dump " + out.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string args = "--pads " + testsupport::quoted(pads.u8string()) + " --frames " +
+                             std::to_string(frames) + " --no-render --dump " +
+                             testsupport::quoted(out.u8string());
+    EXPECT_EQ(testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args, "", ""), 0)
+        << args;
     std::string dump = slurp(out);
     if (!dump.empty() && dump.back() == '\n') dump.pop_back();
     return dump;
@@ -79,19 +82,20 @@ TEST_F(Recorder, ARecordedSessionReplaysToTheSameFinalState) {
     const std::string played = GameState::describe(*layer, kFrames);
     recorder.finish();
 
-    const std::string record = slurp(recorder.path());
+    const std::string record = slurp(fs::u8path(recorder.path()));
     EXPECT_NE(record.find("\n310 dt=0.05\n"), std::string::npos) << record;
     EXPECT_EQ(record.find("\n1 dt="), std::string::npos) << "frames at the fixed interval need no line:\n"
                                                          << record;
     EXPECT_FALSE(std::regex_search(record, std::regex("\n[0-9]+ 2 "))) << "the game never read pad 2:\n"
                                                                        << record;
     EXPECT_NE(record.find("# 380 frames"), std::string::npos) << record;
-    EXPECT_EQ(replay(recorder.path(), kFrames), played);
+    EXPECT_EQ(replay(fs::u8path(recorder.path()), kFrames), played);
 
     // The frame times matter: without them the same pads give another game.
     const fs::path untimed = folder / "untimed.pads";
     std::ofstream(untimed) << std::regex_replace(record, std::regex("\\n[0-9]+ dt=[^\\n]*"), "");
     EXPECT_NE(replay(untimed, kFrames), played);
+    fs::remove_all(folder);
 }
 
 TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {
@@ -110,9 +114,11 @@ TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     EXPECT_FALSE(fs::exists(folder / "game-20200101-000015.pads")) << "the six oldest go";
     EXPECT_TRUE(fs::exists(folder / "game-20200101-000016.pads"));
-    EXPECT_TRUE(fs::exists(recorder.path()));
+    EXPECT_TRUE(fs::exists(fs::u8path(recorder.path())));
+    fs::remove_all(folder);
 }
 
+#ifndef _WIN32  // the folder that cannot be made and the full disk are Linux's /proc and /dev/full
 TEST(RecordFolder, AFolderOrDiskThatTakesNothingStopsTheRecordWithOneLine) {
     struct Case {
         const char* what;
@@ -136,5 +142,6 @@ TEST(RecordFolder, AFolderOrDiskThatTakesNothingStopsTheRecordWithOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
     }
 }
+#endif
 
 }  // namespace
