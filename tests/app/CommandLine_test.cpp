@@ -2,9 +2,6 @@
 // and returns for it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -67,18 +66,19 @@ std::string slurp(const fs::path& path) {
 
 /// Runs the built game with `args` (already quoted for the shell) and collects what it did.
 GameRun game(const std::string& args) {
-    const fs::path dir = fs::temp_directory_path() / ("glimmerhull-cli-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-cli"));
     const fs::path out = dir / "out", err = dir / "err";
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen ") + GLIMMERHULL_GAME + " " + args +
-                                " >" + out.string() + " 2>" + err.string() + " </dev/null";
-    const int status = std::system(command.c_str());
-    GameRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_GAME, args,
+                                             out.u8string(), err.u8string());
+    GameRun run{code, slurp(out), slurp(err)};
     fs::remove_all(dir);
     return run;
 }
 
 TEST(GameExecutable, PrintsOneLineForVersionAndHelpAndRefusesTheRest) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows entry point (WinMain) ignores its command line";
+#endif
     const GameRun version = game("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "glimmerhull " GLIMMERHULL_VERSION "\n");

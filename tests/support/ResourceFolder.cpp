@@ -59,7 +59,7 @@ bool ResourceFolder::writePng(const std::string& name, int width, int height, co
             row[x * 4 + 3] = c.a;
         }
     }
-    const bool ok = IMG_SavePNG(surface, prepare(_path, name).c_str()) == 0;
+    const bool ok = IMG_SavePNG(surface, prepare(_path, name).u8string().c_str()) == 0;
     SDL_FreeSurface(surface);
     return ok;
 }

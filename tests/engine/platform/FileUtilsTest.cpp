@@ -29,7 +29,7 @@ protected:
         write(root / "second" / "only-second.bin", std::string("a\0b", 3));
         write(root / "first" / "sub" / "nested.txt", "nested");
         FileUtils::getInstance()->setSearchPaths(
-            {(root / "first").string(), (root / "second").string() + "/"});
+            {(root / "first").generic_u8string(), (root / "second").generic_u8string() + "/"});
     }
     void TearDown() override {
         FileUtils::getInstance()->setSearchPaths(saved);
@@ -47,7 +47,8 @@ TEST_F(FileUtilsTest, TheFirstSearchPathHoldingTheFileWins) {
     FileUtils* files = FileUtils::getInstance();
     EXPECT_EQ(files->getStringFromFile("both.txt"), "first");
     EXPECT_EQ(files->getStringFromFile("sub/nested.txt"), "nested");
-    EXPECT_EQ(files->fullPathForFilename("only-second.bin"), (root / "second" / "only-second.bin").string());
+    EXPECT_EQ(files->fullPathForFilename("only-second.bin"),
+              (root / "second" / "only-second.bin").generic_u8string());
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(files->getContents("only-second.bin", &bytes));
     EXPECT_EQ(bytes, (std::vector<unsigned char>{'a', 0, 'b'})) << "bytes come back as they are, NULs too";

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Building libraries from Debian's own source packages, sourced by scripts/build-windows (and by any
+# script that needs one more library built the same way).
+#
+#   gh_apt_install PKG...              install the Debian packages that are missing (sudo when not root)
+#   gh_enable_deb_src                  add source entries for the system's own suites when apt has none
+#   gh_source_version BINARY_PKG       the source package and version an installed binary package came from
+#   gh_fetch_source SRC VERSION        download, unpack and patch SRC=VERSION; prints the source folder
+#   gh_build_dep BINARY_PKG KIND OPTION...
+#                                      build the source of BINARY_PKG (cmake or meson) into $GH_PREFIX
+#
+# Sources are kept under $GH_CACHE/sources (default ~/.cache/glimmerhull/sources), one folder per
+# source package and version, so a second run downloads nothing.
+
+GH_CACHE="${GH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/glimmerhull}"
+
+gh_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# apt waits for a lock held by another apt instead of failing at once.
+GH_APT_OPTS=(-o DPkg::Lock::Timeout=600 -q)
+
+gh_apt_install() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  gh_sudo env DEBIAN_FRONTEND=noninteractive apt-get "${GH_APT_OPTS[@]}" update || return 1
+  gh_sudo env DEBIAN_FRONTEND=noninteractive apt-get "${GH_APT_OPTS[@]}" install -y \
+    --no-install-recommends "${missing[@]}"
+}
+
+# apt-get source needs deb-src entries; Debian's cloud and container images ship without them. The
+# entries added mirror the system's own deb entries (same archives, suites and components), so the
+# sources fetched are those of the installed packages.
+GH_DEB_SRC_FILE=/etc/apt/sources.list.d/glimmerhull-deb-src.sources
+
+gh_enable_deb_src() {
+  if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+    return 0
+  fi
+  local entries
+  entries="$(gh_deb_src_entries)" || return 1
+  if [ -z "$entries" ]; then
+    echo "gh_enable_deb_src: no Debian deb entries found in /etc/apt to mirror as deb-src" >&2
+    return 1
+  fi
+  echo "apt has no source package entries: adding $GH_DEB_SRC_FILE for the system's own suites:"
+  echo "$entries" | sed 's/^/    /'
+  echo "$entries" | gh_sudo tee "$GH_DEB_SRC_FILE" >/dev/null || return 1
+  gh_sudo apt-get "${GH_APT_OPTS[@]}" update
+}
+
+# The system's deb entries (deb822 .sources files and one-line .list files) as deb-src stanzas, for
+# the Debian archives only.
+gh_deb_src_entries() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    [ "$f" = "$GH_DEB_SRC_FILE" ] && continue
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && uris ~ /debian/ && enabled != "no") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites
+          print "Components: " comps
+          if (signed != "") print "Signed-By: " signed
+          print ""
+        }
+        types = uris = suites = comps = signed = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      { key = $1; sub(/:$/, "", key); $1 = ""; sub(/^ /, "")
+        if (key == "Types") types = $0; else if (key == "URIs") uris = $0
+        else if (key == "Suites") suites = $0; else if (key == "Components") comps = $0
+        else if (key == "Signed-By") signed = $0; else if (key == "Enabled") enabled = $0 }
+      END { flush() }' "$f"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '$1 == "deb" && $0 ~ /debian/ {
+           opts = ""; i = 2
+           if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opts = opts $i " "; i++ } opts = opts $i " "; i++ }
+           uri = $i; suite = $(i + 1); comps = ""
+           for (j = i + 2; j <= NF; j++) comps = comps (comps == "" ? "" : " ") $j
+           print "Types: deb-src"; print "URIs: " uri; print "Suites: " suite
+           print "Components: " comps; print "" }' "$f"
+  done
+}
+
+# "SOURCE VERSION" of the installed binary package $1 (for example "libsdl2 2.26.5+dfsg-1").
+gh_source_version() {
+  local line
+  line="$(dpkg-query -W -f='${source:Package} ${source:Version}' "$1" 2>/dev/null)" || {
+    echo "gh_source_version: the package $1 is not installed" >&2
+    return 1
+  }
+  echo "$line"
+}
+
+# Downloads SRC=VERSION with apt-get source, which unpacks it and applies Debian's patches, into
+# $GH_CACHE/sources/SRC_VERSION/; prints the unpacked source folder. An archive keeps only the latest
+# security update of a package: when VERSION is gone, the newest version there of the same upstream
+# release is taken instead (said on standard error). When the archive lacks the Debian part of every
+# such version (its .debian.tar), the upstream tarball is built without Debian's patches (also said).
+gh_fetch_source() {
+  local src="$1" version="$2"
+  local upstream="${version#*:}"
+  upstream="${upstream%-*}"
+  local candidates=("$version") v
+  for v in $(apt-cache showsrc "$src" 2>/dev/null | awk '$1 == "Version:" { print $2 }' | sort -u -r -V); do
+    [ "$v" = "$version" ] && continue
+    local vu="${v#*:}"
+    [ "${vu%-*}" = "$upstream" ] && candidates+=("$v")
+  done
+  for v in "${candidates[@]}"; do
+    if [ -f "$GH_CACHE/sources/${src}_$v/.unpacked" ]; then
+      cat "$GH_CACHE/sources/${src}_$v/.unpacked"
+      return 0
+    fi
+  done
+  local dir tree
+  for v in "${candidates[@]}"; do
+    dir="$GH_CACHE/sources/${src}_$v"
+    mkdir -p "$dir" || return 1
+    if (cd "$dir" && apt-get source -q "$src=$v" >"$dir/fetch.log" 2>&1); then
+      tree="$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${src}-*" | head -n 1)"
+      if [ -n "$tree" ]; then
+        [ "$v" != "$version" ] &&
+          echo "gh_fetch_source: $src=$version is no longer in the archive: using $src=$v" >&2
+        echo "$tree" >"$dir/.unpacked"
+        echo "$tree"
+        return 0
+      fi
+    fi
+  done
+  # The upstream tarball alone, when no version's Debian part can be had.
+  for v in "${candidates[@]}"; do
+    dir="$GH_CACHE/sources/${src}_$v"
+    (cd "$dir" && apt-get source -q --download-only "$src=$v" >>"$dir/fetch.log" 2>&1) || true
+    local orig
+    orig="$(find "$dir" -maxdepth 1 -name "${src}_${upstream}.orig.tar.*" ! -name '*.asc' | head -n 1)"
+    [ -n "$orig" ] || continue
+    echo "gh_fetch_source: the archive lacks the Debian part of $src=$v: building its upstream tarball unpatched" >&2
+    tree="$dir/${src}-${upstream}"
+    rm -rf "$tree" && mkdir -p "$tree" && tar -xf "$orig" -C "$tree" --strip-components=1 || return 1
+    echo "$tree" >"$dir/.unpacked"
+    echo "$tree"
+    return 0
+  done
+  echo "gh_fetch_source: cannot get the source package $src=$version (see $GH_CACHE/sources/${src}_*/fetch.log)" >&2
+  return 1
+}
+
+# Builds the source package of the installed binary package BINARY_PKG (so the version the native
+# build uses) and installs it into $GH_PREFIX. KIND is "cmake" or "meson"; the options go to the
+# configure step. Settings, from the environment:
+#   GH_PREFIX            where the library is installed (required)
+#   GH_CMAKE_TOOLCHAIN   a CMake toolchain file, for cross-building (optional)
+#   GH_MESON_CROSS       a meson cross file, for cross-building (optional)
+#   GH_JOBS              parallel jobs (default: the number of cores)
+#   GH_BUILD_SALT        more text for every library's key, such as the compiler's version (optional)
+# Each library is built once per key: the binary package, its source version, KIND, options and GH_BUILD_SALT, recorded
+# in a stamp under $GH_PREFIX/.stamps. A library whose key matches is skipped; once one is rebuilt,
+# every library after it in the same run is rebuilt too, since it may link the one just built.
+# Configure and build output goes to $GH_CACHE/logs/SOURCE.log; on failure its end is shown.
+GH_REBUILT=""
+
+gh_build_dep() {
+  local binary="$1" kind="$2"
+  shift 2
+  local src version
+  read -r src version < <(gh_source_version "$binary") || return 1
+  [ -n "$src" ] || return 1
+  local key="$binary $version $kind $* ${GH_BUILD_SALT:-}"
+  local stamps="$GH_PREFIX/.stamps"
+  if [ -z "$GH_REBUILT" ] && [ -f "$stamps/$src" ] && [ "$(cat "$stamps/$src")" = "$key" ]; then
+    echo "  $src $version: built already"
+    return 0
+  fi
+  local tree
+  tree="$(gh_fetch_source "$src" "$version")" || return 1
+  local build="$GH_CACHE/build/$src" log="$GH_CACHE/logs/$src.log"
+  rm -rf "$build" "$stamps/$src"
+  mkdir -p "$build" "$GH_CACHE/logs" "$stamps" || return 1
+  local jobs="${GH_JOBS:-$(nproc)}" started=$SECONDS
+  echo "  $src $version: building ($kind, log in $log)"
+  if ! case "$kind" in
+    cmake)
+      local toolchain=()
+      [ -n "${GH_CMAKE_TOOLCHAIN:-}" ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$GH_CMAKE_TOOLCHAIN")
+      cmake -S "$tree" -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$GH_PREFIX" -DCMAKE_PREFIX_PATH="$GH_PREFIX" "$@" &&
+        cmake --build "$build" -j "$jobs" && cmake --install "$build"
+      ;;
+    meson)
+      local cross=()
+      [ -n "${GH_MESON_CROSS:-}" ] && cross=(--cross-file "$GH_MESON_CROSS")
+      meson setup "$build" "$tree" "${cross[@]}" --prefix "$GH_PREFIX" --libdir lib \
+        --buildtype release --wrap-mode nodownload "$@" &&
+        meson compile -C "$build" -j "$jobs" && meson install -C "$build"
+      ;;
+    *)
+      echo "gh_build_dep: unknown build kind '$kind' for $src (known: cmake, meson)"
+      false
+      ;;
+  esac >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "gh_build_dep: building $src $version failed (whole log: $log)" >&2
+    return 1
+  fi
+  echo "$key" >"$stamps/$src"
+  GH_REBUILT=1
+  rm -rf "$build"
+  echo "  $src $version: built in $((SECONDS - started)) s"
+}
