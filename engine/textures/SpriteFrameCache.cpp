@@ -63,9 +63,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     Director* director = Director::peekInstance();
     TextureCache* textures = director ? director->getTextureCache() : nullptr;
     if (!textures) return fail("no texture cache to load its image '" + imagePath + "' into");
-    // The texture cache names the image on standard error when it cannot load it.
+    if (!FileUtils::getInstance()->isFileExist(imagePath))
+        return fail("its image '" + imagePath + "' is missing");
+    // The texture cache names the image on standard error when it cannot decode it.
     Texture2D* texture = textures->addImage(imagePath);
-    if (!texture) return fail("its image '" + imagePath + "' cannot be loaded");
+    if (!texture) return false;
     if (!TextureAtlasReader::checkAgainstImage(atlas, texture->getContentSize(), &error)) return fail(error);
 
     Frames& own = _atlases[plist];
