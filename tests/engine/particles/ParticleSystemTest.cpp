@@ -585,3 +585,115 @@ TEST_F(ParticleSystemTest, EngineExhaustTrailsTightBehindTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleSystemTest, ZeroLifespansAndInfiniteRatesEmitTheWholePoolAtOnce) {
+    // A burst as the editors write it: lifespan 0 with a variance, no rate, a duration of one hundredth
+    // of a second. The first update emits every particle; those whose life came out shorter than the
+    // frame are gone at once, the others live; nothing more is emitted or drawn from the random source.
+    Keys burst = particletest::steadyEmitter();
+    burst.erase("emissionRate");
+    burst["particleLifespan"] = real(0);
+    burst["particleLifespanVariance"] = real(2);
+    burst["duration"] = real(0.01);
+    ParticleSystemQuad* system = place(ParticleSystemQuad::create(steadyFileWithPng(burst)), Vec2(300, 300));
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(std::isinf(system->getEmissionRate()));
+    particletest::resetRandom();
+    step(1);
+    EXPECT_EQ(particletest::randomDraws(), 50L * ParticleSystem::RANDOM_DRAWS_PER_PARTICLE);
+    EXPECT_GT(system->getParticleCount(), 10);
+    EXPECT_LT(system->getParticleCount(), 50) << "lives of 0 end at the first update";
+    EXPECT_FALSE(system->isActive()) << "the burst's duration is over";
+    EXPECT_EQ(drawFrame(), 1);
+    step(10);
+    EXPECT_EQ(particletest::randomDraws(), 50L * ParticleSystem::RANDOM_DRAWS_PER_PARTICLE);
+
+    // "Infinity" as the rate refills the pool at every update for as long as the system emits: each
+    // update emits exactly the particles that died in the one before.
+    Keys endless = particletest::steadyEmitter();
+    endless["emissionRate"] = "<real>Infinity</real>";
+    endless["particleLifespan"] = real(0.1);
+    endless["particleLifespanVariance"] = real(0.05);
+    ParticleSystemQuad* full = place(ParticleSystemQuad::create(steadyFileWithPng(endless)), Vec2(600, 300));
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(std::isinf(full->getEmissionRate()));
+    system->removeFromParentAndCleanup(true);
+    step(1);
+    for (int frame = 0; frame < 20; ++frame) {
+        const int alive = full->getParticleCount();
+        const long before = particletest::randomDraws();
+        step(1);
+        EXPECT_EQ(particletest::randomDraws() - before,
+                  (50L - alive) * ParticleSystem::RANDOM_DRAWS_PER_PARTICLE)
+            << "frame " << frame;
+        EXPECT_GT(full->getParticleCount(), 0) << "frame " << frame;
+    }
+}
+
+TEST_F(ParticleSystemTest, PositionTypesDecideWhatFollowsTheEmitter) {
+    // One particle 50 points below the emitter (radius mode, angle 90); then the emitter moves to
+    // (500, 300) and turns a quarter clockwise.
+    struct Case {
+        const char* what;
+        Keys extra;
+        Vec2 expected;
+    };
+    const std::vector<Case> cases = {
+        {"free: stays where it was emitted", {{"positionType", integer(0)}}, Vec2(400, 250)},
+        {"relative: follows the emitter's position", {{"positionType", integer(1)}}, Vec2(500, 250)},
+        {"grouped: moves and turns with the emitter", {{"positionType", integer(2)}}, Vec2(450, 300)},
+        {"an older editor's absolutePosition false is relative",
+         {{"absolutePosition", "<false/>"}},
+         Vec2(500, 250)},
+        {"no key is free", {}, Vec2(400, 250)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Keys keys = particletest::steadyEmitter();
+        keys["emitterType"] = integer(1);
+        keys["angle"] = real(90);
+        keys["maxRadius"] = real(50);
+        keys["maxParticles"] = integer(1);
+        for (const auto& [key, value] : c.extra)
+            keys[key] = value;
+        ParticleSystemQuad* system =
+            place(ParticleSystemQuad::create(steadyFileWithPng(keys)), Vec2(400, 300));
+        ASSERT_NE(system, nullptr);
+        step(1);
+        ASSERT_EQ(system->getParticleCount(), 1);
+        system->setPosition(500, 300);
+        system->setRotation(90);
+        const Vec2 at = system->getParticlePositionInParent(0);
+        EXPECT_NEAR(at.x, c.expected.x, 1e-2f);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-2f);
+        ASSERT_EQ(drawFrame(), 1);
+        EXPECT_TRUE(lit(readPixel(static_cast<int>(c.expected.x), static_cast<int>(c.expected.y))));
+        system->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(ParticleSystemTest, FlippedYAdditiveBlendAndTheConfigNameAreRead) {
+    Keys keys = particletest::steadyEmitter();
+    keys["emitterType"] = integer(1);
+    keys["angle"] = real(90);
+    keys["maxRadius"] = real(50);
+    keys["yCoordFlipped"] = integer(-1);
+    keys["blendAdditive"] = "<true/>";
+    keys["configName"] = particletest::string("sparks");
+    ParticleSystemQuad* system = place(ParticleSystemQuad::create(steadyFileWithPng(keys)), Vec2(400, 300));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getYCoordFlipped(), -1);
+    EXPECT_EQ(system->getConfigName(), "sparks");
+    EXPECT_EQ(system->getBlendFunc().dst, static_cast<uint32_t>(GL_ONE));
+    step(1);
+    ASSERT_GT(system->getParticleCount(), 0);
+    EXPECT_NEAR(system->getParticlePositionInParent(0).y, 350.0f, 1e-2f) << "below in the file is above here";
+    keys["yCoordFlipped"] = integer(1);
+    ParticleSystemQuad* upright = ParticleSystemQuad::create(steadyFileWithPng(keys));
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright->getYCoordFlipped(), 1);
+}
+
+}  // namespace
