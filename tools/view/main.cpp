@@ -1,5 +1,7 @@
 // glimmerhull-view: shows a particle file or an armature file as the game would draw it, in a window or
 // offscreen into a screenshot, so that an artist can check a file before it goes into the game.
+#include <SDL_stdinc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -166,8 +168,8 @@ int run(const ViewOptions& options) {
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(options.file, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec)) return fail("no file '" + options.file + "'");
-    const std::string resource = path.filename().string();
-    FileUtils::getInstance()->setSearchPaths({path.parent_path().string()});
+    const std::string resource = path.filename().u8string();
+    FileUtils::getInstance()->setSearchPaths({path.parent_path().u8string()});
 
     const bool armatureFile = endsWith(resource, ".exportjson") || endsWith(resource, ".json");
     if (!armatureFile && !endsWith(resource, ".plist"))

@@ -69,8 +69,11 @@ private:
 TEST_F(FeatureTest, DisplaysComeFromTheFilesAtlasesThenFromImageFiles) {
     // An atlas with a turned and trimmed frame (red on the left half of its 20 x 10 original, blue on
     // the right), and an image beside the file for the display no atlas holds.
-    testsupport::AtlasFrameSpec turned{"parts/half.png", 20, 10,
-                                       [](int x, int) { return x < 10 ? kRed : kBlue; }, true};
+    testsupport::AtlasFrameSpec turned;
+    turned.name = "parts/half.png";
+    turned.width = 20;
+    turned.height = 10;
+    turned.rotated = true;
     turned.trim[0] = 1;  // one transparent column cut on the left
     turned.paint = [](int x, int) { return x == 0 ? kClear : x < 10 ? kRed : kBlue; };
     ASSERT_TRUE(testsupport::writeAtlas(*folder, "atl/atl.plist", "atl/atl.png", 2, {turned}));
@@ -98,7 +101,10 @@ TEST_F(FeatureTest, DisplaysComeFromTheFilesAtlasesThenFromImageFiles) {
 }
 
 TEST_F(FeatureTest, AFileWhoseDisplayIsNowhereIsRefusedWithOneLine) {
-    testsupport::AtlasFrameSpec frame{"in.png", 4, 4, testsupport::solid(kRed)};
+    testsupport::AtlasFrameSpec frame;
+    frame.name = "in.png";
+    frame.width = frame.height = 4;
+    frame.paint = testsupport::solid(kRed);
     ASSERT_TRUE(testsupport::writeAtlas(*folder, "gone/a.plist", "gone/a.png", 0, {frame}));
     ASSERT_TRUE(folder->writeText("gone/a.ExportJson", R"({
       "armature_data": [{"name": "g", "bone_data": [{"name": "b", "display_data": [

@@ -162,7 +162,9 @@ TEST_F(RealFilesTest, EveryArmatureLoadsAndEachMovementPlaysAndDraws) {
                 if (frame % 8 == 0) drawn += drawNodes({armature});
             }
             EXPECT_GT(drawn, 0) << "nothing drawn";
-            if (data->movements[static_cast<size_t>(m)].duration > 1) EXPECT_GT(poses.size(), 1u) << "frozen";
+            if (data->movements[static_cast<size_t>(m)].duration > 1) {
+                EXPECT_GT(poses.size(), 1u) << "frozen";
+            }
         }
     }
 }

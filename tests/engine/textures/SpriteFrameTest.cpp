@@ -60,7 +60,11 @@ protected:
 TEST_F(SpriteFrameTest, EveryFormatReadsTheSameFrames) {
     for (int format = 0; format <= 3; ++format) {
         SCOPED_TRACE("format " + std::to_string(format));
-        AtlasFrameSpec plain{"plain.png", 8, 6, testsupport::solid(kRed)};
+        AtlasFrameSpec plain;
+        plain.name = "plain.png";
+        plain.width = 8;
+        plain.height = 6;
+        plain.paint = testsupport::solid(kRed);
         AtlasFrameSpec trimmed = quadrants("trimmed.png", false);
         std::vector<AtlasFrameSpec> specs{plain, trimmed};
         if (format >= 2) specs.push_back(quadrants("turned.png", true));
@@ -89,7 +93,9 @@ TEST_F(SpriteFrameTest, EveryFormatReadsTheSameFrames) {
             EXPECT_TRUE(r->isRotated());
             EXPECT_EQ(r->getRect().size, Size(18, 11)) << "a turned frame keeps its own size";
         }
-        if (format == 3) EXPECT_EQ(cache->getSpriteFrame(plist, "alias.png"), p);
+        if (format == 3) {
+            EXPECT_EQ(cache->getSpriteFrame(plist, "alias.png"), p);
+        }
         EXPECT_EQ(cache->getSpriteFrame(plist, "absent.png"), nullptr);
         EXPECT_TRUE(cache->addSpriteFramesWithFile(plist)) << "a second load is a no-op";
         SpriteFrameCache::destroyInstance();

@@ -1,0 +1,152 @@
+// The asset viewer from the outside: listing, screenshots of the game's own particle and armature files,
+// and one line with a failure for bad options and files it cannot show.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/RunProgram.h"
+#include "tools/view/ViewOptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ViewRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("glimmerhull-view-tests-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ViewRun view(const std::string& args) {
+    const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
+    const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_VIEW, args,
+                                             out.u8string(), err.u8string());
+    return {code, slurp(out), slurp(err)};
+}
+
+std::string resource(const std::string& name) {
+    return testsupport::quoted(std::string(GLIMMERHULL_SOURCE_RESOURCES) + "/" + name);
+}
+
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Viewer, ListsTheMovementsOfAnArmatureFile) {
+    const ViewRun run = view(resource("animations/planetface/planetface.ExportJson") + " --list");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("armature planetface"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("idle  120 frames, loops"), std::string::npos) << run.out;
+}
+
+TEST(Viewer, ScreenshotsShowTheGamesOwnFiles) {
+    for (const char* file : {"particles/LavaFlow.plist", "animations/planetface/planetface.ExportJson"}) {
+        SCOPED_TRACE(file);
+        const fs::path shot = scratch(fs::path(file).stem().u8string() + ".png");
+        fs::remove(shot);
+        const ViewRun run =
+            view(resource(file) + " --size 320x200 --background 0,0,0 --frames 30 --screenshot " +
+                 testsupport::quoted(shot.u8string()));
+        ASSERT_EQ(run.code, 0) << run.err;
+        SDL_Surface* image = IMG_Load(shot.u8string().c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->w, 320);
+        EXPECT_EQ(image->h, 200);
+        // Something lit near the middle, where the viewer puts the asset, on the black background.
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGBA32, 0);
+        ASSERT_NE(rgba, nullptr);
+        int lit = 0;
+        for (int y = 50; y < 150; ++y)
+            for (int x = 110; x < 210; ++x) {
+                const auto* p = static_cast<const unsigned char*>(rgba->pixels) + y * rgba->pitch + x * 4;
+                lit += p[0] + p[1] + p[2] > 120;
+            }
+        EXPECT_GT(lit, 100);
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(image);
+    }
+}
+
+TEST(Viewer, WhatCannotBeShownGetsOneLineAndAFailure) {
+    const fs::path broken = scratch("broken.ExportJson");
+    std::ofstream(broken) << "{\"armature_data\": 7}";
+    struct Case {
+        std::string args;
+        const char* mentions;
+    } cases[] = {
+        {testsupport::quoted(scratch("absent.plist").u8string()), "absent.plist"},
+        {testsupport::quoted(broken.u8string()), "is not a list"},
+        {resource("engine.png"), "neither a particle file"},
+        {resource("animations/planetface/planetface.ExportJson") + " --animation dance",
+         "no movement 'dance'"},
+        {resource("animations/planetface/planetface.ExportJson") + " --armature other",
+         "no armature 'other'"},
+    };
+    for (const Case& c : cases) {
+        const ViewRun run =
+            view(c.args + " --screenshot " + testsupport::quoted(scratch("never.png").u8string()));
+        EXPECT_EQ(run.code, 1) << c.args;
+        EXPECT_EQ(lineCount(run.err), 1) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
+    }
+}
+
+TEST(Viewer, OptionsAreCheckedBeforeAnythingOpens) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;  ///< null: accepted
+    } cases[] = {
+        {{"f.plist"}, nullptr},
+        {{"f.plist", "--size", "640x480", "--background", "1,2,3", "--frames", "0"}, nullptr},
+        {{}, "no file"},
+        {{"a.plist", "b.plist"}, "more than one file"},
+        {{"f.plist", "--frames", "-1"}, "--frames '-1'"},
+        {{"f.plist", "--frames"}, "needs a value"},
+        {{"f.plist", "--size", "640"}, "--size '640'"},
+        {{"f.plist", "--size", "8x8"}, "--size '8x8'"},
+        {{"f.plist", "--background", "1,2"}, "--background '1,2'"},
+        {{"f.plist", "--background", "1,2,300"}, "--background '1,2,300'"},
+        {{"f.plist", "--animation", ""}, "needs a value"},
+        {{"f.plist", "--fly"}, "unknown option '--fly'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("glimmerhull-view")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        ViewOptions options;
+        std::string error;
+        const bool ok = options.parse(static_cast<int>(argv.size()), argv.data(), &error);
+        SCOPED_TRACE(c.mentions ? c.mentions : "accepted");
+        EXPECT_EQ(ok, c.mentions == nullptr) << error;
+        if (c.mentions) {
+            EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        }
+    }
+    ViewOptions shot;
+    std::vector<char*> argv{const_cast<char*>("v"), const_cast<char*>("f.plist"),
+                            const_cast<char*>("--screenshot"), const_cast<char*>("s.png")};
+    ASSERT_TRUE(shot.parse(4, argv.data(), nullptr));
+    EXPECT_EQ(shot.frames, 60) << "a screenshot without --frames is taken after a second";
+}
+
+}  // namespace
