@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/renderer/GLStateCache.h"
@@ -123,10 +124,25 @@ void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
 
 bool GLProgram::updateUniformCache(GLint location, const void* data, size_t bytes) {
     if (location < 0) return false;
-    std::string value(static_cast<const char*>(data), bytes);
-    auto it = _uniformCache.find(location);
-    if (it != _uniformCache.end() && it->second == value) return false;
-    _uniformCache[location] = std::move(value);
+    CachedUniform* entry = nullptr;
+    for (CachedUniform& cached : _uniformCache) {
+        if (cached.location == location) {
+            entry = &cached;
+            break;
+        }
+        if (!entry && cached.location < 0) entry = &cached;
+    }
+    if (bytes > sizeof(entry->value)) {
+        // Too large to keep: it goes to GL, and what was kept for this location is stale now.
+        if (entry && entry->location == location) entry->location = -1;
+        return true;
+    }
+    if (!entry) return true;  // every entry taken by other uniforms
+    if (entry->location == location && entry->bytes == bytes && std::memcmp(entry->value, data, bytes) == 0)
+        return false;
+    entry->location = location;
+    entry->bytes = bytes;
+    std::memcpy(entry->value, data, bytes);
     return true;
 }
 

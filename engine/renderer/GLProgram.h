@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-#include <unordered_map>
+#include <cstddef>
 
 #include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
@@ -13,7 +12,9 @@ namespace cocos2d {
 ///
 /// Scope: compiling and linking from source, the built-in uniforms (the product of the projection and
 /// model-view matrices as "CC_MVPMatrix", the texture unit as "CC_Texture0"), and a uniform cache that
-/// skips GL calls whose value did not change. Attributes are bound to fixed slots: position 0, colour 1,
+/// skips GL calls whose value did not change (fixed storage for a few uniforms of up to one matrix each, so
+/// setting a uniform allocates nothing; larger values and uniforms past the first few always go to GL).
+/// Attributes are bound to fixed slots: position 0, colour 1,
 /// texture coordinate 2.
 class GLProgram : public Ref {
 public:
@@ -51,12 +52,21 @@ public:
 
 private:
     GLProgram() = default;
+    /// Remembers `bytes` of `data` as the value of `location`; false when that is the value it holds.
     bool updateUniformCache(GLint location, const void* data, size_t bytes);
+
+    /// The value a uniform was last given, as bytes.
+    struct CachedUniform {
+        GLint location = -1;  ///< -1: a free entry
+        size_t bytes = 0;
+        alignas(GLfloat) unsigned char value[16 * sizeof(GLfloat)];
+    };
+    static constexpr int kCachedUniforms = 8;
 
     GLuint _program = 0;
     GLint _mvpLocation = -1;
     GLint _textureLocation = -1;
-    std::unordered_map<GLint, std::string> _uniformCache;
+    CachedUniform _uniformCache[kCachedUniforms];
 };
 
 }  // namespace cocos2d

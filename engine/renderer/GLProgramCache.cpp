@@ -88,7 +88,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
     }
 }
 
-GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+GLProgram* GLProgramCache::getGLProgram(std::string_view key) const {
     auto it = _programs.find(key);
     return it == _programs.end() ? nullptr : it->second;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 namespace cocos2d {
 
 class GLProgram;
 
 /// The engine's shader programs by name; owns one reference to each.
+///
+/// Scope: a handful of programs, looked up by name every time something is drawn; the lookup builds no
+/// string, so drawing allocates nothing. Not covered: loading programs from files.
 class GLProgramCache {
 public:
     static GLProgramCache* getInstance();
@@ -17,14 +21,15 @@ public:
     /// Compiles the built-in programs (needs a current GL context); called when the view is set.
     void loadDefaultGLPrograms();
     /// The program stored under `key`, or null.
-    GLProgram* getGLProgram(const std::string& key) const;
+    GLProgram* getGLProgram(std::string_view key) const;
     /// Stores `program` (retained) under `key`, replacing any earlier one.
     void addGLProgram(GLProgram* program, const std::string& key);
 
 private:
     GLProgramCache() = default;
     ~GLProgramCache();
-    std::unordered_map<std::string, GLProgram*> _programs;
+    /// Ordered with a transparent comparison, so that a name given as characters is found as it is.
+    std::map<std::string, GLProgram*, std::less<>> _programs;
 };
 
 }  // namespace cocos2d

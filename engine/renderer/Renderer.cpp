@@ -75,9 +75,7 @@ void Renderer::runQueue(bool regroup) {
     _rendering = true;
     const bool regroupBefore = _regroup;
     _regroup = regroup;
-    std::stable_sort(queue.begin(), queue.end(), [](const RenderCommand* a, const RenderCommand* b) {
-        return a->getGlobalOrder() < b->getGlobalOrder();
-    });
+    sortByGlobalOrder(queue);
 
     for (RenderCommand* command : queue) {
         switch (command->getType()) {
@@ -105,6 +103,22 @@ void Renderer::runQueue(bool regroup) {
         // Commands queued while the list ran wait in _queue for the next render().
         _running.clear();
     }
+}
+
+void Renderer::sortByGlobalOrder(std::vector<RenderCommand*>& queue) {
+    const auto before = [](const RenderCommand* a, const RenderCommand* b) {
+        return a->getGlobalOrder() < b->getGlobalOrder();
+    };
+    if (std::is_sorted(queue.begin(), queue.end(), before)) return;
+    // Stable without std::stable_sort's temporary buffer: equal orders keep their queueing order
+    // through the index that follows the order in each key.
+    _sortKeys.clear();
+    for (size_t i = 0; i < queue.size(); ++i)
+        _sortKeys.emplace_back(queue[i]->getGlobalOrder(), i);
+    std::sort(_sortKeys.begin(), _sortKeys.end());
+    _sortScratch.assign(queue.begin(), queue.end());
+    for (size_t i = 0; i < queue.size(); ++i)
+        queue[i] = _sortScratch[_sortKeys[i].second];
 }
 
 void Renderer::flush() {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/base/VertexTypes.h"
@@ -76,6 +77,8 @@ private:
     };
 
     void runQueue(bool regroup);
+    /// Sorts `queue` by global order, keeping the queueing order among equals, in kept storage.
+    void sortByGlobalOrder(std::vector<RenderCommand*>& queue);
     /// Draws `_pendingQuads[begin, end)`, all of one material, splitting where 16-bit indices overflow.
     void drawRun(size_t begin, size_t end);
     /// Reorders `_pendingQuads` group by group (see renderRegrouped) and draws each group.
@@ -93,6 +96,9 @@ private:
     std::vector<RenderCommand*> _running;
     bool _rendering = false;
     bool _regroup = false;
+    /// Storage of sortByGlobalOrder: each command's order with its place in the queue.
+    std::vector<std::pair<float, size_t>> _sortKeys;
+    std::vector<RenderCommand*> _sortScratch;
     /// Per pending command, the bounds of all its quads; its quads' own bounds are
     /// `_quadBounds[_quadStart[i], _quadStart[i + 1])`.
     std::vector<Bounds> _bounds;

@@ -94,6 +94,9 @@ Director::~Director() {
 
 void Director::setOpenGLView(GLView* view) {
     if (view == _openGLView) return;
+    // The overlay's glyphs are a texture of the old view's context: they go with it.
+    delete _stats;
+    _stats = nullptr;
     if (view) view->retain();
     if (_openGLView) _openGLView->release();
     _openGLView = view;

@@ -1,10 +1,12 @@
 #include "engine/scene/StatsOverlay.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/Mat4.h"
-#include "engine/labels/LabelPage.h"
-#include "engine/labels/LabelTTF.h"
+#include "engine/labels/GlyphAtlas.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
 
 namespace cocos2d {
@@ -13,61 +15,67 @@ namespace {
 constexpr float kFontSize = 14.0f;
 constexpr float kLineHeight = 16.0f;
 constexpr float kMargin = 2.0f;
-// The frame rate shown is averaged over this many seconds.
-constexpr float kFpsPeriod = 0.5f;
-
-LabelTTF* makeLabel(int line) {
-    LabelTTF* label = LabelTTF::create("", "Helvetica", kFontSize, Size::ZERO, TextHAlignment::LEFT);
-    if (!label) return nullptr;
-    label->retain();
-    // The figures change every frame: their page is not one the scene's drawing reads.
-    label->setSharedPage(LabelPage::kOverlayPage);
-    label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    label->setPosition(kMargin, kMargin + kLineHeight * static_cast<float>(line));
-    return label;
-}
+// The frame rate shown is averaged over this many seconds, and refreshed as often.
+constexpr float kFpsPeriod = 0.25f;
+// Every character the three lines can show.
+constexpr const char* kCharacters = "FPS: Drawcl Vertis0123456789.-";
 }  // namespace
 
-// From the bottom up: frame rate, draw calls, vertices.
-StatsOverlay::StatsOverlay()
-    : _fpsLabel(makeLabel(0)), _drawsLabel(makeLabel(1)), _verticesLabel(makeLabel(2)) {}
-
-StatsOverlay::~StatsOverlay() {
-    for (LabelTTF* label : {_fpsLabel, _drawsLabel, _verticesLabel})
-        if (label) label->release();
+StatsOverlay::StatsOverlay() : _atlas(GlyphAtlas::create("Helvetica", kFontSize, kCharacters)) {
+    setLines(0, 0);
 }
+
+StatsOverlay::~StatsOverlay() = default;
 
 void StatsOverlay::update(float dt, long drawCalls, long vertices) {
     _accumulated += dt;
     ++_frames;
-    if (_accumulated >= kFpsPeriod) {
+    // The first figure as soon as a frame has taken time, then one per period.
+    if (_accumulated >= kFpsPeriod || (!_fpsShown && _accumulated > 0.0f)) {
+        _fpsShown = true;
         _fps = static_cast<float>(_frames) / _accumulated;
         _accumulated = 0.0f;
         _frames = 0;
-        _fullPeriod = true;
-    } else if (!_fullPeriod && _accumulated > 0.0f) {
-        // Until the first period is complete show the running average, so figures appear at once.
-        _fps = static_cast<float>(_frames) / _accumulated;
     }
-    char text[64];
-    if (_fpsLabel) {
-        std::snprintf(text, sizeof(text), "FPS: %.1f", static_cast<double>(_fps));
-        _fpsLabel->setString(text);
+    setLines(drawCalls, vertices);
+}
+
+void StatsOverlay::setLines(long drawCalls, long vertices) {
+    char text[kLines][kLineLength];
+    std::snprintf(text[0], kLineLength, "FPS: %.1f", static_cast<double>(_fps));
+    std::snprintf(text[1], kLineLength, "Draw calls: %ld", drawCalls);
+    std::snprintf(text[2], kLineLength, "Vertices: %ld", vertices);
+    for (int i = 0; i < kLines; ++i) {
+        if (std::strcmp(text[i], _lines[i]) == 0) continue;
+        std::memcpy(_lines[i], text[i], kLineLength);
+        _changed = true;
     }
-    if (_drawsLabel) {
-        std::snprintf(text, sizeof(text), "Draw calls: %ld", drawCalls);
-        _drawsLabel->setString(text);
-    }
-    if (_verticesLabel) {
-        std::snprintf(text, sizeof(text), "Vertices: %ld", vertices);
-        _verticesLabel->setString(text);
+}
+
+// Each line's box sits on its baseline row as a label anchored at its lower-left corner would: bottom
+// at the margin plus the lines below it, top one font height above.
+void StatsOverlay::layOut() {
+    _changed = false;
+    ++_layouts;
+    _quadCount = 0;
+    if (!_atlas) return;
+    const Color4B white(255, 255, 255, 255);
+    for (int i = 0; i < kLines; ++i) {
+        const float bottom = kMargin + kLineHeight * static_cast<float>(i);
+        _quadCount += _atlas->layOut(_lines[i], kMargin, bottom + _atlas->lineHeight(), white,
+                                     _quads + _quadCount, kLines * kLineLength - _quadCount);
     }
 }
 
 void StatsOverlay::draw(Renderer* renderer) {
-    const Mat4 identity;
-    for (LabelTTF* label : {_fpsLabel, _drawsLabel, _verticesLabel})
-        if (label) label->visit(renderer, identity, 0);
+    if (!renderer || !_atlas) return;
+    if (_changed) layOut();
+    GLProgram* program =
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    if (!program || _quadCount == 0) return;
+    _command.init(0.0f, _atlas->getName(), program, BlendFunc::ALPHA_PREMULTIPLIED, _quads, _quadCount,
+                  Mat4());
+    renderer->addCommand(&_command);
     renderer->render();
 }
 
