@@ -11,6 +11,7 @@
 #include "app/GameResources.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/GL.h"
+#include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
@@ -61,7 +62,9 @@ void sprite_scaling(benchmark::State& state) {
         double total = 0, drawCalls = 0;
         for (auto _ : state) {
             batches.calls = 0;
-            // Frame time 0: the level stands still, so every frame draws the same.
+            // Frame time 0: the level stands still, so every frame draws the same. SDL's events are read
+            // each frame, as the game does.
+            director->getOpenGLView()->pollEvents();
             director->runFrame(0.0f, true);
             const auto finishStart = Clock::now();
             glFinish();

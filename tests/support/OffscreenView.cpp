@@ -39,6 +39,8 @@ void OffscreenViewTest::TearDown() {
 
 long OffscreenViewTest::drawNodes(std::initializer_list<cocos2d::Node*> nodes) {
     cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
+    // SDL queues window events whether or not anyone reads them: read them, as the game does.
+    view->pollEvents();
     view->beginFrame();
     renderer->clearScreen();
     renderer->clearDrawStats();

@@ -10,6 +10,7 @@
 #include "app/GameResources.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
+#include "engine/platform/GLView.h"
 #include "engine/platform/HeapUsage.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
@@ -100,6 +101,8 @@ int run(const SimOptions& options) {
         if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
+        // SDL queues window events whether or not anyone reads them: read them, as the game does.
+        if (cocos2d::GLView* view = director->getOpenGLView()) view->pollEvents();
         director->runFrame(pads.frameTime(options.dt), render);
         if (options.stats) stats.add(cocos2d::FrameProfile::current());
         if (options.statsEvery) {

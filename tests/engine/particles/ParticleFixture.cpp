@@ -161,8 +161,10 @@ void ParticleTest::TearDown() {
 }
 
 void ParticleTest::step(int frames, float dt) {
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames; ++i) {
+        view->pollEvents();  // as the game does each frame, so SDL's queue does not fill
         cocos2d::Director::getInstance()->runFrame(dt, false);
+    }
 }
 
 long ParticleTest::drawFrame() {
