@@ -5,23 +5,32 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "game/GameRandom.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
+#include "objects/Cannon.h"
 #include "objects/DestructiblePObject.h"
+#include "objects/PartFactory.h"
+#include "render/VisParams.h"
 #include "xinput/PadScript.h"
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
 
 namespace {
 
-constexpr int kShipParts = 15;
 constexpr int kLooseParts = 30;
 /// The frame from which every pad holds its four group buttons.
 constexpr int64_t kFireFrame = Player::kRespawnFrames + 30;
 /// Frames allowed for growing the ships.
 constexpr int kGrowFrames = 80;
+
+/// A cow: a plain destructible object, made by no part factory of a ship.
+bool isCow(PObjectBase* object) {
+    auto* d = dynamic_cast<DestructiblePObject*>(object);
+    return d && d->mainVisIndex < 0 && d->owner < 0 && !d->isActivePart();
+}
 
 int shipParts(const Player& player) {
     int n = 0;
@@ -47,7 +56,7 @@ DestructiblePObject* catcherOf(const Player& player) {
 
 }  // namespace
 
-Fight::Fight() = default;
+Fight::Fight(int shipParts) : shipParts_(shipParts) {}
 
 Fight::~Fight() {
     app_.reset();
@@ -95,7 +104,7 @@ bool Fight::growShips() {
     for (int f = 0; f < kGrowFrames; ++f) {
         bool grown = true;
         for (Player* player : layer->players) {
-            if (!player->alive || shipParts(*player) >= kShipParts) continue;
+            if (!player->alive || shipParts(*player) >= shipParts_) continue;
             grown = false;
             DestructiblePObject* catcher = catcherOf(*player);
             if (!catcher) continue;
@@ -109,8 +118,8 @@ bool Fight::growShips() {
         frame(false);
     }
     for (Player* player : layer->players) {
-        if (!player->alive || shipParts(*player) < kShipParts) {
-            std::fprintf(stderr, "fight: ship %d did not grow to %d parts\n", player->index, kShipParts);
+        if (!player->alive || shipParts(*player) < shipParts_) {
+            std::fprintf(stderr, "fight: ship %d did not grow to %d parts\n", player->index, shipParts_);
             return false;
         }
         int next = 0;
@@ -126,7 +135,10 @@ bool Fight::growShips() {
 void Fight::frame(bool render) {
     ++frame_;
     pads_->playFrame(frame_);
-    cocos2d::Director::getInstance()->runFrame(1.0f / 60, render);
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    // SDL's queue fills unless someone reads it, as the game does each frame.
+    if (cocos2d::GLView* view = director->getOpenGLView()) view->pollEvents();
+    director->runFrame(1.0f / 60, render);
 }
 
 int Fight::smallestShip() const {
@@ -143,4 +155,71 @@ uint64_t Fight::newestObject() const {
 
 int Fight::objectCount() const {
     return layer->objects.count();
+}
+
+int Fight::aliveShips() const {
+    int n = 0;
+    for (const Player* player : layer->players)
+        n += player->alive;
+    return n;
+}
+
+int Fight::cowCount() const {
+    int n = 0;
+    for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects; link = link->next)
+        n += isCow(PObjectBase::fromObjectLink(link));
+    return n;
+}
+
+void Fight::fillArena(int looseParts, int cows) {
+    layer->world->SetAllowSleeping(false);
+    // Ships shot below their size grow back by one docked part a frame.
+    for (Player* player : layer->players) {
+        if (!player->alive || shipParts(*player) >= shipParts_) continue;
+        if (DestructiblePObject* catcher = catcherOf(*player)) {
+            layer->spawnLoosePart();
+            auto* loose = DestructiblePObject::fromStateLink(layer->looseParts.prev);
+            loose->body->SetTransform(catcher->body->GetPosition(), catcher->body->GetAngle());
+            loose->body->SetLinearVelocity(catcher->body->GetLinearVelocity());
+        }
+    }
+    while (layer->looseParts.count() < looseParts)
+        layer->spawnLoosePart();
+
+    // The oldest cows stand first in the ring, which keeps creation order.
+    int inPlay = cowCount();
+    for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects && inPlay > cows;
+         link = link->next) {
+        PObjectBase* object = PObjectBase::fromObjectLink(link);
+        if (!isCow(object)) continue;
+        auto* cow = static_cast<DestructiblePObject*>(object);
+        if (cow->scheduleDestruction(layer->destructionQueue, 0.0f)) --inPlay;
+    }
+    if (inPlay >= cows) return;
+
+    // Cows as a cannon makes them, laid row by row over the arena at rest.
+    const Cannon* cannon = nullptr;
+    for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects && !cannon; link = link->next)
+        cannon = dynamic_cast<const Cannon*>(PObjectBase::fromObjectLink(link));
+    if (!cannon) return;
+    b2PolygonShape box;
+    box.SetAsBox(0.1f, 0.4f);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 2.0f;
+    fixture.friction = 0.2f;
+    const std::vector<b2FixtureDef> fixtures{fixture};
+    const float width = layer->winSize.width * kMetresPerPoint,
+                height = layer->winSize.height * kMetresPerPoint;
+    constexpr int kColumns = 32, kRows = 16;
+    for (; inPlay < cows; ++inPlay, ++cowsLaid_) {
+        const int place = cowsLaid_ % (kColumns * kRows);
+        b2BodyDef bodyDef;
+        bodyDef.type = b2_dynamicBody;
+        bodyDef.position.Set(width * (place % kColumns + 0.5f) / kColumns,
+                             height * (place / kColumns + 0.5f) / kRows);
+        PObject* cow = createPObject("destructible_bullet", layer->world, bodyDef, fixtures, cannon->ammoVis,
+                                     cannon->ammoParams);
+        cow->objectLink().linkBack(layer->objects);
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The four-player fight the frame benchmarks measure: the real game launched offscreen with four scripted
-// pads, ships grown by docking to at least 15 parts, every engine and cannon put into a group, loose parts
-// topped up to 30, then A, B, X and Y held on every pad so that engines push and cannons fire cows.
+// pads, ships grown by docking to a given number of parts (15 unless told), every engine and cannon put
+// into a group, loose parts topped up to 30, then A, B, X and Y held on every pad so that engines push and
+// cannons fire cows. fillArena() makes it the worst arena the rules allow.
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,8 @@ class VirtualPads;
 
 class Fight {
 public:
-    Fight();
+    /// A fight whose ships grow to `shipParts` parts each.
+    explicit Fight(int shipParts = 15);
     /// Ends the game and the engine (Director, resources) so that another fight can start.
     ~Fight();
     Fight(const Fight&) = delete;
@@ -32,10 +34,18 @@ public:
     int64_t frames() const { return frame_; }
     /// Parts in the smallest alive ship.
     int smallestShip() const;
+    /// Ships alive now.
+    int aliveShips() const;
     /// The id of the newest object in the world.
     uint64_t newestObject() const;
     /// Objects in the world now.
     int objectCount() const;
+    /// Cows in play now.
+    int cowCount() const;
+    /// Tops the loose parts up to `looseParts` and the cows to `cows` (laid in a grid over the arena, at
+    /// rest), retires the oldest cows beyond `cows` as the game's bound does, and docks a part onto each
+    /// alive ship smaller than the fight's size; bodies never sleep.
+    void fillArena(int looseParts, int cows);
 
 private:
     bool growShips();
@@ -43,4 +53,6 @@ private:
     std::unique_ptr<VirtualPads> pads_;
     std::unique_ptr<AppDelegate> app_;
     int64_t frame_ = 0;
+    int shipParts_;
+    int cowsLaid_ = 0;
 };

@@ -1,0 +1,109 @@
+// The worst arena the rules allow: four ships of 30 parts, 30 loose parts, the 15 asteroids and 256 cows,
+// every body awake, every engine pushing and every cannon firing (cows beyond 256 retired oldest first).
+// The frame update against the world step within it, and the drawn frame against an empty frame of the
+// same window, timed alternately in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/base/FrameProfile.h"
+#include "engine/platform/GL.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "support/Fight.h"
+
+using namespace cocos2d;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kShipParts = 30;
+constexpr int kLooseParts = 30;
+constexpr int kCows = 256;
+constexpr int kWarmUpFrames = 10;
+constexpr int kMeasuredFrames = 120;
+
+bool startArena(benchmark::State& state, Fight& fight) {
+    if (!fight.start()) {
+        state.SkipWithError("the fight did not start");
+        return false;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        fight.fillArena(kLooseParts, kCows);
+        fight.frame(false);
+    }
+    return true;
+}
+
+void arenaCounters(benchmark::State& state, const Fight& fight) {
+    state.counters["ship_parts_min"] = fight.smallestShip();
+    state.counters["ships_alive_end"] = fight.aliveShips();
+    state.counters["cows_end"] = fight.cowCount();
+    state.counters["objects_end"] = fight.objectCount();
+}
+
+void worst_arena_update(benchmark::State& state) {
+    Fight fight(kShipParts);
+    if (!startArena(state, fight)) return;
+    double update = 0, step = 0, own = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fight.fillArena(kLooseParts, kCows);
+        state.ResumeTiming();
+        fight.frame(false);
+        const FrameProfile::Record& r = FrameProfile::current();
+        update += r.ns[FrameProfile::Frame] * 1e-3;
+        step += r.ns[FrameProfile::WorldStep] * 1e-3;
+        own += (r.ns[FrameProfile::GameUpdate] - r.ns[FrameProfile::WorldStep]) * 1e-3;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["update_us"] = update / n;
+    state.counters["worldStep_us"] = step / n;
+    state.counters["update_per_step"] = step > 0 ? update / step : 0;
+    state.counters["gameOwn_per_step"] = step > 0 ? own / step : 0;
+    arenaCounters(state, fight);
+}
+
+void worst_arena_render(benchmark::State& state) {
+    Fight fight(kShipParts);
+    if (!startArena(state, fight)) return;
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    GLView* view = director->getOpenGLView();
+    glFinish();
+    double emptyTotal = 0, frameTotal = 0, drawCalls = 0;
+    for (auto _ : state) {
+        // The empty frame: clear and present, and wait until the rasteriser is done.
+        const auto emptyStart = Clock::now();
+        view->beginFrame();
+        renderer->clearScreen();
+        view->swapBuffers();
+        glFinish();
+        const double empty = std::chrono::duration<double>(Clock::now() - emptyStart).count();
+
+        fight.fillArena(kLooseParts, kCows);
+        fight.frame(true);
+        const auto finishStart = Clock::now();
+        glFinish();
+        const double frame = FrameProfile::current().ns[FrameProfile::Render] * 1e-9 +
+                             std::chrono::duration<double>(Clock::now() - finishStart).count();
+        state.SetIterationTime(frame);
+        emptyTotal += empty;
+        frameTotal += frame;
+        drawCalls += renderer->getDrawnBatches();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = frameTotal / n * 1e6;
+    state.counters["empty_frame_us"] = emptyTotal / n * 1e6;
+    state.counters["frame_per_empty"] = emptyTotal > 0 ? frameTotal / emptyTotal : 0;
+    state.counters["draw_calls"] = drawCalls / n;
+    arenaCounters(state, fight);
+}
+
+}  // namespace
+
+BENCHMARK(worst_arena_update)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(worst_arena_render)->Iterations(kMeasuredFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
