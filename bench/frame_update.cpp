@@ -1,5 +1,6 @@
 // The whole frame update without drawing in the four-player fight: time per frame, the world step against
-// everything else, the particle and armature updates, and heap allocations per frame after a warm-up.
+// everything else, the particle and armature updates, and heap calls per frame after a warm-up (all of
+// them, and in steady frames ours apart from the libraries').
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ void frame_update(benchmark::State& state) {
     records.reserve(kMeasuredFrames);
     allocations.reserve(kMeasuredFrames);
     steady.reserve(kMeasuredFrames);
+    AllocationCounter::startRecording();
     for (auto _ : state) {
         const uint64_t made = fight.newestObject();
         const int objects = fight.objectCount();
@@ -47,12 +49,15 @@ void frame_update(benchmark::State& state) {
         fight.frame(false);
         const uint64_t after = AllocationCounter::allocations();
         state.PauseTiming();
+        AllocationCounter::nextFrame();
         allocations.push_back(after - before);
         // A frame that neither makes nor deletes an object is a steady one.
         steady.push_back(fight.newestObject() == made && fight.objectCount() == objects);
         records.push_back(FrameProfile::current());
         state.ResumeTiming();
     }
+    AllocationCounter::stopRecording();
+    const std::vector<AllocationCounter::Origins> origins = AllocationCounter::recordedFrames();
 
     auto us = [&](FrameProfile::Phase phase) {
         double sum = 0;
@@ -85,18 +90,23 @@ void frame_update(benchmark::State& state) {
                 us(FrameProfile::Phase(p));
     state.counters["syncVisuals_us"] = us(FrameProfile::Physics) - step;
 
-    uint64_t all = 0, steadyAllocs = 0, steadyFrames = 0, worstSteady = 0;
+    uint64_t all = 0, steadyAllocs = 0, steadyFrames = 0, worstSteady = 0, worstOurs = 0, worstOthers = 0;
     for (size_t i = 0; i < allocations.size(); ++i) {
         all += allocations[i];
         if (!steady[i]) continue;
         ++steadyFrames;
         steadyAllocs += allocations[i];
         worstSteady = std::max(worstSteady, allocations[i]);
+        const AllocationCounter::Origins& o = origins[i];
+        worstOurs = std::max(worstOurs, o.ours + o.physicsRendererArrays);
+        worstOthers = std::max(worstOthers, o.glDriver + o.otherLibraries);
     }
     state.counters["allocs_per_frame"] = double(all) / allocations.size();
     state.counters["steady_frames"] = double(steadyFrames);
     state.counters["allocs_per_steady_frame"] = steadyFrames ? double(steadyAllocs) / steadyFrames : 0;
     state.counters["allocs_worst_steady_frame"] = double(worstSteady);
+    state.counters["allocs_ours_worst_steady_frame"] = double(worstOurs);
+    state.counters["allocs_libraries_worst_steady_frame"] = double(worstOthers);
     state.counters["ship_parts_start"] = shipAtStart;
     state.counters["ship_parts_grown"] = grown;
     state.counters["ship_parts_end"] = fight.smallestShip();

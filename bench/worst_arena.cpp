@@ -1,16 +1,18 @@
 // The worst arena the rules allow: four ships of 30 parts, 30 loose parts, the 15 asteroids and 256 cows,
-// every body awake, every engine pushing and every cannon firing (cows beyond 256 retired oldest first).
-// The frame update against the world step within it, and the drawn frame against an empty frame of the
-// same window, timed alternately in the same run.
+// every body awake, every engine pushing and every cannon firing (the game retires the oldest cow beyond its
+// bound). The frame update against the world step within it, and the drawn frame against an empty frame of
+// the same window, timed alternately in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/GL.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "objects/Cannon.h"
 #include "support/Fight.h"
 
 using namespace cocos2d;
@@ -20,7 +22,7 @@ namespace {
 
 constexpr int kShipParts = 30;
 constexpr int kLooseParts = 30;
-constexpr int kCows = 256;
+constexpr int kCows = Cannon::kMaxCowsInPlay;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMeasuredFrames = 120;
 
@@ -47,6 +49,7 @@ void worst_arena_update(benchmark::State& state) {
     Fight fight(kShipParts);
     if (!startArena(state, fight)) return;
     double update = 0, step = 0, own = 0;
+    double phases[FrameProfile::PhaseCount] = {};
     for (auto _ : state) {
         state.PauseTiming();
         fight.fillArena(kLooseParts, kCows);
@@ -56,12 +59,22 @@ void worst_arena_update(benchmark::State& state) {
         update += r.ns[FrameProfile::Frame] * 1e-3;
         step += r.ns[FrameProfile::WorldStep] * 1e-3;
         own += (r.ns[FrameProfile::GameUpdate] - r.ns[FrameProfile::WorldStep]) * 1e-3;
+        for (int p = 0; p < FrameProfile::PhaseCount; ++p)
+            phases[p] += r.ns[p] * 1e-3;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["update_us"] = update / n;
     state.counters["worldStep_us"] = step / n;
     state.counters["update_per_step"] = step > 0 ? update / step : 0;
     state.counters["gameOwn_per_step"] = step > 0 ? own / step : 0;
+    // Where the rest of the update goes, phase by phase.
+    for (int p = FrameProfile::Spawn; p <= FrameProfile::Labels; ++p)
+        if (p != FrameProfile::Physics)
+            state.counters[std::string("step_") + FrameProfile::name(FrameProfile::Phase(p)) + "_us"] =
+                phases[p] / n;
+    state.counters["syncVisuals_us"] = (phases[FrameProfile::Physics] - step) / n;
+    state.counters["particles_us"] = phases[FrameProfile::Particles] / n;
+    state.counters["armatures_us"] = phases[FrameProfile::Armatures] / n;
     arenaCounters(state, fight);
 }
 

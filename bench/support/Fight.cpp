@@ -21,16 +21,12 @@
 namespace {
 
 constexpr int kLooseParts = 30;
+/// How far from any ship part a cow is laid, in metres.
+constexpr float kClearance = 2.0f;
 /// The frame from which every pad holds its four group buttons.
 constexpr int64_t kFireFrame = Player::kRespawnFrames + 30;
 /// Frames allowed for growing the ships.
 constexpr int kGrowFrames = 80;
-
-/// A cow: a plain destructible object, made by no part factory of a ship.
-bool isCow(PObjectBase* object) {
-    auto* d = dynamic_cast<DestructiblePObject*>(object);
-    return d && d->mainVisIndex < 0 && d->owner < 0 && !d->isActivePart();
-}
 
 int shipParts(const Player& player) {
     int n = 0;
@@ -165,10 +161,7 @@ int Fight::aliveShips() const {
 }
 
 int Fight::cowCount() const {
-    int n = 0;
-    for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects; link = link->next)
-        n += isCow(PObjectBase::fromObjectLink(link));
-    return n;
+    return layer->cows.count();
 }
 
 void Fight::fillArena(int looseParts, int cows) {
@@ -185,16 +178,7 @@ void Fight::fillArena(int looseParts, int cows) {
     }
     while (layer->looseParts.count() < looseParts)
         layer->spawnLoosePart();
-
-    // The oldest cows stand first in the ring, which keeps creation order.
     int inPlay = cowCount();
-    for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects && inPlay > cows;
-         link = link->next) {
-        PObjectBase* object = PObjectBase::fromObjectLink(link);
-        if (!isCow(object)) continue;
-        auto* cow = static_cast<DestructiblePObject*>(object);
-        if (cow->scheduleDestruction(layer->destructionQueue, 0.0f)) --inPlay;
-    }
     if (inPlay >= cows) return;
 
     // Cows as a cannon makes them, laid row by row over the arena at rest.
@@ -211,15 +195,28 @@ void Fight::fillArena(int looseParts, int cows) {
     const std::vector<b2FixtureDef> fixtures{fixture};
     const float width = layer->winSize.width * kMetresPerPoint,
                 height = layer->winSize.height * kMetresPerPoint;
+    // Places clear of the ships, so that no cow is laid inside one.
+    auto nearShip = [&](const b2Vec2& p) {
+        for (const Player* player : layer->players)
+            for (const auto& column : player->grid)
+                for (const DestructiblePObject* part : column)
+                    if (part && (part->body->GetPosition() - p).LengthSquared() < kClearance * kClearance)
+                        return true;
+        return false;
+    };
     constexpr int kColumns = 32, kRows = 16;
-    for (; inPlay < cows; ++inPlay, ++cowsLaid_) {
+    for (int tries = 0; inPlay < cows && tries < kColumns * kRows; ++tries, ++cowsLaid_) {
         const int place = cowsLaid_ % (kColumns * kRows);
         b2BodyDef bodyDef;
         bodyDef.type = b2_dynamicBody;
         bodyDef.position.Set(width * (place % kColumns + 0.5f) / kColumns,
                              height * (place / kColumns + 0.5f) / kRows);
-        PObject* cow = createPObject("destructible_bullet", layer->world, bodyDef, fixtures, cannon->ammoVis,
-                                     cannon->ammoParams);
+        if (nearShip(bodyDef.position)) continue;
+        ++inPlay;
+        tries = 0;
+        auto* cow = static_cast<DestructiblePObject*>(createPObject(
+            "destructible_bullet", layer->world, bodyDef, fixtures, cannon->ammoVis, cannon->ammoParams));
         cow->objectLink().linkBack(layer->objects);
+        cow->firingLink().linkBack(layer->cows);
     }
 }

@@ -42,9 +42,9 @@ public:
     int objectCount() const;
     /// Cows in play now.
     int cowCount() const;
-    /// Tops the loose parts up to `looseParts` and the cows to `cows` (laid in a grid over the arena, at
-    /// rest), retires the oldest cows beyond `cows` as the game's bound does, and docks a part onto each
-    /// alive ship smaller than the fight's size; bodies never sleep.
+    /// Tops the loose parts up to `looseParts` and the cows in play up to `cows` (laid in a grid over the
+    /// arena, at rest, in firing order after the cows fired), and docks a part onto each alive ship
+    /// smaller than the fight's size; bodies never sleep. The game's own bound retires the oldest cows.
     void fillArena(int looseParts, int cows);
 
 private:
