@@ -24,14 +24,14 @@ int g_uploads = 0;
 decltype(epoxy_glTexImage2D) g_texImage = nullptr;
 decltype(epoxy_glTexSubImage2D) g_texSubImage = nullptr;
 
-void GLAPIENTRY countTexImage(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
-                              GLenum format, GLenum type, const void* pixels) {
+void EPOXY_CALLSPEC countTexImage(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h,
+                                  GLint border, GLenum format, GLenum type, const void* pixels) {
     ++g_uploads;
     g_texImage(target, level, internal, w, h, border, format, type, pixels);
 }
 
-void GLAPIENTRY countTexSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
-                                 GLenum format, GLenum type, const void* pixels) {
+void EPOXY_CALLSPEC countTexSubImage(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+                                     GLenum format, GLenum type, const void* pixels) {
     ++g_uploads;
     g_texSubImage(target, level, x, y, w, h, format, type, pixels);
 }
