@@ -25,7 +25,9 @@ Vec2 GLView::windowToPoints(float windowX, float windowY, const Size& windowSize
 }
 
 Rect GLView::viewportFor(const Size& drawable) const {
-    const float scale = fitScale(_designSize, drawable);
+    float scale = fitScale(_designSize, drawable);
+    if (_maxViewport.width > 0.0f && _maxViewport.height > 0.0f)
+        scale = std::min(scale, fitScale(_designSize, _maxViewport));
     const float w = std::round(_designSize.width * scale);
     const float h = std::round(_designSize.height * scale);
     const float x = std::floor((drawable.width - w) * 0.5f);

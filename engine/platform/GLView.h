@@ -13,7 +13,8 @@ namespace cocos2d {
 ///
 /// Scope: a logical size in points that stays as created (the design size), whatever the real window
 /// does; the drawable's pixels show that logical area scaled to fit and letterboxed. Input positions are
-/// mapped back into points. Subclasses provide the window.
+/// mapped back into points. Subclasses provide the window. A drawable beyond the GL's greatest viewport
+/// shows the view at the greatest size that fits, centred (input mapping does not follow that limit).
 class GLView : public Ref {
 public:
     /// The logical size the game works in, in points.
@@ -39,8 +40,12 @@ public:
     virtual Size getDrawableSize() = 0;
     /// Maps a window position in the window system's units (y down) to points (y up).
     Vec2 windowToPoints(float windowX, float windowY, const Size& windowSize) const;
-    /// The viewport rectangle in pixels for a drawable of `drawable` pixels: scaled to fit, centred.
+    /// The viewport rectangle in pixels for a drawable of `drawable` pixels: scaled to fit, centred, and
+    /// never larger than the GL's greatest viewport (a bigger one would be cut to that size on one axis
+    /// only, stretching the view), so a window of any size shows the whole view undistorted.
     Rect viewportFor(const Size& drawable) const;
+    /// The GL's greatest viewport in pixels; a zero size for no limit.
+    const Size& getMaxViewportSize() const { return _maxViewport; }
 
 protected:
     GLView() = default;
@@ -49,6 +54,8 @@ protected:
     std::string _viewName;
     float _zoomFactor = 1.0f;
     bool _resizable = false;
+    /// Set by the subclass once its context is known; zero for no limit.
+    Size _maxViewport;
 };
 
 }  // namespace cocos2d

@@ -125,6 +125,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
                      epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         return false;
     }
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    _maxViewport = Size(static_cast<float>(maxViewport[0]), static_cast<float>(maxViewport[1]));
     // Vsync where the display offers it; the Application sleeps out the rest of the interval anyway.
     SDL_GL_SetSwapInterval(1);
     GL::invalidateStateCache();

@@ -1,12 +1,18 @@
 // The frame update's own rules: soft walls, the fixed physics step, the labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "engine/labels/LabelTTF.h"
+#include "engine/particles/ParticleSystemQuad.h"
 #include "engine/scene/Director.h"
 #include "fixtures/GameTest.h"
 #include "game/GameRandom.h"
+#include "game/InvariantChecker.h"
 #include "game/Player.h"
 #include "objects/DestructiblePObject.h"
+#include "objects/Engine.h"
 #include "objects/PartFactory.h"
 
 namespace {
@@ -50,6 +56,48 @@ TEST_F(FrameUpdateTest, LongFramesStillStepTheWorldOnce) {
     part->body->SetLinearVelocity(b2Vec2(3, 0));
     step(1, 0.5f);
     EXPECT_NEAR(part->body->GetPosition().x, 20.0f + 3.0f / 60, 1e-5);
+}
+
+TEST_F(FrameUpdateTest, AStallOfSecondsKeepsTheFixedStepAndRunsTheDelaysDown) {
+    // The machine slept or a debugger held the game: one frame comes with a dt of seconds or more.
+    for (float stall : {5.0f, 60.0f, 3600.0f, 86400.0f}) {
+        launch("0 0 connect\n");
+        step(Player::kRespawnFrames);
+        ASSERT_TRUE(layer->players[0]->alive);
+        auto* mover = createPart("destructible_", b2Vec2(20, 15), 0.0f);
+        mover->body->SetLinearVelocity(b2Vec2(3, 0));
+        auto* soon = createPart("destructible_", b2Vec2(30, 15), 0.0f);
+        soon->scheduleDestruction(layer->destructionQueue, stall - 1.0f);
+        auto* later = createPart("destructible_", b2Vec2(35, 15), 0.0f);
+        later->scheduleDestruction(layer->destructionQueue, stall + 2.0f);
+        auto* engine = static_cast<Engine*>(createPart("engine_", b2Vec2(25, 20), 0.0f));
+        engine->activate(true);
+        renderFrame(1.0f / 60);
+        const uint64_t laterId = later->id, soonId = soon->id;
+
+        renderFrame(stall);
+        EXPECT_NEAR(mover->body->GetPosition().x, 20.0f + 3.0f * 2 / 60, 1e-4)
+            << stall << " s: one fixed step";
+        std::set<uint64_t> queued;
+        forEachInRing(layer->destructionQueue, DestructiblePObject::fromStateLink,
+                      [&](DestructiblePObject* o) { queued.insert(o->id); });
+        EXPECT_EQ(queued.count(soonId), 0u) << stall << " s: a delay the stall covers has run out";
+        ASSERT_EQ(queued.count(laterId), 1u) << stall << " s: a longer one has not";
+        EXPECT_NEAR(later->destructionDelay, 2.0f - 1.0f / 60, 1e-2f * stall / 3600 + 1e-4f);
+        EXPECT_LE(engine->exhaust->getParticleCount(), engine->exhaust->getTotalParticles());
+        for (int i = 0; i < engine->exhaust->getParticleCount(); ++i) {
+            const cocos2d::Vec2 p = engine->exhaust->getParticlePositionInParent(i);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << stall << " s: particle " << i;
+        }
+        EXPECT_EQ(InvariantChecker::check(*layer, static_cast<uint64_t>(frame())), "") << stall << " s";
+        // The game plays on at the normal pace, and the long delay runs out in its own time.
+        step(120);
+        EXPECT_TRUE(layer->players[0]->alive) << stall << " s";
+        EXPECT_TRUE(layer->destructionQueue.empty()) << stall << " s";
+        EXPECT_EQ(InvariantChecker::check(*layer, static_cast<uint64_t>(frame())), "") << stall << " s";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FrameUpdateTest, AStoppedDirectorRunsNoFrame) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/platform/Environment.h"
+#include "engine/platform/GL.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "tests/support/OffscreenView.h"
@@ -53,8 +54,36 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxTest,
                              LetterboxCase{{1920, 720}, {320, 0, 1280, 720}, {320, 360}, {0, 360}},
                              // Smaller window: scaled down by half.
                              LetterboxCase{{640, 480}, {0, 60, 640, 360}, {320, 240}, {640, 360}},
+                             // Shrunk to one pixel: the view is that pixel.
+                             LetterboxCase{{1, 1}, {0, 0, 1, 1}, {0.5f, 0.5f}, {640, 360}},
+                             // Very wide: the view keeps its size in the middle.
+                             LetterboxCase{{40000, 720}, {19360, 0, 1280, 720}, {20000, 360}, {640, 360}},
                              // A point on the black bar maps outside the view.
                              LetterboxCase{{1920, 720}, {320, 0, 1280, 720}, {0, 0}, {-320, 720}}));
+
+TEST_F(LetterboxTest, AWindowBeyondTheGreatestViewportShowsTheWholeViewUndistorted) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    ASSERT_GT(dims[0], 0);
+    EXPECT_EQ(view->getMaxViewportSize(), Size(static_cast<float>(dims[0]), static_cast<float>(dims[1])));
+    // Twice the greatest viewport each way: the view is as large as the GL allows, centred, in proportion.
+    const Size huge(2.0f * static_cast<float>(dims[0]), 2.0f * static_cast<float>(dims[1]));
+    const Rect vp = view->viewportFor(huge);
+    EXPECT_LE(vp.size.width, static_cast<float>(dims[0]));
+    EXPECT_LE(vp.size.height, static_cast<float>(dims[1]));
+    EXPECT_TRUE(vp.size.width == static_cast<float>(dims[0]) || vp.size.height == static_cast<float>(dims[1]))
+        << "as large as allowed";
+    EXPECT_NEAR(vp.size.width / vp.size.height, 1280.0f / 720.0f, 1e-3f) << "not stretched";
+    EXPECT_NEAR(vp.origin.x, (huge.width - vp.size.width) / 2, 1.0f) << "centred";
+    EXPECT_NEAR(vp.origin.y, (huge.height - vp.size.height) / 2, 1.0f) << "centred";
+    // What the GL is given is what it keeps.
+    glViewport(static_cast<GLint>(vp.origin.x), static_cast<GLint>(vp.origin.y),
+               static_cast<GLsizei>(vp.size.width), static_cast<GLsizei>(vp.size.height));
+    GLint kept[4] = {};
+    glGetIntegerv(GL_VIEWPORT, kept);
+    EXPECT_EQ(kept[2], static_cast<GLint>(vp.size.width));
+    EXPECT_EQ(kept[3], static_cast<GLint>(vp.size.height));
+}
 
 TEST(GLViewImplCreate, ABadSizeGivesNullAndOneLineOnStandardError) {
     cocos2d::Environment::preferHeadlessVideo();
