@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,6 +28,10 @@ struct PadLayer {
     XInputReadObserver observer = nullptr;
     void* observerUser = nullptr;
     OpenController open[kMaxControllers];
+    /// Devices found to be left out by the ignore hints, so that the hints are not read again for them
+    /// on every poll; -1 for a free entry.
+    SDL_JoystickID ignored[kMaxControllers];
+    PadLayer() { std::fill(std::begin(ignored), std::end(ignored), -1); }
 };
 
 PadLayer& layer() {
@@ -50,6 +57,52 @@ void loadMappingFile(bool freshMappings) {
         std::fprintf(stderr, "%s: no usable controller mapping for this platform in the file\n",
                      path.c_str());
     }
+}
+
+// Whether `list`, in the form of SDL's device hints ("0xVVVV/0xPPPP" pairs in any separation, or
+// "@FILE" naming a file that holds them), names the device `vendor`/`product`.
+bool listNames(const char* list, Uint16 vendor, Uint16 product) {
+    if (!list || !*list) return false;
+    char* file = nullptr;
+    const char* spot = list;
+    if (*list == '@') spot = file = static_cast<char*>(SDL_LoadFile(list + 1, nullptr));
+    bool named = false;
+    while (spot && !named && (spot = std::strstr(spot, "0x")) != nullptr) {
+        char* end = nullptr;
+        const auto v = static_cast<Uint16>(std::strtol(spot, &end, 0));
+        spot = std::strstr(end, "0x");
+        if (!spot) break;
+        const auto p = static_cast<Uint16>(std::strtol(spot, &end, 0));
+        spot = end;
+        named = v == vendor && p == product;
+    }
+    SDL_free(file);
+    return named;
+}
+
+// SDL's ignore hints: a device named by SDL_GAMECONTROLLER_IGNORE_DEVICES, or not named by a non-empty
+// SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT, is no pad. SDL itself leaves such real devices out when it
+// finds them; a virtual one (the way a desktop input layer's copy of a pad, or a scripted pad, reaches
+// SDL) it keeps. The pad layer applies the hints to every device, so a pad seen twice is taken up once.
+bool ignoredByHints(PadLayer& pads, int device, SDL_JoystickID instance) {
+    for (SDL_JoystickID known : pads.ignored)
+        if (known == instance) return true;
+    const Uint16 vendor = SDL_JoystickGetDeviceVendor(device);
+    const Uint16 product = SDL_JoystickGetDeviceProduct(device);
+    const char* except = SDL_GetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT);
+    const bool ignored =
+        except && std::strstr(except, "0x")
+            ? !listNames(except, vendor, product)
+            : listNames(SDL_GetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES), vendor, product);
+    if (ignored) {
+        for (SDL_JoystickID& entry : pads.ignored) {
+            if (entry == -1) {
+                entry = instance;
+                break;
+            }
+        }
+    }
+    return ignored;
 }
 
 bool start(PadLayer& pads) {
@@ -107,6 +160,7 @@ OpenController* openNew(PadLayer& pads, int playerIndex) {
         if (pads.virtualOnly && !SDL_JoystickIsVirtual(device)) continue;
         const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(device);
         if (instance < 0 || isOpen(pads, instance) || !SDL_IsGameController(device)) continue;
+        if (ignoredByHints(pads, device, instance)) continue;
         OpenController* free = nullptr;
         for (OpenController& slot : pads.open) {
             if (!slot.controller) {
@@ -231,6 +285,8 @@ void XInputShutdown() {
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     pads.started = false;
+    // Instance ids start again with the subsystem, and the hints may change before the next start.
+    std::fill(std::begin(pads.ignored), std::end(pads.ignored), -1);
 }
 
 void XInputSetVirtualOnly(bool virtualOnly) {

@@ -83,7 +83,9 @@ struct XINPUT_STATE {
 /// ERROR_BAD_ARGUMENTS for an index above 3 or a null `pState`. The first call starts SDL's joystick and
 /// game-controller subsystems and loads a `gamecontrollerdb.txt` found next to the executable; each call
 /// takes up controllers SDL has found since and lets go of those it lost, so pads can come and go at any
-/// time. Allocates nothing unless a controller has just appeared. Main thread only.
+/// time. A device that SDL's SDL_GAMECONTROLLER_IGNORE_DEVICES (or ..._EXCEPT) hint leaves out is never
+/// taken up, virtual ones included, so a pad that a desktop input layer shows twice counts once.
+/// Allocates nothing unless a controller has just appeared. Main thread only.
 DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState);
 
 // Calls of this stand-in beyond the Windows API.
