@@ -132,7 +132,9 @@ TEST_F(PadFaults, APadSeenTwiceIsTakenOnceWhenSdlsIgnoreHintNamesTheCopy) {
         plug(0x045e, 0x028e, {SDL_CONTROLLER_BUTTON_A});
         EXPECT_EQ(connected(0), c.copyRead) << c.name;
         EXPECT_EQ(connected(1), c.realRead) << c.name;
-        if (c.realRead) EXPECT_EQ(read(1).wButtons, XINPUT_GAMEPAD_A) << c.name;
+        if (c.realRead) {
+            EXPECT_EQ(read(1).wButtons, XINPUT_GAMEPAD_A) << c.name;
+        }
         while (!attached.empty())
             unplug(attached.back());
         XInputShutdown();
