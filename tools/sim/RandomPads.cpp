@@ -29,10 +29,20 @@ PadEvent event(int64_t frame, int pad, PadEventKind kind) {
 
 }  // namespace
 
-RandomPads::RandomPads(uint64_t seed) : rng_(seed) {}
+RandomPads::RandomPads(uint64_t seed, bool faults)
+    : rng_(seed), faultRng_(seed ^ 0x5eedfa17u), faults_(faults) {}
 
 std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
     std::vector<PadEvent> events;
+    auto faultChance = [&](double p) {
+        return std::uniform_real_distribution<double>(0.0, 1.0)(faultRng_) < p;
+    };
+    if (faults_ && frame >= 1 && faultChance(1.0 / 20000)) {
+        // The machine slept or a debugger held the game.
+        PadEvent stall = event(frame, -1, PadEventKind::FrameTime);
+        stall.seconds = std::uniform_real_distribution<float>(5.0f, 10.0f)(faultRng_);
+        events.push_back(stall);
+    }
     for (int i = 0; i < 4; ++i) {
         Pad& pad = pads_[i];
         if (frame == 0) {
@@ -73,6 +83,16 @@ std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
             e.button = bit;
             events.push_back(e);
             pad.held = want ? (pad.held | bit) : (pad.held & ~bit);
+        }
+        if (faults_ && faultChance(1.0 / 30000)) {
+            // A chattering pad: thousands of stick changes before the next read; the last one holds.
+            const int burst = std::uniform_int_distribution<int>(1000, 5000)(faultRng_);
+            for (int n = 0; n < burst; ++n) {
+                PadEvent e = event(frame, i, PadEventKind::Axis);
+                e.axis = kAxes[2 + n % 4];
+                e.value = std::uniform_int_distribution<int>(-32768, 32767)(faultRng_);
+                events.push_back(e);
+            }
         }
         for (PadAxis axis : kAxes) {
             if (!chance(0.02)) continue;

@@ -10,11 +10,14 @@
 /// button and trigger and move the sticks, with now and then a long hold of START and a pad pulled out
 /// and plugged in again.
 ///
+/// With faults on, now and then a pad also sends a burst of a few thousand stick changes within one frame,
+/// and a frame comes with a stall of 5 to 10 seconds (a `dt` event), as when the machine slept.
+///
 /// The same seed gives the same events. The pads draw from a generator of their own, so they leave the
 /// game's random sequence alone.
 class RandomPads {
 public:
-    explicit RandomPads(uint64_t seed);
+    explicit RandomPads(uint64_t seed, bool faults = false);
 
     /// The events that take effect before frame update `frame` (0: before set-up), for frames asked in
     /// increasing order.
@@ -34,5 +37,8 @@ private:
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
     std::mt19937_64 rng_;
+    /// A generator of the faults' own, so that turning them on leaves the pads' play as it was.
+    std::mt19937_64 faultRng_;
+    bool faults_;
     Pad pads_[4];
 };

@@ -32,7 +32,7 @@ const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
            "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
-           "                       [--random-pads SEED]\n";
+           "                       [--random-pads SEED [--faults]]\n";
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -78,6 +78,8 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             }
             randomPads = true;
             randomPadsSeed = static_cast<uint64_t>(seed);
+        } else if (option == "--faults") {
+            faults = true;
         } else if (option == "--check") {
             check = true;
         } else if (option == "--stats") {
@@ -92,6 +94,10 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             *error = "unknown option '" + option + "'";
             return false;
         }
+    }
+    if (faults && !randomPads) {
+        *error = "--faults plays with --random-pads only";
+        return false;
     }
     if (randomPads && !padsFile.empty()) {
         *error = "--pads and --random-pads cannot be used together";

@@ -22,6 +22,9 @@ struct SimOptions {
     /// Four randomly played pads with this seed instead of a script (when `randomPads` is set).
     uint64_t randomPadsSeed = 0;
     bool randomPads = false;
+    /// With the random pads: faults at random as well, of the pads (bursts), of the frame time (stalls)
+    /// and of the window (minimised, hidden, moved, resized, unfocused).
+    bool faults = false;
     /// Run the invariant checker after set-up and after every frame; the first fault ends the run.
     bool check = false;
     /// After the run, print each phase's median and 99th percentile over the run's frames.

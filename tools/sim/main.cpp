@@ -10,7 +10,7 @@
 #include "app/GameResources.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/platform/HeapUsage.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
@@ -18,6 +18,7 @@
 #include "tools/sim/FrameStats.h"
 #include "tools/sim/GameState.h"
 #include "tools/sim/RandomPads.h"
+#include "tools/sim/RandomWindow.h"
 #include "tools/sim/Screenshot.h"
 #include "tools/sim/SimOptions.h"
 #include "xinput/PadScript.h"
@@ -66,7 +67,8 @@ int run(const SimOptions& options) {
     // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
-    RandomPads randomPads(options.randomPadsSeed);
+    RandomPads randomPads(options.randomPadsSeed, options.faults);
+    RandomWindow randomWindow(options.randomPadsSeed);
     auto playFrame = [&](int64_t frame) {
         if (options.randomPads) pads.append(randomPads.eventsFor(frame));
         return pads.playFrame(frame);
@@ -101,8 +103,13 @@ int run(const SimOptions& options) {
         if (!playFrame(frame)) return fail(pads.error());
         const bool last = frame == options.frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
-        // SDL queues window events whether or not anyone reads them: read them, as the game does.
-        if (cocos2d::GLView* view = director->getOpenGLView()) view->pollEvents();
+        if (options.faults) {
+            auto* view = dynamic_cast<cocos2d::GLViewImpl*>(director->getOpenGLView());
+            randomWindow.postFaultsFor(frame, view ? view->getWindow() : nullptr);
+        }
+        // SDL queues window events whether or not anyone reads them: read them, as the game's loop does
+        // before each frame (a minimised or hidden window stops the frames until it is back).
+        app.handleWindowEvents();
         director->runFrame(pads.frameTime(options.dt), render);
         if (options.stats) stats.add(cocos2d::FrameProfile::current());
         if (options.statsEvery) {
