@@ -3,7 +3,9 @@
 # Sourced by scripts/play and scripts/test; one list for both.
 GLIMMERHULL_PACKAGES=(
   cmake g++ pkg-config
-  libbox2d-dev
+  # Box2D is built from the source package of the installed libbox2d-dev's version, with the game's
+  # maths (cmake/Box2D.cmake); dpkg-dev unpacks it, patch maps its maths.
+  libbox2d-dev dpkg-dev patch
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libfontconfig-dev fonts-urw-base35
   libepoxy-dev libegl1 libgl1-mesa-dri
