@@ -5,8 +5,6 @@
 #include <initializer_list>
 #include <limits>
 
-#include <xmmintrin.h>
-
 // Every function works on floats only. Where one rounding too many would cost the last bit, a value is
 // carried as an unevaluated sum hi + lo of two floats, built with the error-free sums and products below
 // (Knuth's and Dekker's). They hold only if the compiler keeps each operation as written: no contraction
@@ -101,15 +99,17 @@ constexpr float kQuarterPi = 0x1.921fb6p-1f;
 
 /// x - k * pi/2 as a pair, for a whole k with |k| <= 2^12 within one of x * 2/pi.
 Pair reduceShort(float x, float k) {
-    // Each difference but the third is exact: x lies within a factor of two of k * pi/2, and the
-    // second difference is a multiple of 2^-23 (or of x's ulp) below 1.
+    // The first two differences are exact: x lies within a factor of two of k * pi/2, and the second is
+    // a multiple of 2^-23 (or of x's ulp) below 1. The third is taken with its error, which is exact too:
+    // t is the larger, or else the two are so close that the difference is exact. Where the remainder is
+    // tiny, lo may come near hi, which the kernels allow for.
     const float t = (x - k * kHalfPiShort1) - k * kHalfPiShort2;
-    const Pair s = twoSum(t, -k * kHalfPiShort3);
-    return fastTwoSum(s.hi, s.lo - k * kHalfPiShort4 - k * kHalfPiShort5);
+    const Pair s = fastTwoSum(t, -k * kHalfPiShort3);
+    return {s.hi, s.lo - k * (kHalfPiShort4 + kHalfPiShort5)};
 }
 
 /// The same for any whole k, with the products taken exactly in pairs.
-Pair reduceLong(float x, float k) {
+[[gnu::noinline]] Pair reduceLong(float x, float k) {
     const Pair p1 = twoProduct(k, kHalfPi1);
     const Pair p2 = twoProduct(k, kHalfPi2);
     const Pair p3 = twoProduct(k, kHalfPi3);
@@ -154,12 +154,13 @@ Pair reduceHalfPi(float x, int& quadrant) {
 }
 
 /// sin(r.hi + r.lo) for |r| <= pi/4: r + r^3 * P(r^2) with P the Taylor polynomial up to r^11, whose
-/// remainder is below 2^-40 of the result.
+/// remainder is below 2^-40 of the result. The polynomials go by pairs of terms (Estrin's scheme): a
+/// shorter chain of dependent operations than Horner's, for the same accuracy in these small terms.
 float sinKernel(Pair r) {
     const float z = r.hi * r.hi;
-    const float p =
-        z * (-1.0f / 6.0f + z * (1.0f / 120.0f +
-                                 z * (-1.0f / 5040.0f + z * (1.0f / 362880.0f + z * (-1.0f / 39916800.0f)))));
+    const float z2 = z * z;
+    const float p = z * ((-1.0f / 6.0f + z * (1.0f / 120.0f)) +
+                         z2 * ((-1.0f / 5040.0f + z * (1.0f / 362880.0f)) + z2 * (-1.0f / 39916800.0f)));
     // sin(hi + lo) = sin(hi) + lo * cos(hi), and cos(hi) = 1 - z/2 to well within what lo needs.
     return r.hi + (r.hi * p + r.lo * (1.0f - 0.5f * z));
 }
@@ -169,9 +170,9 @@ float sinKernel(Pair r) {
 float cosKernel(Pair r) {
     const Pair z = twoProduct(r.hi, r.hi);
     const Pair w = fastTwoSum(1.0f, -0.5f * z.hi);
-    const float q =
-        z.hi * z.hi *
-        (1.0f / 24.0f + z.hi * (-1.0f / 720.0f + z.hi * (1.0f / 40320.0f + z.hi * (-1.0f / 3628800.0f))));
+    const float z2 = z.hi * z.hi;
+    const float q = z2 * ((1.0f / 24.0f + z.hi * (-1.0f / 720.0f)) +
+                          z2 * (1.0f / 40320.0f + z.hi * (-1.0f / 3628800.0f)));
     // cos(hi + lo) = cos(hi) - lo * sin(hi), with sin(hi) = hi to well within what lo needs.
     return w.hi + (w.lo - 0.5f * z.lo - r.hi * r.lo + q);
 }
@@ -222,37 +223,39 @@ Pair atanOfRatio(float n, float d) {
 
 namespace PortableMath {
 
-float sin(float x) {
-    if (isNaN(x) || absOf(x) == kInfinity) return x - x;
-    if (absOf(x) < 0x1p-12f) return x;  // x^3/6 is below half an ulp; keeps -0
+void sinCos(float x, float& sine, float& cosine) {
+    if (absOf(x) < 0x1p-12f) {  // x^3/6 and x^2/2 are below half an ulp; keeps the sign of -0
+        sine = x;
+        cosine = 1.0f;
+        return;
+    }
+    if (!(absOf(x) < kInfinity)) {
+        sine = cosine = x - x;  // NaN
+        return;
+    }
     int quadrant;
     const Pair r = reduceHalfPi(x, quadrant);
-    switch (quadrant) {
-        case 0:
-            return sinKernel(r);
-        case 1:
-            return cosKernel(r);
-        case 2:
-            return -sinKernel(r);
-        default:
-            return -cosKernel(r);
-    }
+    const uint32_t s = bitsOf(sinKernel(r));
+    const uint32_t c = bitsOf(cosKernel(r));
+    // Quadrant q turns (sin r, cos r) by q quarter turns: odd ones swap the two, and the signs follow.
+    // Chosen with masks rather than branches, which the bodies' angles would keep mispredicting.
+    const uint32_t swap = 0u - static_cast<uint32_t>(quadrant & 1);
+    const uint32_t sineSign = static_cast<uint32_t>(quadrant & 2) << 30;
+    const uint32_t cosineSign = static_cast<uint32_t>((quadrant + 1) & 2) << 30;
+    sine = fromBits(((s & ~swap) | (c & swap)) ^ sineSign);
+    cosine = fromBits(((c & ~swap) | (s & swap)) ^ cosineSign);
+}
+
+float sin(float x) {
+    float s, c;
+    sinCos(x, s, c);
+    return s;
 }
 
 float cos(float x) {
-    if (isNaN(x) || absOf(x) == kInfinity) return x - x;
-    int quadrant;
-    const Pair r = reduceHalfPi(x, quadrant);
-    switch (quadrant) {
-        case 0:
-            return cosKernel(r);
-        case 1:
-            return -sinKernel(r);
-        case 2:
-            return -cosKernel(r);
-        default:
-            return sinKernel(r);
-    }
+    float s, c;
+    sinCos(x, s, c);
+    return c;
 }
 
 float atan2(float y, float x) {
@@ -325,10 +328,6 @@ float exp(float x) {
     if (e > 127) return m * 2.0f * powerOfTwo(e - 1);
     if (e < -126) return (m * powerOfTwo(e + 64)) * 0x1p-64f;  // one rounding, into the subnormals
     return m * powerOfTwo(e);
-}
-
-float sqrt(float x) {
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
 }
 
 float floor(float x) {

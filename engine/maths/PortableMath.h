@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xmmintrin.h>
+
 /// Single-precision maths that give the same bits on every system we build for.
 ///
 /// Scope: the floating-point functions the simulation's state depends on, the game's own calls and
@@ -28,12 +30,17 @@ namespace PortableMath {
 float sin(float x);
 /// Cosine of `x` radians.
 float cos(float x);
+/// Both at once, as `sin(x)` and `cos(x)` give them, for about the price of one.
+void sinCos(float x, float& sine, float& cosine);
 /// The angle of the point (x, y) in radians, in [-pi, pi]: C's `atan2f`.
 float atan2(float y, float x);
 /// e to the power `x`.
 float exp(float x);
-/// The correctly rounded square root; NaN for a negative `x`.
-float sqrt(float x);
+/// The correctly rounded square root; NaN for a negative `x`. The IEEE operation itself (SSE's sqrtss),
+/// inline: Box2D takes many.
+inline float sqrt(float x) {
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+}
 /// The largest whole number not above `x`, keeping the sign of zero.
 float floor(float x);
 
