@@ -2,6 +2,7 @@
 // then checks what was read against the promises of ArmatureData. The reader never touches the disk;
 // image names are resolved against the file's folder and only checked for containment here.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "engine/armature/ArmatureData.h"
 #include "engine/armature/ArmatureFileReader.h"
+#include "engine/armature/TweenFunction.h"
 
 namespace {
 
@@ -37,8 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(armatures.empty(), "a refused file added armatures");
         return 0;
     }
+    auto inside = [](const std::string& path) {
+        return path.empty() || (path.front() != '/' && path.compare(0, 3, "../") != 0);
+    };
     for (const ArmatureData& armature : armatures) {
         check(armature.bones.size() <= static_cast<size_t>(ArmatureFileReader::kMaxBones), "too many bones");
+        check(armature.contentScale >= 0.01f && armature.contentScale <= 100.0f,
+              "a content scale out of bounds");
+        for (const AtlasRef& atlas : armature.atlases)
+            check(!atlas.plist.empty() && inside(atlas.plist) && inside(atlas.image),
+                  "an atlas left the resource folder");
         for (size_t i = 0; i < armature.bones.size(); ++i) {
             const BoneData& bone = armature.bones[i];
             check(bone.parent >= -1 && bone.parent < static_cast<int>(i), "a parent after its child");
@@ -62,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           "a key frame outside its movement");
                     check(f == 0 || bone.frames[f - 1].index <= bone.frames[f].index,
                           "key frames out of order");
+                    const FrameData& frame = bone.frames[f];
+                    check(frame.easing >= TweenEasing::CUSTOM && frame.easing <= TweenEasing::BOUNCE_IN_OUT,
+                          "an easing outside the known curves");
+                    for (float t : {0.0f, 0.3f, 0.5f, 1.0f})
+                        check(std::isfinite(TweenFunction::ease(frame.easing, t, frame.easingParams)),
+                              "an easing gives no number");
                 }
             }
         }
