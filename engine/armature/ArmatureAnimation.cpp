@@ -132,12 +132,12 @@ void ArmatureAnimation::update(float dt) {
         collectEvents(_eventsThrough, duration);
         if (_looping) {
             _currentFrame = std::fmod(_currentFrame, duration);
-            _pendingMovement.push_back(MovementEventType::LOOP_COMPLETE);
+            if (_movementEvent) _pendingMovement.push_back(MovementEventType::LOOP_COMPLETE);
             _eventsThrough = -1.0f;
         } else {
             _currentFrame = duration;
             _playing = false;
-            _pendingMovement.push_back(MovementEventType::COMPLETE);
+            if (_movementEvent) _pendingMovement.push_back(MovementEventType::COMPLETE);
             _eventsThrough = duration;
         }
     }
@@ -165,23 +165,28 @@ void ArmatureAnimation::collectEvents(float from, float to) {
     _eventsThrough = to;
 }
 
+// The queues move into scratch lists kept by the animation (no allocation in a steady frame): a callback
+// may play another movement, which clears the queues.
 void ArmatureAnimation::deliverEvents() {
+    if ((_pendingFrames.empty() && _pendingMovement.empty()) || _delivering) return;
+    _delivering = true;
     const unsigned serial = _playSerial;
-    // Copies: a callback may play another movement, which clears the queues.
-    const std::vector<PendingEvent> frames = _pendingFrames;
-    const std::vector<MovementEventType> movements = _pendingMovement;
-    const std::string movementName = _movementName;
+    _deliveringFrames.swap(_pendingFrames);
+    _deliveringMovement.swap(_pendingMovement);
     _pendingFrames.clear();
     _pendingMovement.clear();
-    for (const PendingEvent& event : frames) {
-        if (serial != _playSerial || !_frameEvent) return;
+    for (const PendingEvent& event : _deliveringFrames) {
+        if (serial != _playSerial || !_frameEvent) break;
         _frameEvent(_armature->getBoneAt(static_cast<size_t>(event.bone)), *event.name, event.origin,
                     event.current);
     }
-    for (MovementEventType type : movements) {
-        if (serial != _playSerial || !_movementEvent) return;
-        _movementEvent(_armature, type, movementName);
+    for (MovementEventType type : _deliveringMovement) {
+        if (serial != _playSerial || !_movementEvent) break;
+        _movementEvent(_armature, type, _movementName);
     }
+    _deliveringFrames.clear();
+    _deliveringMovement.clear();
+    _delivering = false;
 }
 
 void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) const {

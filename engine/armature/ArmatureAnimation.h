@@ -25,8 +25,9 @@ struct MovementData;
 /// Callbacks: a frame event is delivered once each time playback reaches (or passes, in a long step) its
 /// key frame, in frame order; the movement callback hears a movement start, each loop end and the end of
 /// a movement played once. Both run inside update() after the bones are posed; a callback may play
-/// another movement, which ends the delivery of that step's remaining events. Not covered: blending two
-/// movements at once.
+/// another movement, which ends the delivery of that step's remaining events, while events of an update
+/// that a callback itself runs are dropped. Nothing is queued while no callback is set. Not covered:
+/// blending two movements at once.
 class ArmatureAnimation : public Ref {
 public:
     enum class MovementEventType { START, COMPLETE, LOOP_COMPLETE };
@@ -101,6 +102,10 @@ private:
     /// Events of the current step, and the movement events (with their movement) to follow them.
     std::vector<PendingEvent> _pendingFrames;
     std::vector<MovementEventType> _pendingMovement;
+    /// What deliverEvents() is handing out; a callback that updates the armature delivers nothing more.
+    std::vector<PendingEvent> _deliveringFrames;
+    std::vector<MovementEventType> _deliveringMovement;
+    bool _delivering = false;
     /// Counts plays, so that delivery notices a callback that started another movement.
     unsigned _playSerial = 0;
     /// Frame events up to and including this frame have been queued (-1: none of the movement yet).
