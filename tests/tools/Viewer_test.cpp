@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/AtlasWriter.h"
+#include "tests/support/ResourceFolder.h"
 #include "tests/support/RunProgram.h"
 #include "tools/view/ViewOptions.h"
 
@@ -85,6 +87,26 @@ TEST(Viewer, ScreenshotsShowTheGamesOwnFiles) {
         SDL_FreeSurface(rgba);
         SDL_FreeSurface(image);
     }
+}
+
+TEST(Viewer, ShowsAndListsTheFramesOfATextureAtlas) {
+    testsupport::ResourceFolder folder("gh-view-atlas");
+    testsupport::AtlasFrameSpec flat, turned;
+    flat.name = "flat.png";
+    turned.name = "turned.png";
+    flat.width = turned.width = 30;
+    flat.height = turned.height = 20;
+    flat.paint = turned.paint = testsupport::solid(cocos2d::Color4B(255, 255, 255, 255));
+    turned.rotated = true;
+    ASSERT_TRUE(testsupport::writeAtlas(folder, "sheet.plist", "sheet.png", 2, {flat, turned}));
+    const std::string plist = testsupport::quoted(folder.path() + "/sheet.plist");
+    const ViewRun list = view(plist + " --list");
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("format 2, image sheet.png, 2 frames"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("turned.png  30 x 20 at 33,1 turned"), std::string::npos) << list.out;
+    const ViewRun shot =
+        view(plist + " --screenshot " + testsupport::quoted(scratch("atlas.png").u8string()) + " --frames 1");
+    EXPECT_EQ(shot.code, 0) << shot.err;
 }
 
 TEST(Viewer, WhatCannotBeShownGetsOneLineAndAFailure) {

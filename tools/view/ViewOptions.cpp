@@ -18,8 +18,9 @@ const char* ViewOptions::usage() {
     return "usage: glimmerhull-view FILE [--list] [--animation NAME] [--armature NAME]\n"
            "                        [--screenshot OUT.png] [--frames N] [--size WxH]\n"
            "                        [--background R,G,B] [--no-fit]\n"
-           "FILE is a particle file (.plist) or an armature file (.ExportJson, .json). Without\n"
-           "--screenshot the file plays in a window until it is closed (or for --frames N frames).\n";
+           "FILE is a particle file or a texture atlas (.plist), or an armature file (.ExportJson,\n"
+           ".json). Without --screenshot the file plays in a window until it is closed (or for\n"
+           "--frames N frames).\n";
 }
 
 bool ViewOptions::parse(int argc, char** argv, std::string* error) {

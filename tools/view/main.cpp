@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,9 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureAtlasReader.h"
 #include "tools/sim/Screenshot.h"
 #include "tools/view/ViewOptions.h"
 
@@ -163,6 +166,62 @@ void listParticles(const std::string& resource, ParticleSystemQuad* system) {
                 static_cast<double>(system->getDuration()));
 }
 
+/// Whether the property list at `resource` is a texture atlas (it has a "frames" dictionary).
+bool isAtlas(const std::string& resource) {
+    std::vector<unsigned char> bytes;
+    PropertyList plist;
+    if (!FileUtils::getInstance()->getContents(resource, &bytes) ||
+        !plist.parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), nullptr))
+        return false;
+    const PropertyList::Value* frames = plist.root().find("frames");
+    return frames && frames->isDict();
+}
+
+/// Every frame of the atlas as a sprite, in rows that fill the window; null after saying why. With
+/// `list`, prints the frames instead (and returns null).
+Node* makeAtlas(const std::string& resource, const Size& window, bool list, bool* listed) {
+    std::vector<unsigned char> bytes;
+    AtlasData atlas;
+    std::string error;
+    FileUtils::getInstance()->getContents(resource, &bytes);
+    if (!TextureAtlasReader::parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), resource,
+                                   &atlas, &error)) {
+        fail("texture atlas '" + resource + "': " + error);
+        return nullptr;
+    }
+    if (!SpriteFrameCache::getInstance()->addSpriteFramesWithFile(resource)) return nullptr;  // it said why
+    if (list) {
+        std::printf("texture atlas %s: format %d, image %s, %zu frames\n", resource.c_str(), atlas.format,
+                    atlas.imagePath.c_str(), atlas.frames.size());
+        for (const AtlasFrameData& f : atlas.frames)
+            std::printf("  %s  %g x %g at %g,%g%s, original %g x %g, offset %g,%g\n", f.name.c_str(),
+                        f.rect.size.width, f.rect.size.height, f.rect.origin.x, f.rect.origin.y,
+                        f.rotated ? " turned" : "", f.originalSize.width, f.originalSize.height, f.offset.x,
+                        f.offset.y);
+        *listed = true;
+        return nullptr;
+    }
+    // A grid of equal cells, as square as the window allows, each frame zoomed to fit its cell.
+    const size_t count = std::max<size_t>(1, atlas.frames.size());
+    const auto columns =
+        static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(count) * window.width / window.height)));
+    const size_t rows = (count + columns - 1) / columns;
+    const float cellW = window.width / static_cast<float>(columns),
+                cellH = window.height / static_cast<float>(rows);
+    Node* sheet = Node::create();
+    for (size_t i = 0; i < atlas.frames.size(); ++i) {
+        Sprite* sprite = Sprite::createWithSpriteFrame(
+            SpriteFrameCache::getInstance()->getSpriteFrame(resource, atlas.frames[i].name));
+        if (!sprite) continue;
+        const Size& size = sprite->getContentSize();
+        sprite->setScale(std::min(1.0f, 0.9f * std::min(cellW / size.width, cellH / size.height)));
+        sprite->setPosition(cellW * (static_cast<float>(i % columns) + 0.5f),
+                            window.height - cellH * (static_cast<float>(i / columns) + 0.5f));
+        sheet->addChild(sprite);
+    }
+    return sheet;
+}
+
 int run(const ViewOptions& options) {
     // The file's folder is the resource folder of the run: what the file names stays inside it.
     std::error_code ec;
@@ -173,8 +232,9 @@ int run(const ViewOptions& options) {
 
     const bool armatureFile = endsWith(resource, ".exportjson") || endsWith(resource, ".json");
     if (!armatureFile && !endsWith(resource, ".plist"))
-        return fail("'" + options.file +
-                    "' is neither a particle file (.plist) nor an armature file (.ExportJson)");
+        return fail(
+            "'" + options.file +
+            "' is neither a particle file or texture atlas (.plist) nor an armature file (.ExportJson)");
     if (options.list && armatureFile) {
         std::vector<ArmatureData> armatures;
         std::string error;
@@ -207,6 +267,10 @@ int run(const ViewOptions& options) {
     Node* shown = nullptr;
     if (armatureFile) {
         shown = makeArmature(options, resource, window);
+    } else if (isAtlas(resource)) {
+        bool listed = false;
+        shown = makeAtlas(resource, window, options.list, &listed);
+        if (listed) return 0;
     } else {
         ParticleSystemQuad* system = ParticleSystemQuad::create(resource);
         if (system && options.list) {
