@@ -3,12 +3,28 @@
 #include <cstdio>
 
 #include "app/GameResources.h"
+#include "app/HotKeys.h"
+#include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
 
 using namespace cocos2d;
+
+namespace {
+
+/// With no pad at the start nobody can play: one centred line over the level says why.
+void hintWhenNoPad(HelloWorld* layer) {
+    if (!layer->players.empty()) return;
+    LabelTTF* hint = LabelTTF::create("Connect game pads, then start the game again", "Helvetica", 28);
+    if (!hint) return;
+    hint->setPosition(Vec2(layer->winSize.width / 2, layer->winSize.height / 2));
+    hint->setAnchorPoint(Vec2(0.5f, 0.5f));
+    layer->addChild(hint, 1);
+}
+
+}  // namespace
 
 AppDelegate::~AppDelegate() = default;
 
@@ -25,6 +41,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director->setDisplayStats(true);
     director->setAnimationInterval(1.0 / 60);
+    HotKeys::applySaved();
 
     std::string failed;
     if (!GameResources::loadAll(&failed)) {
@@ -39,6 +56,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
     layer->addToScene(scene);
+    hintWhenNoPad(layer);
+    HotKeys::install(scene);
     director->runWithScene(scene);
     return true;
 }

@@ -3,7 +3,8 @@
 #include "engine/platform/Application.h"
 
 /// The game's application object: opens the window, turns the statistics overlay on, sets 60 frames per
-/// second and runs the one scene with the game layer.
+/// second and runs the one scene with the game layer; F11, Alt+Enter and M work throughout (HotKeys),
+/// and a start with no pad shows a line saying so.
 class AppDelegate : public cocos2d::Application {
 public:
     ~AppDelegate() override;

@@ -2,10 +2,13 @@
 
 #include "engine/armature/Armature.h"
 #include "engine/armature/ArmatureDataManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/particles/ParticleSystemQuad.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/textures/TextureCache.h"
+#include "game/SoundCues.h"
 #include "xinput/XInput.h"
 
 using namespace cocos2d;
@@ -40,10 +43,20 @@ bool loadAll(std::string* failed) {
         *failed = "font Helvetica";
         return false;
     }
+    // Sounds load only when there is sound to play, but a missing one is missing on every machine.
+    AudioEngine* audio = AudioEngine::getInstance();
+    for (int i = 0; i < SoundCues::kFileCount; ++i) {
+        const char* sound = SoundCues::kFiles[i];
+        if (!FileUtils::getInstance()->isFileExist(sound) || (audio->isOpen() && audio->preload(sound) < 0)) {
+            *failed = sound;
+            return false;
+        }
+    }
     return true;
 }
 
 void shutdown() {
+    AudioEngine::end();
     ArmatureDataManager::destroyInstance();
     XInputShutdown();
 }

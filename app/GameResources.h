@@ -9,11 +9,12 @@ namespace GameResources {
 /// The name of the game's folder in the user's data folder (settings, game records).
 constexpr const char* kUserFolder = "glimmerhull";
 
-/// Loads every image, the exhaust's particle file, the asteroid armature and the label font. False, with
+/// Loads every image, the exhaust's particle file, the asteroid armature, the label font and (with an open
+/// audio engine) the sounds. False, with
 /// the name of the first resource that failed in `failed`, when one does not load. Takes no random draws.
 bool loadAll(std::string* failed);
 
-/// Frees the process-wide resource managers at exit (after the Director is gone).
+/// Frees the process-wide resource managers and the audio engine at exit (after the Director is gone).
 void shutdown();
 
 }  // namespace GameResources

@@ -200,8 +200,12 @@ void HelloWorld::update(float dt) {
         for (Player* player : players)
             if (player->alive) ShipControls::placeMarkers(*this, *player);
     }
-    const Timed timed(FrameProfile::Labels);
-    updateLabels();
+    {
+        const Timed timed(FrameProfile::Labels);
+        updateLabels();
+    }
+    // Last, and only looking: what this frame did is heard.
+    soundCues.observe(*this);
 }
 
 void HelloWorld::spawnLooseParts() {

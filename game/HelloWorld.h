@@ -6,6 +6,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/Size.h"
 #include "game/PadState.h"
+#include "game/SoundCues.h"
 #include "layers/B2GameLayer.h"
 
 namespace cocos2d {
@@ -76,4 +77,6 @@ private:
 
     /// The text of the label being written, kept so that writing it allocates nothing.
     std::string labelText;
+    /// Plays what each frame update caused; changes nothing of the game.
+    SoundCues soundCues;
 };

@@ -13,7 +13,7 @@ class Touch;
 /// An input event handed to listeners by the EventDispatcher.
 class Event : public Ref {
 public:
-    enum class Type { TOUCH, MOUSE };
+    enum class Type { TOUCH, MOUSE, KEYBOARD };
 
     explicit Event(Type type) : _type(type) {}
     Type getType() const { return _type; }
@@ -70,6 +70,74 @@ private:
     int _button = -1;
     float _scrollX = 0.0f;
     float _scrollY = 0.0f;
+};
+
+/// A key going down or up. Held keys do not repeat. Only the keys named here are reported.
+class EventKeyboard : public Event {
+public:
+    enum class KeyCode {
+        KEY_NONE,
+        KEY_ESCAPE,
+        KEY_ENTER,
+        KEY_KP_ENTER,
+        KEY_SPACE,
+        KEY_LEFT_ALT,
+        KEY_RIGHT_ALT,
+        KEY_LEFT_CTRL,
+        KEY_RIGHT_CTRL,
+        KEY_LEFT_SHIFT,
+        KEY_RIGHT_SHIFT,
+        KEY_F1,
+        KEY_F2,
+        KEY_F3,
+        KEY_F4,
+        KEY_F5,
+        KEY_F6,
+        KEY_F7,
+        KEY_F8,
+        KEY_F9,
+        KEY_F10,
+        KEY_F11,
+        KEY_F12,
+        KEY_A,
+        KEY_B,
+        KEY_C,
+        KEY_D,
+        KEY_E,
+        KEY_F,
+        KEY_G,
+        KEY_H,
+        KEY_I,
+        KEY_J,
+        KEY_K,
+        KEY_L,
+        KEY_M,
+        KEY_N,
+        KEY_O,
+        KEY_P,
+        KEY_Q,
+        KEY_R,
+        KEY_S,
+        KEY_T,
+        KEY_U,
+        KEY_V,
+        KEY_W,
+        KEY_X,
+        KEY_Y,
+        KEY_Z,
+    };
+
+    EventKeyboard(KeyCode key, bool pressed, bool altDown)
+        : Event(Type::KEYBOARD), _key(key), _pressed(pressed), _altDown(altDown) {}
+    KeyCode getKeyCode() const { return _key; }
+    bool isPressed() const { return _pressed; }
+    /// Whether either Alt key was held when this key went down or up.
+    bool isAltDown() const { return _altDown; }
+
+private:
+    KeyCode _key;
+    bool _pressed;
+    bool _altDown;
 };
 
 }  // namespace cocos2d

@@ -19,6 +19,8 @@ bool listensTo(const EventListener* listener, const Event* event) {
             return listener->getType() == EventListener::Type::TOUCH_ALL_AT_ONCE;
         case Event::Type::MOUSE:
             return listener->getType() == EventListener::Type::MOUSE;
+        case Event::Type::KEYBOARD:
+            return listener->getType() == EventListener::Type::KEYBOARD;
     }
     return false;
 }

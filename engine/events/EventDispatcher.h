@@ -16,8 +16,8 @@ class Node;
 /// Scope: listeners with scene-graph priority belong to a node: they hear events only while that node
 /// is in the running scene, nodes drawn later (on top) first, and they are removed when the node is
 /// destroyed. A listener that stops the event's propagation ends the dispatch. Listeners added or
-/// removed during a dispatch take effect after it. Not covered: fixed priorities, custom events,
-/// keyboard and accelerometer.
+/// removed during a dispatch take effect after it. Not covered: fixed priorities, custom events and
+/// the accelerometer.
 class EventDispatcher : public Ref {
 public:
     EventDispatcher();

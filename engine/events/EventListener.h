@@ -10,7 +10,7 @@ class Node;
 /// Base of the listeners registered with the EventDispatcher.
 class EventListener : public Ref {
 public:
-    enum class Type { TOUCH_ALL_AT_ONCE, MOUSE };
+    enum class Type { TOUCH_ALL_AT_ONCE, MOUSE, KEYBOARD };
 
     Type getType() const { return _type; }
     void setEnabled(bool enabled) { _enabled = enabled; }

@@ -38,6 +38,13 @@ public:
     virtual void end() = 0;
     /// The drawable's size in pixels now.
     virtual Size getDrawableSize() = 0;
+    /// Covers the whole screen (desktop full screen: the screen keeps its mode) or returns to a window;
+    /// the logical size stays as it is. False when the view cannot.
+    virtual bool setFullScreen(bool fullScreen) {
+        (void)fullScreen;
+        return false;
+    }
+    virtual bool isFullScreen() const { return false; }
     /// Maps a window position in the window system's units (y down) to points (y up).
     Vec2 windowToPoints(float windowX, float windowY, const Size& windowSize) const;
     /// The viewport rectangle in pixels for a drawable of `drawable` pixels: scaled to fit, centred, and

@@ -58,6 +58,38 @@ int engineButton(Uint8 sdlButton) {
     }
 }
 
+EventKeyboard::KeyCode engineKey(SDL_Keycode key) {
+    using Key = EventKeyboard::KeyCode;
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::KEY_A) + (key - SDLK_a));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::KEY_F1) + (key - SDLK_F1));
+    switch (key) {
+        case SDLK_ESCAPE:
+            return Key::KEY_ESCAPE;
+        case SDLK_RETURN:
+            return Key::KEY_ENTER;
+        case SDLK_KP_ENTER:
+            return Key::KEY_KP_ENTER;
+        case SDLK_SPACE:
+            return Key::KEY_SPACE;
+        case SDLK_LALT:
+            return Key::KEY_LEFT_ALT;
+        case SDLK_RALT:
+            return Key::KEY_RIGHT_ALT;
+        case SDLK_LCTRL:
+            return Key::KEY_LEFT_CTRL;
+        case SDLK_RCTRL:
+            return Key::KEY_RIGHT_CTRL;
+        case SDLK_LSHIFT:
+            return Key::KEY_LEFT_SHIFT;
+        case SDLK_RSHIFT:
+            return Key::KEY_RIGHT_SHIFT;
+        default:
+            return Key::KEY_NONE;
+    }
+}
+
 void dispatch(Event* event) {
     if (Director* director = Director::peekInstance()) director->getEventDispatcher()->dispatchEvent(event);
 }
@@ -158,6 +190,21 @@ Size GLViewImpl::getWindowSize() const {
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 
+bool GLViewImpl::setFullScreen(bool fullScreen) {
+    if (!_window) return false;
+    if (SDL_SetWindowFullscreen(_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "GLViewImpl: cannot %s full screen: %s\n", fullScreen ? "go" : "leave",
+                     SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool GLViewImpl::isFullScreen() const {
+    return _window &&
+           (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void GLViewImpl::beginFrame() {
     if (!_context) return;
     SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context));
@@ -254,9 +301,19 @@ void GLViewImpl::handleEvent(const SDL_Event& event) {
         case SDL_FINGERUP:
             handleFinger(event);
             break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            // Keys reach the window with the keyboard focus (0: none in particular, as from a test).
+            if (event.key.repeat || (event.key.windowID != 0 && event.key.windowID != ownID)) break;
+            const EventKeyboard::KeyCode key = engineKey(event.key.keysym.sym);
+            if (key == EventKeyboard::KeyCode::KEY_NONE) break;
+            EventKeyboard keyboard(key, event.type == SDL_KEYDOWN, (event.key.keysym.mod & KMOD_ALT) != 0);
+            dispatch(&keyboard);
+            break;
+        }
         default:
             // Game controller and joystick events belong to the pad layer, which reads the
-            // controllers itself; keyboard and the rest are not used.
+            // controllers itself; the rest are not used.
             break;
     }
 }

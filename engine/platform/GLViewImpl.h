@@ -15,8 +15,9 @@ class Touch;
 ///
 /// Scope: one window with its context; vsync where the display offers it; under SDL's offscreen video
 /// driver, a real context with no window on screen. Mouse and touch events are mapped into points and
-/// dispatched. Window close, minimise and restore are recorded for the Application. Not covered:
-/// full screen, several windows, keyboard input.
+/// dispatched, and so are the keys EventKeyboard names (no repeats). Window close, minimise and restore
+/// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size.
+/// Not covered: several windows, text input, changing the screen's mode.
 class GLViewImpl : public GLView {
 public:
     /// Null, with one line on standard error, when the window or its context cannot be made.
@@ -31,6 +32,8 @@ public:
     bool isMinimized() override { return _minimized; }
     void end() override;
     Size getDrawableSize() override;
+    bool setFullScreen(bool fullScreen) override;
+    bool isFullScreen() const override;
 
     SDL_Window* getWindow() const { return _window; }
 

@@ -32,7 +32,7 @@ const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
            "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
-           "                       [--random-pads SEED [--faults]]\n";
+           "                       [--random-pads SEED [--faults]] [--wav FILE]\n";
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -67,6 +67,8 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             if (!value(&traceFile)) return false;
         } else if (option == "--screenshot") {
             if (!value(&screenshotFile)) return false;
+        } else if (option == "--wav") {
+            if (!value(&wavFile)) return false;
         } else if (option == "--no-render") {
             noRender = true;
         } else if (option == "--random-pads") {

@@ -21,6 +21,7 @@
 #include "tools/sim/RandomWindow.h"
 #include "tools/sim/Screenshot.h"
 #include "tools/sim/SimOptions.h"
+#include "tools/sim/SoundTrack.h"
 #include "xinput/PadScript.h"
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
@@ -79,6 +80,10 @@ int run(const SimOptions& options) {
     if (!trace.open(options.traceFile)) return fail("cannot write " + options.traceFile);
     if (!dump.open(options.dumpFile)) return fail("cannot write " + options.dumpFile);
 
+    // The sound of the run, from a null audio output: nothing is heard. Without --wav there is no sound.
+    SoundTrack sound;
+    if (!options.wavFile.empty() && !sound.open(options.wavFile)) return fail(sound.error());
+
     AppDelegate app;
     if (!app.launch()) return 1;  // the launch has said why
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
@@ -110,7 +115,9 @@ int run(const SimOptions& options) {
         // SDL queues window events whether or not anyone reads them: read them, as the game's loop does
         // before each frame (a minimised or hidden window stops the frames until it is back).
         app.handleWindowEvents();
-        director->runFrame(pads.frameTime(options.dt), render);
+        const float dt = pads.frameTime(options.dt);
+        director->runFrame(dt, render);
+        if (!options.wavFile.empty() && !sound.addFrame(dt)) return fail(sound.error());
         if (options.stats) stats.add(cocos2d::FrameProfile::current());
         if (options.statsEvery) {
             interval.add(cocos2d::FrameProfile::current());
@@ -135,6 +142,7 @@ int run(const SimOptions& options) {
     }
     if (options.stats) std::fputs(stats.report().c_str(), statsOut);
     if (!trace.finish() || !dump.finish()) return fail("cannot write the trace or the dump");
+    if (!options.wavFile.empty() && !sound.close()) return fail(sound.error());
     return 0;
 }
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace cocos2d {
+
+/// Sound effects through SDL2_mixer.
+///
+/// Scope: one output, opened once: the system's audio device, or a null device whose mix the caller
+/// pulls into memory (for a recording of a run's sound, and for tests); effects loaded from resource
+/// files (WAV or OGG) and kept until end(); a voice is one effect played once or looping on one channel
+/// of a voice group, with a volume 0..1 and a pan -1 (left) .. 1 (right) that can change while it plays;
+/// stopping a voice; muting everything. A group holds a fixed number of channels and a play that finds
+/// all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
+/// audio device every call is silent and harmless. Not covered: music streaming, pitch changes (a pitch
+/// is a file of its own), 3-D positions, recording from a microphone.
+class AudioEngine {
+public:
+    /// Where the mix goes.
+    enum class Output {
+        /// The system's default audio device, mixed by SDL_mixer on its own thread.
+        Device,
+        /// No device: nothing is heard, and mixNull() hands the mix over frame by frame.
+        Null,
+    };
+
+    static AudioEngine* getInstance();
+    /// Stops every voice, frees the effects and closes the output; the next getInstance() starts afresh.
+    static void end();
+
+    /// Opens `output` at kSampleRate, 16-bit stereo. False, quietly, when there is no audio device (a
+    /// headless machine): the engine then stays silent. Opening twice keeps the first output.
+    bool open(Output output);
+    bool isOpen() const { return _open; }
+    Output output() const { return _output; }
+
+    /// Loads the resource `file` once and returns its sound id; the same id for the same name later.
+    /// -1 when nothing is open (quietly) or the file does not load (one line naming it).
+    int preload(const std::string& file);
+    /// A group of `channels` voices named `name`; returns its id, the same id for the same name later
+    /// (its size as first given), or -1 when nothing is open.
+    int addGroup(const std::string& name, int channels);
+    /// Starts `sound` on a free channel of `group`; returns the voice (its channel), or -1 when the
+    /// group is busy, the ids are unknown or nothing is open. Allocates nothing.
+    int play(int sound, int group, float volume, float pan, bool loop = false);
+    void setVolume(int voice, float volume);
+    void setPan(int voice, float pan);
+    /// Stops the voice at once; a stopped voice's channel is free for the next play.
+    void stop(int voice);
+    bool isPlaying(int voice) const;
+    /// Silences (or restores) the whole output; voices go on playing unheard.
+    void setMuted(bool muted);
+    bool isMuted() const { return _muted; }
+
+    /// The null output only: mixes the next `frames` sample frames (kSampleRate per second) of what
+    /// plays and appends them to `out`, interleaved left/right. The voices advance by as much. The mix
+    /// follows SDL_mixer's own rules: the channel volume, the pan as a gain per side, the master volume
+    /// and clipping to 16 bits.
+    void mixNull(int frames, std::vector<int16_t>* out);
+
+    static constexpr int kSampleRate = 44100;
+    static constexpr int kChannels = 2;
+
+private:
+    AudioEngine() = default;
+    ~AudioEngine();
+
+    struct Group {
+        std::string name;
+        int first;
+        int count;
+    };
+    /// What the null output knows of each channel; the device keeps its own.
+    struct Voice {
+        Mix_Chunk* chunk = nullptr;
+        uint32_t position = 0;  ///< in samples of the chunk (left and right count apart)
+        bool loop = false;
+        int volume = 128;  ///< 0..128
+        int left = 255;    ///< 0..255
+        int right = 255;   ///< 0..255
+    };
+
+    bool channelBusy(int channel) const;
+
+    bool _open = false;
+    Output _output = Output::Device;
+    bool _muted = false;
+    std::vector<std::string> _names;
+    std::vector<Mix_Chunk*> _chunks;
+    std::vector<Group> _groups;
+    std::vector<Voice> _voices;
+    int _channels = 0;
+};
+
+}  // namespace cocos2d

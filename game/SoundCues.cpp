@@ -1,0 +1,172 @@
+#include "game/SoundCues.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/particles/ParticleSystemQuad.h"
+#include "game/HelloWorld.h"
+#include "game/Player.h"
+#include "objects/DestructiblePObject.h"
+#include "objects/Engine.h"
+
+using cocos2d::AudioEngine;
+
+namespace {
+
+// Loudness of each kind, 0..1.
+constexpr float kMooVolume = 0.8f;
+constexpr float kCrunchVolume = 0.55f;
+constexpr float kHeartVolume = 1.0f;
+constexpr float kClunkVolume = 0.6f;
+constexpr float kChimeVolume = 0.7f;
+constexpr float kTickVolume = 0.6f;
+/// The rumble of one engine, and what each further engine of the ship adds, up to the most.
+constexpr float kRumbleVolume = 0.3f;
+constexpr float kRumbleStep = 0.12f;
+constexpr float kRumbleMost = 0.8f;
+
+bool isHeart(const DestructiblePObject* part) {
+    return part->owner != -1 && part->gridX == Player::kHeartX && part->gridY == Player::kHeartY;
+}
+
+bool contains(const std::vector<uint64_t>& sorted, uint64_t id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+
+/// The ids of a ring's members, sorted, into `out` (its storage kept).
+void idsOf(IBSRing<1>& ring, std::vector<uint64_t>& out) {
+    out.clear();
+    forEachInRing(ring, DestructiblePObject::fromStateLink,
+                  [&](DestructiblePObject* o) { out.push_back(o->id); });
+    std::sort(out.begin(), out.end());
+}
+
+}  // namespace
+
+const char* const SoundCues::kFiles[] = {
+    "sounds/moo.wav",         "sounds/crunch.wav",  "sounds/crunch_heart.wav", "sounds/clunk.wav",
+    "sounds/engine_loop.wav", "sounds/chime.wav",   "sounds/tick_01.wav",      "sounds/tick_02.wav",
+    "sounds/tick_03.wav",     "sounds/tick_04.wav", "sounds/tick_05.wav",      "sounds/tick_06.wav",
+    "sounds/tick_07.wav",     "sounds/tick_08.wav", "sounds/tick_09.wav",      "sounds/tick_10.wav",
+    "sounds/tick_11.wav",
+};
+const int SoundCues::kFileCount = static_cast<int>(sizeof kFiles / sizeof kFiles[0]);
+
+SoundCues::SoundCues() {
+    AudioEngine* audio = AudioEngine::getInstance();
+    moo_ = audio->preload(kFiles[0]);
+    crunch_ = audio->preload(kFiles[1]);
+    heartCrunch_ = audio->preload(kFiles[2]);
+    clunk_ = audio->preload(kFiles[3]);
+    engineLoop_ = audio->preload(kFiles[4]);
+    chime_ = audio->preload(kFiles[5]);
+    for (int i = 0; i < kTicks; ++i)
+        ticks_[i] = audio->preload(kFiles[6 + i]);
+    cowVoices_ = audio->addGroup("cows", 3);
+    crunchVoices_ = audio->addGroup("crunches", 4);
+    heartVoices_ = audio->addGroup("hearts", 2);
+    clunkVoices_ = audio->addGroup("clunks", 3);
+    chimeVoices_ = audio->addGroup("chimes", 2);
+    tickVoices_ = audio->addGroup("ticks", 2);
+    engineVoices_ = audio->addGroup("engines", 4);  // one rumble per ship
+    // Room for every object at once, so that the frames never allocate.
+    queued_.reserve(512);
+    loose_.reserve(512);
+    scratch_.reserve(512);
+}
+
+SoundCues::~SoundCues() {
+    for (int& voice : rumble_) {
+        AudioEngine::getInstance()->stop(voice);
+        voice = -1;
+    }
+}
+
+float SoundCues::panAt(const HelloWorld& layer, float xMetres) const {
+    const float width = layer.winSize.width > 0.0f ? layer.winSize.width : 1.0f;
+    return std::clamp(2.0f * (xMetres / kMetresPerPoint) / width - 1.0f, -1.0f, 1.0f);
+}
+
+void SoundCues::observe(HelloWorld& layer) {
+    AudioEngine* audio = AudioEngine::getInstance();
+
+    // Cows fired: the newest stand last in the ring of cows, in firing order.
+    uint64_t newest = lastCow_;
+    for (IBSRingItem<1>* link = layer.cows.prev; link != layer.cows.head(); link = link->prev) {
+        DestructiblePObject* cow = DestructiblePObject::fromFiringLink(link);
+        if (cow->id <= lastCow_) break;
+        newest = std::max(newest, cow->id);
+        audio->play(moo_, cowVoices_, kMooVolume, panAt(layer, cow->body->GetPosition().x));
+    }
+    lastCow_ = newest;
+
+    // Parts put into the destruction queue since the last frame (cows leave without a sound).
+    idsOf(layer.destructionQueue, scratch_);
+    forEachInRing(layer.destructionQueue, DestructiblePObject::fromStateLink, [&](DestructiblePObject* o) {
+        if (o->mainVisIndex < 0 || contains(queued_, o->id)) return;
+        const float pan = panAt(layer, o->body->GetPosition().x);
+        if (isHeart(o))
+            audio->play(heartCrunch_, heartVoices_, kHeartVolume, pan);
+        else
+            audio->play(crunch_, crunchVoices_, kCrunchVolume, pan);
+    });
+    queued_.swap(scratch_);
+
+    for (Player* player : layer.players) {
+        const int i = player->index;
+        if (player->alive && !alive_[i]) {
+            if (DestructiblePObject* heart = player->partAt(Player::kHeartX, Player::kHeartY))
+                audio->play(chime_, chimeVoices_, kChimeVolume, panAt(layer, heart->body->GetPosition().x));
+        }
+        alive_[i] = player->alive;
+
+        // Ticks for every ten held frames passed since the last frame; the blast is the heart's crunch.
+        const int before = selfDestruct_[i], now = player->selfDestructCounter;
+        if (now > before) {
+            const DestructiblePObject* heart = player->partAt(Player::kHeartX, Player::kHeartY);
+            const float pan = heart ? panAt(layer, heart->body->GetPosition().x) : 0.0f;
+            for (int step = before / kTickFrames + 1; step <= now / kTickFrames && step <= kTicks; ++step)
+                audio->play(ticks_[step - 1], tickVoices_, kTickVolume, pan);
+        }
+        selfDestruct_[i] = now;
+
+        // Docked parts were loose after the last frame and sit in the grid now; firing engines rumble.
+        int firing = 0;
+        float firingX = 0.0f;
+        if (player->alive) {
+            const Player::Box& used = player->used;
+            for (int x = used.minX; x <= used.maxX; ++x) {
+                for (int y = used.minY; y <= used.maxY; ++y) {
+                    DestructiblePObject* part = player->grid[x][y];
+                    if (!part) continue;
+                    const float partX = part->body->GetPosition().x;
+                    if (contains(loose_, part->id))
+                        audio->play(clunk_, clunkVoices_, kClunkVolume, panAt(layer, partX));
+                    if (!part->isActivePart()) continue;
+                    const auto* engine = dynamic_cast<const Engine*>(part);
+                    if (engine && engine->exhaust && engine->exhaust->getEmissionRate() > 0.0f) {
+                        ++firing;
+                        firingX += partX;
+                    }
+                }
+            }
+        }
+        int& rumble = rumble_[i];
+        if (firing == 0) {
+            audio->stop(rumble);
+            rumble = -1;
+            continue;
+        }
+        const float volume =
+            std::min(kRumbleMost, kRumbleVolume + kRumbleStep * static_cast<float>(firing - 1));
+        const float pan = panAt(layer, firingX / static_cast<float>(firing));
+        if (rumble >= 0 && audio->isPlaying(rumble)) {
+            audio->setVolume(rumble, volume);
+            audio->setPan(rumble, pan);
+        } else {
+            rumble = audio->play(engineLoop_, engineVoices_, volume, pan, true);
+        }
+    }
+    idsOf(layer.looseParts, loose_);
+}

@@ -1,0 +1,173 @@
+// The sound of a run: a scripted shot puts the moo into the frames after the shot, panned towards the
+// shooter, and pressing M gives silence; the simulator's --wav refuses a file it cannot write.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/platform/Application.h"
+#include "fixtures/GameTest.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cocos2d::AudioEngine;
+
+/// Sample frames of sound per frame update at 60 frames a second.
+constexpr size_t kPerFrame = AudioEngine::kSampleRate / 60;
+
+// Two ships as in every two-pad game; at frame 306 player 2 moves the cursor to the cannon right of its
+// heart, picks it at 307 and puts it into group B at 308, holding B, so that it fires at frame 309.
+const char* const kShot =
+    "0 0 connect\n0 1 connect\n306 1 +RIGHT\n307 1 -RIGHT +LB\n308 1 -LB +B\n310 1 -B\n";
+// The same without B: the cannon is picked and dropped, nothing fires.
+const char* const kNoShot = "0 0 connect\n0 1 connect\n306 1 +RIGHT\n307 1 -RIGHT +LB\n308 1 -LB\n";
+constexpr int kShotFrame = 309;
+constexpr int kFrames = 360;
+
+/// The interleaved samples of a 16-bit stereo WAV file at kSampleRate, read through SDL.
+std::vector<int16_t> readWav(const fs::path& path) {
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.u8string().c_str(), &spec, &data, &length)) {
+        ADD_FAILURE() << path << ": " << SDL_GetError();
+        return {};
+    }
+    EXPECT_EQ(spec.freq, AudioEngine::kSampleRate);
+    EXPECT_EQ(spec.channels, 2);
+    EXPECT_EQ(spec.format, AUDIO_S16LSB);
+    std::vector<int16_t> samples(reinterpret_cast<int16_t*>(data),
+                                 reinterpret_cast<int16_t*>(data) + length / 2);
+    SDL_FreeWAV(data);
+    return samples;
+}
+
+class SoundTrack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::u8path(testsupport::makeTempFolder("glimmerhull-sound"));
+        ASSERT_FALSE(folder_.empty());
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    /// Runs the simulator on `pads` with --wav and returns the samples; `err` gets its standard error.
+    std::vector<int16_t> simulate(const std::string& name, const std::string& pads,
+                                  std::string* err = nullptr) {
+        const fs::path script = folder_ / (name + ".pads"), wav = folder_ / (name + ".wav"),
+                       errFile = folder_ / (name + ".err");
+        std::ofstream(script) << pads;
+        const std::string args = "--pads " + testsupport::quoted(script.u8string()) + " --frames " +
+                                 std::to_string(kFrames) + " --no-render --wav " +
+                                 testsupport::quoted(wav.u8string());
+        const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args, "",
+                                                 errFile.u8string());
+        EXPECT_EQ(code, 0) << args;
+        if (err) *err = std::string(std::istreambuf_iterator<char>(std::ifstream(errFile).rdbuf()), {});
+        return readWav(wav);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(SoundTrack, AScriptedShotMoosInTheFramesAfterItPannedTowardsTheShooter) {
+    const std::vector<int16_t> shot = simulate("shot", kShot);
+    const std::vector<int16_t> quiet = simulate("quiet", kNoShot);
+    ASSERT_EQ(shot.size(), kFrames * kPerFrame * 2);
+    ASSERT_EQ(quiet.size(), shot.size());
+    // Both games sound alike (the ships' chimes) until the shot; the moo is all that differs after it.
+    size_t first = shot.size(), last = 0;
+    double left = 0.0, right = 0.0;
+    for (size_t i = 0; i < shot.size(); ++i) {
+        const int difference = shot[i] - quiet[i];
+        if (difference == 0) continue;
+        first = std::min(first, i / 2);
+        last = std::max(last, i / 2);
+        (i % 2 ? right : left) += std::abs(difference);
+    }
+    const size_t shotStart = (kShotFrame - 1) * kPerFrame;
+    EXPECT_GE(first, shotStart) << "nothing sounds before the frame that fires";
+    EXPECT_LT(first, shotStart + 32) << "the moo starts with the shot's frame";
+    const size_t mooLength = static_cast<size_t>(0.75 * AudioEngine::kSampleRate);
+    EXPECT_GT(last, shotStart + mooLength * 9 / 10) << "the whole moo is there";
+    EXPECT_LT(last, shotStart + mooLength) << "and nothing after it";
+    // The ship spawned in the window's lower-left square: the moo comes from the left.
+    EXPECT_GT(left, 2.0 * right);
+
+    // The sound is silence before the first ship: nothing happens in the first 300 frames.
+    for (size_t i = 0; i < 299 * kPerFrame * 2; ++i)
+        ASSERT_EQ(shot[i], 0) << "sample frame " << i / 2;
+}
+
+TEST_F(SoundTrack, AFileThatCannotBeWrittenIsNamed) {
+    const fs::path wav = folder_ / "no-such-folder" / "out.wav";
+    const fs::path err = folder_ / "err.txt";
+    const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM,
+                                             "--frames 1 --wav " + testsupport::quoted(wav.u8string()), "",
+                                             err.u8string());
+    EXPECT_NE(code, 0);
+    const std::string message(std::istreambuf_iterator<char>(std::ifstream(err).rdbuf()), {});
+    EXPECT_NE(message.find(wav.u8string()), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+/// The game in this process with the audio engine's null output, its sound pulled after every frame.
+class MutedGame : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(AudioEngine::getInstance()->open(AudioEngine::Output::Null));
+    }
+    /// Runs to frame kFrames and returns the loudest sample heard.
+    int loudestUntilTheEnd() {
+        std::vector<int16_t> samples;
+        samples.reserve(kPerFrame * 2);
+        int loudest = 0;
+        while (frame() < kFrames) {
+            step();
+            samples.clear();
+            AudioEngine::getInstance()->mixNull(static_cast<int>(kPerFrame), &samples);
+            for (int16_t s : samples)
+                loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        }
+        return loudest;
+    }
+    void pressM() {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event key = {};
+            key.type = type;
+            key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            key.key.keysym.sym = SDLK_m;
+            key.key.keysym.scancode = SDL_SCANCODE_M;
+            SDL_PushEvent(&key);
+        }
+        cocos2d::Application::getInstance()->handleWindowEvents();
+    }
+};
+
+TEST_F(MutedGame, PressingMSilencesTheGame) {
+    launch(kShot);
+    step(kShotFrame - 2);
+    pressM();
+    EXPECT_TRUE(AudioEngine::getInstance()->isMuted());
+    EXPECT_EQ(loudestUntilTheEnd(), 0) << "the shot's moo is not heard";
+}
+
+TEST_F(MutedGame, PressingMAgainBringsTheSoundBack) {
+    launch(kShot);
+    pressM();
+    pressM();
+    EXPECT_FALSE(AudioEngine::getInstance()->isMuted());
+    EXPECT_GT(loudestUntilTheEnd(), 1000) << "the chimes and the moo are heard";
+}
+
+}  // namespace
