@@ -77,7 +77,8 @@ bool readAtlasFrames(const std::string& file, const std::vector<AtlasRef>& atlas
 // Each display is the frame of its name in the first of the file's atlases that has one, else the image
 // file of its name. With a view, the atlases and images are loaded now, so that a broken one is found
 // before any armature of the file is offered.
-bool ArmatureDataManager::resolveDisplays(const std::string& file, std::vector<ArmatureData>* armatures) {
+bool ArmatureDataManager::resolveDisplays(const std::string& file,
+                                          std::vector<ArmatureData>* armatures) const {
     if (armatures->empty()) return true;
     const std::vector<AtlasRef>& atlases = armatures->front().atlases;
     std::vector<std::unordered_set<std::string>> frameNames;
@@ -105,10 +106,12 @@ bool ArmatureDataManager::resolveDisplays(const std::string& file, std::vector<A
                 std::fprintf(
                     stderr,
                     "armature file '%s': display '%s' of bone '%s' is in none of its texture atlases "
-                    "and there is no image file '%s'\n",
+                    "and there is no image file '%s'%s\n",
                     FileUtils::printable(file).c_str(), FileUtils::printable(display.name).c_str(),
-                    FileUtils::printable(bone.name).c_str(), FileUtils::printable(display.imagePath).c_str());
-                return false;
+                    FileUtils::printable(bone.name).c_str(), FileUtils::printable(display.imagePath).c_str(),
+                    _missingDisplaysAllowed ? ": it shows nothing" : "");
+                if (!_missingDisplaysAllowed) return false;
+                display.imagePath.clear();  // an empty slot, so the display indices still match
             }
     return true;
 }

@@ -29,6 +29,10 @@ public:
 
     /// Parses `configFilePath` (a resource path); false when it cannot be read or parsed.
     bool addArmatureFileInfo(const std::string& configFilePath);
+    /// Lets files whose displays are in no atlas and have no image file load all the same, each such
+    /// display showing nothing, with one line on standard error for each (off by default: such a file
+    /// is refused). For tools that show what they can of a file, such as an asset viewer.
+    void setMissingDisplaysAllowed(bool allowed) { _missingDisplaysAllowed = allowed; }
     /// The armature called `name`, or null.
     const ArmatureData* getArmatureData(const std::string& name) const;
     /// The armature called `name` with shared ownership (what an Armature keeps), or null.
@@ -37,9 +41,10 @@ public:
 private:
     ArmatureDataManager();
     /// Sets each display's atlas or checks its image file; false (reported) when one cannot be shown.
-    static bool resolveDisplays(const std::string& file, std::vector<ArmatureData>* armatures);
+    bool resolveDisplays(const std::string& file, std::vector<ArmatureData>* armatures) const;
     ~ArmatureDataManager();
 
+    bool _missingDisplaysAllowed = false;
     std::set<std::string> _loadedFiles;
     std::map<std::string, std::shared_ptr<ArmatureData>> _armatures;
 };

@@ -17,7 +17,7 @@ bool wholeNumber(const char* text, long low, long high, long* out) {
 const char* ViewOptions::usage() {
     return "usage: glimmerhull-view FILE [--list] [--animation NAME] [--armature NAME]\n"
            "                        [--screenshot OUT.png] [--frames N] [--size WxH]\n"
-           "                        [--background R,G,B] [--no-fit]\n"
+           "                        [--background R,G,B] [--no-fit] [--allow-missing]\n"
            "FILE is a particle file or a texture atlas (.plist), or an armature file (.ExportJson,\n"
            ".json). Without --screenshot the file plays in a window until it is closed (or for\n"
            "--frames N frames).\n";
@@ -38,6 +38,8 @@ bool ViewOptions::parse(int argc, char** argv, std::string* error) {
             list = true;
         } else if (arg == "--no-fit") {
             fit = false;
+        } else if (arg == "--allow-missing") {
+            allowMissing = true;
         } else if (arg == "--animation" || arg == "--armature" || arg == "--screenshot") {
             if (!(v = value(&i, arg.c_str()))) return false;
             if (!*v) {

@@ -20,8 +20,10 @@ struct ViewOptions {
     int height = 640;
     /// The colour behind the asset.
     unsigned char background[3] = {40, 40, 48};
-    /// Zoom the armature so that its first pose fills most of the window.
+    /// Zoom the armature so that its poses fill most of the window.
     bool fit = true;
+    /// Show an armature whose displays are in no atlas and have no image file, those displays empty.
+    bool allowMissing = false;
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);

@@ -108,6 +108,7 @@ Node* makeArmature(const ViewOptions& options, const std::string& resource, cons
         fail(error);
         return nullptr;
     }
+    ArmatureDataManager::getInstance()->setMissingDisplaysAllowed(options.allowMissing);
     if (!ArmatureDataManager::getInstance()->addArmatureFileInfo(resource)) return nullptr;  // it said why
     const ArmatureData* chosen = &armatures.front();
     if (!options.armature.empty()) {

@@ -124,6 +124,19 @@ TEST_F(FeatureTest, AFileWhoseDisplayIsNowhereIsRefusedWithOneLine) {
     }
     EXPECT_EQ(ArmatureDataManager::getInstance()->getArmatureData("g"), nullptr);
     EXPECT_EQ(ArmatureDataManager::getInstance()->getArmatureData("h"), nullptr);
+
+    // A tool that shows what it can: the missing display is an empty slot, said in one line.
+    ArmatureDataManager::getInstance()->setMissingDisplaysAllowed(true);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ArmatureDataManager::getInstance()->addArmatureFileInfo("gone/a.ExportJson"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("out.png"), std::string::npos) << err;
+    EXPECT_NE(err.find("it shows nothing"), std::string::npos) << err;
+    Armature* shown = Armature::create("g");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getBone("b")->getDisplayCount(), 2u);
+    EXPECT_NE(shown->getBone("b")->getDisplay(0), nullptr);
+    EXPECT_EQ(shown->getBone("b")->getDisplay(1), nullptr);
 }
 
 TEST_F(FeatureTest, SkewsWrittenAsTheExportToolsWriteARotationTurnWithoutShearing) {

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// Files that cannot load, with the fragment their one line must hold: both name images their
-/// repositories keep elsewhere.
+/// repositories keep elsewhere. The armature still plays with those displays empty when a tool allows it.
 const std::vector<std::pair<std::string, std::string>> kRefused = {
     {"ButterFly.plist", "butterfly.png"},
     {"AnimationOxType.ExportJson", "is in none of its texture atlases"},
@@ -135,9 +135,16 @@ TEST_F(RealFilesTest, EveryArmatureLoadsAndEachMovementPlaysAndDraws) {
             EXPECT_FALSE(added);
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
             EXPECT_NE(err.find(*refused), std::string::npos) << err;
-            continue;
+            // A viewer may show the rest of it, the missing displays empty.
+            ArmatureDataManager::getInstance()->setMissingDisplaysAllowed(true);
+            testing::internal::CaptureStderr();
+            const bool shown = ArmatureDataManager::getInstance()->addArmatureFileInfo(resource);
+            testing::internal::GetCapturedStderr();
+            ArmatureDataManager::getInstance()->setMissingDisplaysAllowed(false);
+            ASSERT_TRUE(shown);
+        } else {
+            ASSERT_TRUE(added) << err;
         }
-        ASSERT_TRUE(added) << err;
         // The armature is named after the file in every real export.
         Armature* armature = Armature::create(file.stem().string());
         ASSERT_NE(armature, nullptr);
