@@ -9,6 +9,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
+#include "game/NetGame.h"
 
 using namespace cocos2d;
 
@@ -50,6 +51,13 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
 
     Scene* scene = Scene::create();
+    if (netGame_) {
+        netGame_->attach(scene);
+        director->setFrameGate(netGame_);
+        HotKeys::install(scene);
+        director->runWithScene(scene);
+        return true;
+    }
     HelloWorld* layer = HelloWorld::create();
     if (!layer) {
         std::fprintf(stderr, "glimmerhull: cannot start: the game layer could not be set up\n");

@@ -21,6 +21,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
         // message one line.
         const std::string shown = "'" + cocos2d::FileUtils::printable(arg) + "'";
         Action asked;
+        std::string error;
+        const NetPlayArgs::Taken taken = result.net.take(args, &i, &error);
+        if (taken == NetPlayArgs::Taken::Bad) return answer(Action::Refuse, ": " + error);
+        if (taken == NetPlayArgs::Taken::Yes) {
+            if (result.action != Action::Play)
+                return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
+            continue;
+        }
         if (arg == "--version") {
             asked = Action::ShowVersion;
         } else if (arg == "--help") {
@@ -30,17 +38,22 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
         } else {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
-        if (result.action != Action::Play)
+        if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
+            result.net.nameGiven)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }
+    std::string error;
+    if (!result.net.check(&error)) return answer(Action::Refuse, ": " + error);
     switch (result.action) {
         case Action::ShowVersion:
             return answer(Action::ShowVersion, " " GLIMMERHULL_VERSION);
         case Action::ShowHelp:
             return answer(Action::ShowHelp,
-                          ": usage: glimmerhull [--version | --help]; with no argument it starts the game "
-                          "(plug in one game pad per player first)");
+                          ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
+                          "[--delay FRAMES] [--name NAME]; with no argument it starts the game at this "
+                          "machine (plug in one game pad per player first); --host waits for others to "
+                          "--join, START on the host's pad begins");
         default:
             return result;
     }

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "app/NetPlayArgs.h"
+
 /// What the game's command line asks for, read before anything starts.
 ///
 /// Scope: turning the arguments after the program name into one action and the one line to print for
 /// it. Printing and exiting are for the entry point; nothing here touches the window, pads or files.
-/// Today the game has no option that changes how it plays: `--version` and `--help` print one line and
-/// end, no argument plays, anything else is refused.
+/// `--version` and `--help` print one line and end; no argument plays at one machine; `--host [PORT]` or
+/// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; anything else
+/// is refused.
 struct CommandLine {
     enum class Action {
         Play,         ///< start the game
@@ -21,6 +24,8 @@ struct CommandLine {
     /// The version or usage line, or for Refuse the one line naming the argument and what is wrong.
     /// Empty for Play. Starts with the program's name, has no newline.
     std::string line;
+    /// For Play: the networked game asked for, if any.
+    NetPlayArgs net;
 
     /// Reads `args`, the arguments without the program name.
     static CommandLine parse(const std::vector<std::string>& args);

@@ -1,16 +1,47 @@
 #include "app/GameMain.h"
 
+#include <cstdio>
+
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "app/NetPlayArgs.h"
 #include "app/SessionRecorder.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
+#include "game/NetGame.h"
 
-int runGame() {
+namespace {
+
+int runNetworked(const NetPlayArgs& net) {
+    NetGame game;
+    AppDelegate app;
+    NetGame::Options options;
+    options.config = net.config(GLIMMERHULL_VERSION);
+    const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
+    if (!folder.empty()) options.recordsDir = folder;
+    std::string error;
+    if (!game.open(options, &error)) {
+        std::fprintf(stderr, "glimmerhull: %s\n", error.c_str());
+        return 1;
+    }
+    app.setNetGame(&game);
+    int code = cocos2d::Application::getInstance()->run();
+    // Closing the window leaves the game: the others are told before the process ends.
+    if (!game.over()) game.session().leave("");
+    game.session().linger(1000);
+    if (code == 0 && game.session().desyncFrame() >= 0) code = 3;
+    return code;
+}
+
+}  // namespace
+
+int runGame(const NetPlayArgs& net) {
     int code;
-    {
+    if (net.networked()) {
+        code = runNetworked(net);
+    } else {
         AppDelegate app;
         // Sound where the machine has it; silence where it has none.
         cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);

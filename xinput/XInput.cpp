@@ -22,8 +22,16 @@ struct OpenController {
     DWORD packet = 0;
 };
 
+struct FedPad {
+    bool connected = false;
+    XINPUT_GAMEPAD pad = {};
+    DWORD packet = 0;
+};
+
 struct PadLayer {
     bool started = false;
+    bool fed = false;
+    FedPad fedPads[XUSER_MAX_COUNT];
     bool virtualOnly = false;
     XInputReadObserver observer = nullptr;
     void* observerUser = nullptr;
@@ -259,16 +267,45 @@ DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
     return ERROR_SUCCESS;
 }
 
+// What a fed index reads: the state last fed.
+DWORD readFed(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
+    const FedPad& fed = pads.fedPads[dwUserIndex];
+    if (!fed.connected) return ERROR_DEVICE_NOT_CONNECTED;
+    pState->dwPacketNumber = fed.packet;
+    pState->Gamepad = fed.pad;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
     if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
     PadLayer& pads = layer();
-    const DWORD result = readPad(pads, dwUserIndex, pState);
+    const DWORD result = pads.fed ? readFed(pads, dwUserIndex, pState) : readPad(pads, dwUserIndex, pState);
     if (pads.observer)
         pads.observer(pads.observerUser, dwUserIndex, result,
                       result == ERROR_SUCCESS ? &pState->Gamepad : nullptr);
     return result;
+}
+
+DWORD XInputReadDevice(DWORD dwUserIndex, XINPUT_STATE* pState) {
+    if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
+    return readPad(layer(), dwUserIndex, pState);
+}
+
+void XInputSetFed(bool fed) {
+    PadLayer& pads = layer();
+    pads.fed = fed;
+    for (FedPad& pad : pads.fedPads)
+        pad = FedPad{};
+}
+
+void XInputFeed(DWORD dwUserIndex, bool connected, const XINPUT_GAMEPAD& pad) {
+    if (dwUserIndex >= XUSER_MAX_COUNT) return;
+    FedPad& fed = layer().fedPads[dwUserIndex];
+    if (!sameGamepad(fed.pad, pad)) ++fed.packet;
+    fed.connected = connected;
+    fed.pad = connected ? pad : XINPUT_GAMEPAD{};
 }
 
 void XInputSetReadObserver(XInputReadObserver observer, void* user) {

@@ -104,3 +104,15 @@ typedef void (*XInputReadObserver)(void* user, DWORD userIndex, DWORD result, co
 
 /// Installs `observer` (null removes it); one at a time, the last one set wins.
 void XInputSetReadObserver(XInputReadObserver observer, void* user);
+
+/// Reads the device holding `dwUserIndex` as XInputGetState does when nothing is fed, whether fed or
+/// not, and unseen by the read observer: a networked game samples the pads of this machine with it.
+DWORD XInputReadDevice(DWORD dwUserIndex, XINPUT_STATE* pState);
+
+/// Networked play: while fed, XInputGetState answers every user index from the states last given to
+/// XInputFeed (the pads all machines agreed on for the frame being played) and never asks a device;
+/// the read observer sees these reads.
+/// Off by default; turning it on starts with every index disconnected.
+void XInputSetFed(bool fed);
+/// The state XInputGetState gives for `dwUserIndex` while fed; `connected` false reads as no pad.
+void XInputFeed(DWORD dwUserIndex, bool connected, const XINPUT_GAMEPAD& pad);

@@ -11,6 +11,7 @@
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scene/FrameGate.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/StatsOverlay.h"
@@ -235,11 +236,13 @@ void Director::runFrame(float dt, bool render) {
     FrameProfile::beginFrame();
     const FrameProfile::Scope timedFrame(FrameProfile::Frame);
     if (render) _renderer->clearDrawStats();
-    if (_frameStart) _frameStart(dt);
+    // A frame the gate holds back runs no update, so it is no frame an observer of updates sees.
+    const bool admitted = !_frameGate || _frameGate->admitFrame(&dt);
+    if (admitted && _frameStart) _frameStart(dt);
 
     // Updates: a node may unschedule, remove or delete itself or others; those slots become null and
     // are skipped. Nodes scheduled now wait for the next frame.
-    {
+    if (admitted) {
         const FrameProfile::Scope timedUpdates(FrameProfile::Updates);
         _updating = true;
         for (size_t i = 0; i < _scheduled.size(); ++i) {
@@ -253,6 +256,7 @@ void Director::runFrame(float dt, bool render) {
         _scheduled.insert(std::upper_bound(_scheduled.begin(), _scheduled.end(), node, scheduledBefore),
                           node);
     _scheduledLater.clear();
+    if (admitted && _frameGate) _frameGate->frameUpdated();
 
     if (render && _openGLView) drawScene(dt);
 

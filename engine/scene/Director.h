@@ -11,6 +11,7 @@
 namespace cocos2d {
 
 class EventDispatcher;
+class FrameGate;
 class GLView;
 class Node;
 class Renderer;
@@ -26,7 +27,8 @@ enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW, MATRIX_STACK_PROJECTION, 
 /// Scope: one scene (no scene stack or transitions). A frame is, in this order: every scheduled
 /// `update(dt)` (in order of scheduling), the visit of the running scene that queues render commands,
 /// the renderer running them, the statistics overlay, the buffer swap, then the autorelease pool drain.
-/// While the animation is stopped no frame runs. Not covered: actions, cameras, pausing, projection
+/// While the animation is stopped no frame runs; a frame gate, when set, may hold a frame's updates back
+/// (the frame then only draws). Not covered: actions, cameras, pausing, projection
 /// choices other than a 2-D orthographic one of the window in points.
 class Director {
 public:
@@ -79,8 +81,11 @@ public:
     void runFrame(float dt, bool render = true);
     /// Called at the start of every frame that runs, before the updates, with the frame time the updates
     /// get (for an observer such as a recorder of the game's input); empty for none. Not called while
-    /// the animation is stopped.
+    /// the animation is stopped, nor for a frame the frame gate holds back.
     void setFrameStartCallback(std::function<void(float dt)> callback) { _frameStart = std::move(callback); }
+    /// Lets `gate` (not owned; null for none) hold back the updates of frames; a held frame only draws.
+    void setFrameGate(FrameGate* gate) { _frameGate = gate; }
+    FrameGate* getFrameGate() const { return _frameGate; }
     /// Frames run so far.
     unsigned int getTotalFrames() const { return _totalFrames; }
 
@@ -115,6 +120,7 @@ private:
     /// Nodes scheduled during the update loop: they join `_scheduled` after it, for the next frame.
     std::vector<Node*> _scheduledLater;
     bool _updating = false;
+    FrameGate* _frameGate = nullptr;
 
     std::vector<Mat4> _modelViewStack;
     std::vector<Mat4> _projectionStack;

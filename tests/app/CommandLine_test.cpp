@@ -35,9 +35,24 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--help", "--version"}, Action::Refuse, "'--version' cannot be combined"},
         {{"--version", "--version"}, Action::Refuse, "cannot be combined"},
         {{"--bad\nline\x1b[2J"}, Action::Refuse, "'--bad?line?[2J'"},
+        {{"--host"}, Action::Play, ""},
+        {{"--host", "4000", "--delay", "5", "--name", "Ada"}, Action::Play, ""},
+        {{"--join", "example.net:4000"}, Action::Play, ""},
+        {{"--host", "65536"}, Action::Refuse, "'65536'"},
+        {{"--join"}, Action::Refuse, "--join needs HOST[:PORT]"},
+        {{"--join", "a:b:c"}, Action::Refuse, "IPv4"},
+        {{"--join", "host:0"}, Action::Refuse, "port 1..65535"},
+        {{"--host", "--join", "x"}, Action::Refuse, "cannot be used together"},
+        {{"--delay", "3"}, Action::Refuse, "--delay needs --host or --join"},
+        {{"--host", "--delay", "31"}, Action::Refuse, "0..30 frames"},
+        {{"--host", "--name", "a\tb"}, Action::Refuse, "printable"},
+        {{"--host", "--version"}, Action::Refuse, "cannot be combined"},
+        {{"--version", "--host"}, Action::Refuse, "cannot be combined"},
     };
     for (const Case& c : cases) {
-        const std::string label = c.args.empty() ? "(none)" : c.args[0];
+        std::string label = "(none)";
+        for (size_t i = 0; i < c.args.size(); ++i)
+            label = (i ? label + " " : "") + c.args[i];
         const CommandLine line = CommandLine::parse(c.args);
         EXPECT_EQ(line.action, c.action) << label;
         if (c.action == Action::Play) {
@@ -49,6 +64,25 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
     }
+}
+
+TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
+    const CommandLine host = CommandLine::parse({"--host", "4000", "--delay", "5", "--name", "Ada"});
+    const LockstepConfig hosting = host.net.config("1.2.3");
+    EXPECT_TRUE(hosting.host);
+    EXPECT_EQ(hosting.port, 4000);
+    EXPECT_EQ(hosting.inputDelay, 5);
+    EXPECT_EQ(hosting.name, "Ada");
+    EXPECT_EQ(hosting.version, "1.2.3");
+
+    const LockstepConfig joining = CommandLine::parse({"--join", "10.1.2.3"}).net.config("1");
+    EXPECT_FALSE(joining.host);
+    EXPECT_EQ(joining.address, "10.1.2.3");
+    EXPECT_EQ(joining.port, LockstepConfig::kDefaultPort);
+    EXPECT_EQ(joining.inputDelay, 3);
+    EXPECT_EQ(joining.name, "guest");
+
+    EXPECT_FALSE(CommandLine::parse({}).net.networked());
 }
 
 struct GameRun {

@@ -92,6 +92,8 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
                 *error = "--stats-every wants a whole number of frames above 0, not '" + text + "'";
                 return false;
             }
+        } else if (net.take(argc, argv, &i, error)) {
+            if (!error->empty()) return false;
         } else {
             *error = "unknown option '" + option + "'";
             return false;
@@ -101,6 +103,7 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
         *error = "--faults plays with --random-pads only";
         return false;
     }
+    if (!net.check(!padsFile.empty() || randomPads, error)) return false;
     if (randomPads && !padsFile.empty()) {
         *error = "--pads and --random-pads cannot be used together";
         return false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/sim/NetSimOptions.h"
+
 /// The simulator's command line.
 struct SimOptions {
     /// Frame updates to run after set-up.
@@ -37,6 +39,9 @@ struct SimOptions {
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);
+    /// Playing one machine of a networked game, when `net.play.networked()`.
+    NetSimOptions net;
+
     /// The usage text.
     static const char* usage();
 };

@@ -17,6 +17,7 @@
 #include "game/InvariantChecker.h"
 #include "tools/sim/FrameStats.h"
 #include "tools/sim/GameState.h"
+#include "tools/sim/NetRun.h"
 #include "tools/sim/RandomPads.h"
 #include "tools/sim/RandomWindow.h"
 #include "tools/sim/Screenshot.h"
@@ -152,12 +153,13 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "glimmerhull-sim: %s\n%s", error.c_str(), SimOptions::usage());
+        std::fprintf(stderr, "glimmerhull-sim: %s\n%s%s", error.c_str(), SimOptions::usage(),
+                     NetSimOptions::usage());
         return 2;
     }
     // The simulator never needs a screen of its own (on Windows it draws in an ordinary window).
     cocos2d::Environment::preferHeadlessVideo();
-    const int code = run(options);
+    const int code = options.net.play.networked() ? runNetworked(options) : run(options);
     cocos2d::Director::destroyInstance();
     GameResources::shutdown();
     return code;

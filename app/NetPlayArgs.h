@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/LockstepSession.h"
+
+/// The options of networked play, read the same way by the game's command line and the simulator's:
+///   --host [PORT]        host a game on UDP PORT (default 27960; 0 takes any free port and says which)
+///   --join HOST[:PORT]   join the game hosted at HOST (a name or an IPv4 address)
+///   --delay FRAMES       input delay, 0..30 frames (default 3; the host's counts)
+///   --name NAME          this machine's name for the others, 1..16 printable characters
+///
+/// Scope: reading and checking these options into a LockstepConfig; nothing starts here.
+struct NetPlayArgs {
+    bool host = false;
+    bool join = false;
+    std::string address;
+    uint16_t port = LockstepConfig::kDefaultPort;
+    int inputDelay = 3;
+    std::string name;
+    bool delayGiven = false;
+    bool nameGiven = false;
+
+    enum class Taken {
+        NotMine,  ///< args[*i] is no option of networked play
+        Yes,      ///< read; *i is on its last value
+        Bad,      ///< one of ours, wrong; `error` names it
+    };
+    /// Reads the option at args[*i] and its value(s).
+    Taken take(const std::vector<std::string>& args, size_t* i, std::string* error);
+    /// Checks the options together once all are read; false with one line in `error`.
+    bool check(std::string* error) const;
+    /// Whether a networked game was asked for.
+    bool networked() const { return host || join; }
+    /// The session's configuration, for a game of `version`.
+    LockstepConfig config(const std::string& version) const;
+};

@@ -1,0 +1,176 @@
+#include "engine/network/NetHost.h"
+
+#include <enet/enet.h>
+
+#include <cstring>
+
+namespace cocos2d {
+namespace network {
+
+namespace {
+
+// ENet is started once for the process and stays up; enet_initialize is cheap to ask again.
+bool startEnet(std::string* error) {
+    static bool started = false;
+    if (started) return true;
+    if (enet_initialize() != 0) {
+        *error = "cannot start the network library";
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+// Bounds what one peer can make this machine buffer.
+void bound(ENetHost* host) {
+    host->maximumPacketSize = NetHost::kMaxMessage;
+    host->maximumWaitingData = 64 * NetHost::kMaxMessage;
+}
+
+}  // namespace
+
+bool NetHost::available() {
+    return true;
+}
+
+NetHost::NetHost(ENetHost* host) : host_(host) {}
+
+NetHost::~NetHost() {
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
+    }
+    enet_host_flush(host_);
+    enet_host_destroy(host_);
+}
+
+NetHost* NetHost::listen(uint16_t port, int maxPeers, std::string* error) {
+    if (!startEnet(error)) return nullptr;
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), 1, 0, 0);
+    if (!host) {
+        *error = "cannot listen on UDP port " + std::to_string(port) + " (in use, or not allowed)";
+        return nullptr;
+    }
+    bound(host);
+    return new NetHost(host);
+}
+
+NetHost* NetHost::connect(const std::string& address, uint16_t port, std::string* error) {
+    if (!startEnet(error)) return nullptr;
+    ENetAddress remote;
+    if (address.empty() || enet_address_set_host(&remote, address.c_str()) != 0) {
+        *error = "cannot find the address of '" + address + "'";
+        return nullptr;
+    }
+    remote.port = port;
+    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!host) {
+        *error = "cannot open a UDP socket";
+        return nullptr;
+    }
+    bound(host);
+    if (!enet_host_connect(host, &remote, 1, 0)) {
+        enet_host_destroy(host);
+        *error = "cannot start connecting to " + address;
+        return nullptr;
+    }
+    return new NetHost(host);
+}
+
+void NetHost::countBytes() {
+    bytesSent_ += host_->totalSentData;
+    bytesReceived_ += host_->totalReceivedData;
+    host_->totalSentData = 0;
+    host_->totalReceivedData = 0;
+}
+
+bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
+    *event = NetEvent{};
+    ENetEvent e;
+    const int got = enet_host_service(host_, &e, timeoutMs);
+    countBytes();
+    if (got <= 0) return false;
+    event->peer = static_cast<int>(e.peer - host_->peers);
+    switch (e.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            event->type = NetEvent::Type::Connected;
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            event->type = NetEvent::Type::Disconnected;
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            event->type = NetEvent::Type::Received;
+            received_.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+            enet_packet_destroy(e.packet);
+            event->data = received_.data();
+            event->size = received_.size();
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool NetHost::send(int peer, const void* data, size_t size) {
+    if (size > kMaxMessage || !connected(peer)) return false;
+    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) return false;
+    if (enet_peer_send(&host_->peers[peer], 0, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+void NetHost::flush() {
+    enet_host_flush(host_);
+    countBytes();
+}
+
+void NetHost::disconnect(int peer) {
+    if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
+        enet_peer_disconnect_later(&host_->peers[peer], 0);
+}
+
+void NetHost::disconnectNow(int peer) {
+    if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
+        enet_peer_disconnect_now(&host_->peers[peer], 0);
+}
+
+bool NetHost::connected(int peer) const {
+    return peer >= 0 && static_cast<size_t>(peer) < host_->peerCount &&
+           host_->peers[peer].state == ENET_PEER_STATE_CONNECTED;
+}
+
+uint16_t NetHost::port() const {
+    return host_->address.port;
+}
+
+bool NetHost::anyPeer() const {
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
+    return false;
+}
+
+std::string NetHost::peerAddress(int peer) const {
+    if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return "?";
+    char name[64] = "?";
+    enet_address_get_host_ip(&host_->peers[peer].address, name, sizeof name);
+    return std::string(name) + ":" + std::to_string(host_->peers[peer].address.port);
+}
+
+void NetHost::setPeerTimeout(int peer, uint32_t milliseconds) {
+    if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
+        enet_peer_timeout(&host_->peers[peer], 0, milliseconds, milliseconds);
+}
+
+uint32_t NetHost::roundTrip(int peer) const {
+    if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return 0;
+    return host_->peers[peer].roundTripTime;
+}
+
+}  // namespace network
+}  // namespace cocos2d

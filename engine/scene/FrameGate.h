@@ -1,0 +1,18 @@
+#pragma once
+
+namespace cocos2d {
+
+/// Decides, frame by frame, whether the Director's scheduled updates run, and with which frame time.
+/// A frame held back still draws the scene as it stands, so the window stays alive while, say, a
+/// networked game waits for another machine. Set with Director::setFrameGate; not owned by the Director.
+class FrameGate {
+public:
+    virtual ~FrameGate() = default;
+    /// Asked before a frame's updates: true runs them with `*dt` (which the gate may replace), false
+    /// holds them back for this frame.
+    virtual bool admitFrame(float* dt) = 0;
+    /// Told after the updates of an admitted frame have all run, before drawing.
+    virtual void frameUpdated() {}
+};
+
+}  // namespace cocos2d

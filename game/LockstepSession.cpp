@@ -1,0 +1,689 @@
+#include "game/LockstepSession.h"
+
+#include <algorithm>
+
+using cocos2d::network::NetEvent;
+using cocos2d::network::NetHost;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+/// Nothing sent for this long: a keep-alive goes out.
+constexpr auto kKeepAlive = std::chrono::milliseconds(250);
+/// Hashes kept for comparison, in frames behind the next frame to play.
+constexpr int64_t kHashMemory = 10 * LockstepSession::kHashInterval;
+/// Hashes from others waiting for ours, at most.
+constexpr size_t kMaxPendingHashes = 64;
+
+uint8_t fullMask(size_t slots) {
+    return static_cast<uint8_t>((1u << slots) - 1);
+}
+
+std::string frameText(int64_t frame) {
+    return std::to_string(frame);
+}
+
+}  // namespace
+
+LockstepSession::LockstepSession() : frames_(static_cast<size_t>(kWindow)) {}
+
+LockstepSession::~LockstepSession() = default;
+
+bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
+    config_ = config;
+    config_.name =
+        printableNetText(config.name.empty() ? (config.host ? "host" : "guest") : config.name, kNetMaxName);
+    inputDelay_ = std::clamp(config.inputDelay, 0, LockstepConfig::kMaxInputDelay);
+    const auto now = Clock::now();
+    lastSent_ = hostLastHeard_ = now;
+    if (config_.host) {
+        net_.reset(NetHost::listen(config_.port, 8, error));
+        if (!net_) return false;
+        Machine self;
+        self.name = config_.name;
+        self.inGame = true;
+        machines_.push_back(self);
+        names_ = {self.name};
+        padCounts_ = {0};
+        phase_ = Phase::Lobby;
+        notices_.push_back("hosting on UDP port " + std::to_string(net_->port()));
+        return true;
+    }
+    net_.reset(NetHost::connect(config_.address, config_.port, error));
+    if (!net_) return false;
+    phase_ = Phase::Connecting;
+    return true;
+}
+
+// Sending ---------------------------------------------------------------------------------------
+
+void LockstepSession::send(int peer, const NetMessage& message) {
+    const std::vector<uint8_t> bytes = encodeNetMessage(message);
+    if (net_->send(peer, bytes.data(), bytes.size())) ++stats_.messagesSent;
+    lastSent_ = Clock::now();
+}
+
+void LockstepSession::sendToGuests(const NetMessage& message) {
+    for (const Machine& m : machines_)
+        if (m.peer >= 0 && m.inGame) send(m.peer, message);
+}
+
+void LockstepSession::sendLobby() {
+    NetMessage m;
+    m.type = NetType::Lobby;
+    names_.clear();
+    padCounts_.clear();
+    for (const Machine& machine : machines_) {
+        names_.push_back(machine.name);
+        padCounts_.push_back(static_cast<uint8_t>(__builtin_popcount(machine.padMask)));
+    }
+    m.machines = names_;
+    m.padCounts = padCounts_;
+    sendToGuests(m);
+}
+
+// The event loop --------------------------------------------------------------------------------
+
+void LockstepSession::pump(uint32_t timeoutMs) {
+    if (!net_) return;
+    NetEvent event;
+    uint32_t wait = timeoutMs;
+    while (net_->poll(&event, wait)) {
+        wait = 0;
+        switch (event.type) {
+            case NetEvent::Type::Connected:
+                if (config_.host) {
+                    if (phase_ != Phase::Lobby || pendingPeers_.size() >= 8) {
+                        net_->disconnectNow(event.peer);
+                    } else {
+                        pendingPeers_[event.peer] = Clock::now();
+                        net_->setPeerTimeout(event.peer, config_.silenceMs);
+                    }
+                } else if (phase_ == Phase::Connecting) {
+                    net_->setPeerTimeout(0, config_.silenceMs);
+                    hostLastHeard_ = Clock::now();
+                    NetMessage hello;
+                    hello.type = NetType::Hello;
+                    hello.version = config_.version;
+                    hello.name = config_.name;
+                    hello.padMask = localPads_;
+                    send(0, hello);
+                    phase_ = Phase::Lobby;
+                }
+                break;
+            case NetEvent::Type::Received:
+                ++stats_.messagesReceived;
+                received(event.peer, event.data, event.size);
+                break;
+            case NetEvent::Type::Disconnected:
+                if (config_.host) {
+                    pendingPeers_.erase(event.peer);
+                    const int machine = machineOfPeer(event.peer);
+                    if (machine > 0) {
+                        machines_[machine].peer = -1;
+                        machineGone(machine, "left");
+                    }
+                } else if (phase_ == Phase::Connecting) {
+                    end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
+                        ": no game is hosted there");
+                } else if (phase_ != Phase::Ended) {
+                    end(localFinished_ && hostFinished_
+                            ? std::string()
+                            : "the host " + (names_.empty() ? std::string() : names_[0]) +
+                                  " has left the game");
+                }
+                break;
+            case NetEvent::Type::None:
+                break;
+        }
+        if (!net_) return;
+    }
+
+    const auto now = Clock::now();
+    const auto silence = std::chrono::milliseconds(config_.silenceMs);
+    if (config_.host) {
+        for (auto it = pendingPeers_.begin(); it != pendingPeers_.end();) {
+            if (now - it->second > silence) {
+                net_->disconnectNow(it->first);
+                it = pendingPeers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (size_t i = 1; i < machines_.size(); ++i) {
+            Machine& m = machines_[i];
+            if (m.peer >= 0 && m.inGame && now - m.lastHeard > silence) {
+                net_->disconnectNow(m.peer);
+                m.peer = -1;
+                machineGone(static_cast<int>(i),
+                            "no word for " + std::to_string(config_.silenceMs / 1000) + " s");
+                break;  // machines_ may have changed
+            }
+        }
+        // A machine that keeps talking but never sends the pads the game waits for is gone too.
+        if (phase_ == Phase::Running && completeUpTo_ <= next_) {
+            if (!stalled_) {
+                stalled_ = true;
+                stalledSince_ = now;
+            } else if (now - stalledSince_ > silence) {
+                const FrameSlots* f = findFrame(completeUpTo_);
+                for (size_t s = 0; s < slots_.size(); ++s) {
+                    const int machine = slots_[s].machine;
+                    Machine& m = machines_[machine];
+                    if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
+                    if (m.peer >= 0) net_->disconnectNow(m.peer);
+                    m.peer = -1;
+                    machineGone(machine,
+                                "sent no pads for " + std::to_string(config_.silenceMs / 1000) + " s");
+                }
+                stalled_ = false;
+            }
+        } else {
+            stalled_ = false;
+        }
+    } else if (phase_ != Phase::Ended && now - hostLastHeard_ > silence) {
+        end(phase_ == Phase::Connecting
+                ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
+                : "the host " + (names_.empty() ? std::string() : names_[0]) + " stopped answering");
+    }
+    if (phase_ != Phase::Ended && phase_ != Phase::Connecting && now - lastSent_ > kKeepAlive) {
+        NetMessage ping;
+        ping.type = NetType::Ping;
+        if (config_.host)
+            sendToGuests(ping);
+        else
+            send(0, ping);
+        lastSent_ = now;
+    }
+    net_->flush();
+}
+
+void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
+    NetMessage m;
+    std::string why;
+    if (!decodeNetMessage(data, size, &m, &why)) {
+        ++stats_.malformed;
+        stats_.lastMalformed = why;
+        return;
+    }
+    if (config_.host) {
+        if (pendingPeers_.count(peer)) {
+            if (m.type == NetType::Hello) {
+                hello(peer, m);
+            } else {
+                ++stats_.malformed;
+                stats_.lastMalformed = "a message before the guest's hello";
+            }
+            return;
+        }
+        const int machine = machineOfPeer(peer);
+        if (machine <= 0) return;  // a peer being refused or dropped: nothing it says counts
+        hostReceived(machine, peer, m);
+    } else {
+        guestReceived(m);
+    }
+}
+
+int LockstepSession::machineOfPeer(int peer) const {
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].peer == peer) return static_cast<int>(i);
+    return -1;
+}
+
+// Host ------------------------------------------------------------------------------------------
+
+void LockstepSession::hello(int peer, const NetMessage& m) {
+    pendingPeers_.erase(peer);
+    auto refuse = [&](const std::string& reason) {
+        NetMessage r;
+        r.type = NetType::Refuse;
+        r.version = config_.version;
+        r.reason = reason;
+        send(peer, r);
+        net_->disconnect(peer);
+        notices_.push_back("refused " + m.name + " from " + net_->peerAddress(peer) + ": " + reason);
+    };
+    if (m.protocol != kNetProtocol || m.version != config_.version) {
+        refuse("this game is version " + config_.version + ", the joining machine's " + m.version);
+        return;
+    }
+    if (phase_ != Phase::Lobby) return refuse("the game has already started");
+    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines)) return refuse("the game is full");
+    Machine machine;
+    machine.peer = peer;
+    machine.name = m.name;
+    // Two machines of one name would make "waiting for" ambiguous.
+    for (const Machine& other : machines_)
+        if (other.name == machine.name)
+            machine.name = printableNetText(m.name, kNetMaxName - 2) + "#" + std::to_string(machines_.size());
+    machine.padMask = m.padMask;
+    machine.inGame = true;
+    machine.lastHeard = Clock::now();
+    machines_.push_back(machine);
+    notices_.push_back(machine.name + " joined from " + net_->peerAddress(peer));
+    sendLobby();
+}
+
+void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
+    Machine& from = machines_[machine];
+    if (!from.inGame) return;
+    // Only a message that passes every check counts as a word from the machine.
+    const auto heardBefore = from.lastHeard;
+    from.lastHeard = Clock::now();
+    auto bad = [&](const std::string& why) {
+        ++stats_.malformed;
+        stats_.lastMalformed = why + " from " + from.name;
+        from.lastHeard = heardBefore;
+    };
+    switch (m.type) {
+        case NetType::Ping:
+            return;
+        case NetType::Pads:
+            if (phase_ != Phase::Lobby) return bad("pads after the start");
+            from.padMask = m.padMask;
+            sendLobby();
+            return;
+        case NetType::Input: {
+            if (phase_ != Phase::Running) return bad("pad states outside a game");
+            const int64_t frame = m.frame;
+            if (frame < completeUpTo_ || frame >= next_ + kWindow)
+                return bad("pad states for frame " + frameText(frame) + ", outside the window");
+            for (size_t i = 0; i < m.pads.size(); ++i) {
+                const uint8_t slot = m.padSlots[i];
+                if (slot >= slots_.size() || slots_[slot].machine != machine)
+                    return bad("pad states for slot " + std::to_string(slot) + ", not its own");
+            }
+            FrameSlots& f = slotsOf(frame);
+            for (size_t i = 0; i < m.pads.size(); ++i)
+                if (f.have & (1u << m.padSlots[i])) return bad("pad states for one frame twice");
+            for (size_t i = 0; i < m.pads.size(); ++i) {
+                f.pads[m.padSlots[i]] = m.pads[i];
+                f.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
+            }
+            completeFrames();
+            return;
+        }
+        case NetType::Hash:
+            if (phase_ != Phase::Running) return bad("a hash outside a game");
+            if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
+                return bad("a hash for frame " + frameText(m.frame));
+            compareHash(m.frame, m.hash, machine);
+            return;
+        case NetType::Desync:
+            if (phase_ != Phase::Running) return bad("a desync outside a game");
+            desync(m.frame, machine);
+            return;
+        case NetType::Finished:
+            from.finished = true;
+            return;
+        default:
+            return bad("a message a guest does not send now");
+    }
+}
+
+bool LockstepSession::start() {
+    if (!config_.host || phase_ != Phase::Lobby || machines_.size() < 2) return false;
+    machines_[0].padMask = localPads_;
+    slots_.clear();
+    for (size_t i = 0; i < machines_.size(); ++i)
+        for (int pad = 0; pad < 4; ++pad)
+            if ((machines_[i].padMask & (1u << pad)) && slots_.size() < static_cast<size_t>(kNetSlots))
+                slots_.push_back(NetSlot{static_cast<uint8_t>(i), static_cast<uint8_t>(pad)});
+    names_.clear();
+    for (const Machine& m : machines_)
+        names_.push_back(m.name);
+    for (auto& [peer, since] : pendingPeers_)
+        net_->disconnectNow(peer);
+    pendingPeers_.clear();
+    for (size_t i = 1; i < machines_.size(); ++i) {
+        NetMessage m;
+        m.type = NetType::Start;
+        m.inputDelay = static_cast<uint8_t>(inputDelay_);
+        m.you = static_cast<uint8_t>(i);
+        m.machines = names_;
+        m.slots = slots_;
+        send(machines_[i].peer, m);
+    }
+    localMachine_ = 0;
+    phase_ = Phase::Running;
+    net_->flush();
+    return true;
+}
+
+void LockstepSession::completeFrames() {
+    if (!config_.host || phase_ != Phase::Running) return;
+    const uint8_t all = fullMask(slots_.size());
+    while (completeUpTo_ < next_ + kWindow) {
+        FrameSlots& f = slotsOf(completeUpTo_);
+        for (size_t s = 0; s < slots_.size(); ++s) {
+            if (releasedFrom_[s] >= 0 && completeUpTo_ >= releasedFrom_[s]) {
+                f.pads[s] = NetPad{};
+                f.have |= static_cast<uint8_t>(1u << s);
+            }
+        }
+        if (f.have != all) break;
+        NetMessage m;
+        m.type = NetType::Frame;
+        m.frame = static_cast<uint32_t>(completeUpTo_);
+        m.pads.assign(f.pads, f.pads + slots_.size());
+        sendToGuests(m);
+        ++completeUpTo_;
+        // With no slot at all every frame is complete at once: send only what the game is near.
+        if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
+    }
+}
+
+void LockstepSession::machineGone(int machine, const std::string& why) {
+    Machine& m = machines_[machine];
+    const std::string name = m.name;
+    if (phase_ == Phase::Lobby) {
+        machines_.erase(machines_.begin() + machine);
+        notices_.push_back(name + " left the lobby");
+        sendLobby();
+        return;
+    }
+    if (!m.inGame) return;
+    m.inGame = false;
+    if (phase_ != Phase::Running) return;
+    if (m.finished) return;  // a machine that has run all its frames may go
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].machine == machine) releasedFrom_[s] = completeUpTo_;
+    notices_.push_back(name + " " + why + " at frame " + frameText(completeUpTo_) +
+                       "; its ships go on with released pads");
+    NetMessage left;
+    left.type = NetType::Left;
+    left.frame = static_cast<uint32_t>(completeUpTo_);
+    left.machine = static_cast<uint8_t>(machine);
+    sendToGuests(left);
+    completeFrames();
+}
+
+// Guest -----------------------------------------------------------------------------------------
+
+void LockstepSession::guestReceived(const NetMessage& m) {
+    if (phase_ == Phase::Ended) return;
+    const auto heardBefore = hostLastHeard_;
+    hostLastHeard_ = Clock::now();
+    auto bad = [&](const std::string& why) {
+        ++stats_.malformed;
+        stats_.lastMalformed = why + " from the host";
+        hostLastHeard_ = heardBefore;
+    };
+    switch (m.type) {
+        case NetType::Ping:
+            return;
+        case NetType::Refuse:
+            end("cannot join " + config_.address + ": " + m.reason + " (this machine: version " +
+                config_.version + ", the host: version " + m.version + ")");
+            return;
+        case NetType::Lobby:
+            if (phase_ != Phase::Lobby || m.machines.empty()) return bad("a lobby outside the lobby");
+            names_ = m.machines;
+            padCounts_ = m.padCounts;
+            return;
+        case NetType::Start:
+            if (phase_ != Phase::Lobby) return bad("a second start");
+            if (m.inputDelay > LockstepConfig::kMaxInputDelay)
+                return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
+            names_ = m.machines;
+            slots_ = m.slots;
+            localMachine_ = m.you;
+            inputDelay_ = m.inputDelay;
+            phase_ = Phase::Running;
+            return;
+        case NetType::Frame: {
+            if (phase_ != Phase::Running) return bad("a frame outside a game");
+            if (m.pads.size() != slots_.size())
+                return bad("a frame of " + std::to_string(m.pads.size()) + " slots");
+            if (m.frame != completeUpTo_ || !inWindow(m.frame))
+                return bad("frame " + frameText(m.frame) + " when " + frameText(completeUpTo_) + " was next");
+            FrameSlots& f = slotsOf(m.frame);
+            std::copy(m.pads.begin(), m.pads.end(), f.pads);
+            f.have = fullMask(slots_.size());
+            ++completeUpTo_;
+            return;
+        }
+        case NetType::Hash:
+            if (phase_ != Phase::Running) return bad("a hash outside a game");
+            if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
+                return bad("a hash for frame " + frameText(m.frame));
+            compareHash(m.frame, m.hash, 0);
+            return;
+        case NetType::Desync:
+            if (phase_ != Phase::Running) return bad("a desync outside a game");
+            if (m.machine >= names_.size()) return bad("a desync of machine " + std::to_string(m.machine));
+            desync(m.frame, m.machine);
+            return;
+        case NetType::Left:
+            if (phase_ != Phase::Running || m.machine == 0 || m.machine >= names_.size() ||
+                m.machine == localMachine_)
+                return bad("a leaving of machine " + std::to_string(m.machine));
+            notices_.push_back(names_[m.machine] + " left at frame " + frameText(m.frame) +
+                               "; its ships go on with released pads");
+            return;
+        case NetType::Finished:
+            hostFinished_ = true;
+            return;
+        default:
+            return bad("a message only guests send");
+    }
+}
+
+// Frames ----------------------------------------------------------------------------------------
+
+LockstepSession::FrameSlots& LockstepSession::slotsOf(int64_t frame) {
+    FrameSlots& f = frames_[static_cast<size_t>(frame % kWindow)];
+    if (f.frame != frame) {
+        f = FrameSlots{};
+        f.frame = frame;
+    }
+    return f;
+}
+
+const LockstepSession::FrameSlots* LockstepSession::findFrame(int64_t frame) const {
+    if (frame < 0) return nullptr;
+    const FrameSlots& f = frames_[static_cast<size_t>(frame % kWindow)];
+    return f.frame == frame ? &f : nullptr;
+}
+
+void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
+    if (phase_ != Phase::Running || frame < next_ || frame >= next_ + kWindow) return;
+    NetMessage m;
+    m.type = NetType::Input;
+    m.frame = static_cast<uint32_t>(frame);
+    for (size_t s = 0; s < slots_.size(); ++s) {
+        if (slots_[s].machine != localMachine_) continue;
+        m.padSlots.push_back(static_cast<uint8_t>(s));
+        m.pads.push_back(local[slots_[s].localPad]);
+    }
+    if (config_.host) {
+        FrameSlots& f = slotsOf(frame);
+        for (size_t i = 0; i < m.pads.size(); ++i) {
+            f.pads[m.padSlots[i]] = m.pads[i];
+            f.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
+        }
+        completeFrames();
+    } else if (!m.pads.empty()) {
+        send(0, m);
+    }
+}
+
+bool LockstepSession::known(int64_t frame) const {
+    if (phase_ != Phase::Running || frame < next_ || frame >= completeUpTo_) return false;
+    return findFrame(frame) != nullptr;
+}
+
+const NetPad& LockstepSession::state(int64_t frame, int slot) const {
+    static const NetPad released;
+    const FrameSlots* f = findFrame(frame);
+    if (!f || slot < 0 || slot >= kNetSlots) return released;
+    return f->pads[slot];
+}
+
+void LockstepSession::played(int64_t frame) {
+    next_ = std::max(next_, frame + 1);
+    ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(next_ - kHashMemory));
+    theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound({next_ - kHashMemory, 0}));
+    completeFrames();
+}
+
+std::string LockstepSession::waitingFor(int64_t frame) const {
+    if (known(frame)) return {};
+    if (!config_.host) return names_.empty() ? "the host" : names_[0];
+    const FrameSlots* f = findFrame(frame);
+    std::vector<std::string> missing;
+    for (size_t s = 0; s < slots_.size(); ++s) {
+        if (f && (f->have & (1u << s))) continue;
+        const std::string& name = names_[slots_[s].machine];
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+    }
+    std::string text;
+    for (const std::string& name : missing)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Hashes ----------------------------------------------------------------------------------------
+
+void LockstepSession::reportHash(int64_t frame, uint64_t hash) {
+    if (phase_ != Phase::Running || frame % kHashInterval != 0) return;
+    ownHashes_[frame] = hash;
+    NetMessage m;
+    m.type = NetType::Hash;
+    m.frame = static_cast<uint32_t>(frame);
+    m.hash = hash;
+    if (config_.host)
+        sendToGuests(m);
+    else
+        send(0, m);
+    for (auto it = theirHashes_.lower_bound({frame, 0});
+         it != theirHashes_.end() && it->first.first == frame;) {
+        const int machine = it->first.second;
+        const uint64_t theirs = it->second;
+        it = theirHashes_.erase(it);
+        compareHash(frame, theirs, machine);
+        if (phase_ == Phase::Ended) return;
+    }
+}
+
+void LockstepSession::compareHash(int64_t frame, uint64_t theirs, int machine) {
+    auto own = ownHashes_.find(frame);
+    if (own == ownHashes_.end()) {
+        if (theirHashes_.size() >= kMaxPendingHashes) {
+            ++stats_.malformed;
+            stats_.lastMalformed = "too many hashes ahead of this machine";
+            return;
+        }
+        theirHashes_[{frame, machine}] = theirs;
+        return;
+    }
+    if (own->second != theirs) desync(frame, machine);
+}
+
+void LockstepSession::desync(int64_t frame, int machine) {
+    if (phase_ == Phase::Ended) return;
+    desyncFrame_ = frame;
+    NetMessage m;
+    m.type = NetType::Desync;
+    m.frame = static_cast<uint32_t>(frame);
+    m.machine = static_cast<uint8_t>(machine);
+    if (config_.host)
+        sendToGuests(m);
+    else
+        send(0, m);
+    const std::string name =
+        machine >= 0 && static_cast<size_t>(machine) < names_.size() ? names_[machine] : "?";
+    const std::string other = config_.host ? names_[0] : (names_.size() > 1 ? names_[localMachine_] : "?");
+    end("the games went apart at frame " + frameText(frame) + ": " + name + "'s simulation differs from " +
+        (config_.host || machine != 0 ? names_[0] : other) + "'s");
+}
+
+// Ending ----------------------------------------------------------------------------------------
+
+void LockstepSession::end(const std::string& line) {
+    if (phase_ == Phase::Ended) return;
+    phase_ = Phase::Ended;
+    endLine_ = line;
+    if (config_.host) {
+        for (const Machine& m : machines_)
+            if (m.peer >= 0) net_->disconnect(m.peer);
+        for (auto& [peer, since] : pendingPeers_)
+            net_->disconnect(peer);
+    } else if (net_) {
+        net_->disconnect(0);
+    }
+    net_->flush();
+}
+
+void LockstepSession::leave(const std::string& line) {
+    end(line);
+}
+
+void LockstepSession::finish(int64_t frame) {
+    if (phase_ != Phase::Running) return;
+    localFinished_ = true;
+    NetMessage m;
+    m.type = NetType::Finished;
+    m.frame = static_cast<uint32_t>(frame);
+    if (config_.host) {
+        hostFinished_ = true;
+        sendToGuests(m);
+    } else {
+        send(0, m);
+    }
+    net_->flush();
+}
+
+bool LockstepSession::everyoneFinished() const {
+    if (!config_.host) return hostFinished_;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].inGame && !machines_[i].finished) return false;
+    return true;
+}
+
+void LockstepSession::linger(uint32_t milliseconds) {
+    if (!net_) return;
+    const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    NetEvent event;
+    while (Clock::now() < until) {
+        if (!net_->anyPeer()) break;
+        net_->poll(&event, 10);
+    }
+}
+
+std::vector<std::string> LockstepSession::takeNotices() {
+    std::vector<std::string> out;
+    out.swap(notices_);
+    return out;
+}
+
+void LockstepSession::setLocalPads(uint8_t mask) {
+    if (mask == localPads_) return;
+    localPads_ = mask;
+    if (config_.host) {
+        machines_[0].padMask = mask;
+        if (phase_ == Phase::Lobby) sendLobby();
+    } else if (phase_ == Phase::Lobby) {
+        NetMessage m;
+        m.type = NetType::Pads;
+        m.padMask = mask;
+        send(0, m);
+    }
+}
+
+uint64_t LockstepSession::bytesSent() const {
+    return net_ ? net_->bytesSent() : 0;
+}
+
+uint64_t LockstepSession::bytesReceived() const {
+    return net_ ? net_->bytesReceived() : 0;
+}
+
+uint32_t LockstepSession::roundTrip() const {
+    if (!net_) return 0;
+    if (!config_.host) return net_->roundTrip(0);
+    uint32_t most = 0;
+    for (const Machine& m : machines_)
+        if (m.peer >= 0) most = std::max(most, net_->roundTrip(m.peer));
+    return most;
+}

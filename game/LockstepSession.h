@@ -1,0 +1,203 @@
+#pragma once
+
+// The network side of a game played in lockstep by several machines: the lobby, the slot table, the
+// exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
+// dropping of machines that leave or stop answering.
+//
+// The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
+// frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
+// So the host alone decides what a slot holds when its machine has gone (released pads from the frame it
+// stopped at), and every machine plays the same frames. A frame is known on the host when every slot's
+// state has come in, on a guest when the host's frame has come. What is simulated, and when, is the
+// caller's (NetGame): this class never touches the game. Every message received is checked (size,
+// version, sender, slot, frame window); a bad one is dropped and counted. Main thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/network/NetHost.h"
+#include "game/NetMessage.h"
+
+struct LockstepConfig {
+    /// Host a game (true) or join one at `address`.
+    bool host = false;
+    std::string address;
+    uint16_t port = kDefaultPort;
+    /// Frames between sampling a pad and playing it (the host's value counts for everyone).
+    int inputDelay = 3;
+    /// This machine's name as the others see it.
+    std::string name;
+    /// The game version; machines of different versions do not play together.
+    std::string version;
+    /// Milliseconds without a word from a machine before it counts as gone.
+    uint32_t silenceMs = 5000;
+
+    static constexpr uint16_t kDefaultPort = 27960;
+    /// Input delays allowed, in frames.
+    static constexpr int kMaxInputDelay = 30;
+};
+
+/// What went through the network, for the closing figures.
+struct LockstepStats {
+    /// Messages dropped because they failed a check, by any peer.
+    uint64_t malformed = 0;
+    /// Why the last one was dropped.
+    std::string lastMalformed;
+    uint64_t messagesSent = 0;
+    uint64_t messagesReceived = 0;
+};
+
+class LockstepSession {
+public:
+    enum class Phase {
+        Connecting,  ///< a guest waiting for the host to answer
+        Lobby,       ///< machines join; the host starts
+        Running,     ///< frames are exchanged
+        Ended,       ///< over: endLine() says why
+    };
+
+    LockstepSession();
+    ~LockstepSession();
+    LockstepSession(const LockstepSession&) = delete;
+    LockstepSession& operator=(const LockstepSession&) = delete;
+
+    /// Listens (host) or starts joining (guest). False with one line in `error`.
+    bool open(const LockstepConfig& config, std::string* error);
+    /// Handles whatever has arrived, waiting up to `timeoutMs` for the first event; drops silent
+    /// machines; sends a keep-alive when nothing else went out for a while.
+    void pump(uint32_t timeoutMs);
+
+    Phase phase() const { return phase_; }
+    /// Host: the UDP port it listens on (the one asked for, or the one given for port 0).
+    uint16_t port() const { return net_ ? net_->port() : 0; }
+    bool isHost() const { return config_.host; }
+    /// Why the game ended (one line for the player); empty while it goes on.
+    const std::string& endLine() const { return endLine_; }
+    /// The frame a desync was found at, or -1.
+    int64_t desyncFrame() const { return desyncFrame_; }
+
+    // Lobby ----------------------------------------------------------------------------------------
+    /// Which of this machine's pads (bit i for pad i) are connected now.
+    void setLocalPads(uint8_t mask);
+    /// The machines joined so far, host first, and how many pads each has.
+    const std::vector<std::string>& machineNames() const { return names_; }
+    const std::vector<uint8_t>& machinePads() const { return padCounts_; }
+    /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
+    /// False (nothing happens) before at least one guest has joined.
+    bool start();
+
+    // Running --------------------------------------------------------------------------------------
+    /// The slot table: slot s is played by slots()[s]; the host's pads first, then each guest's in
+    /// joining order, each machine's in ascending pad index; at most four.
+    const std::vector<NetSlot>& slots() const { return slots_; }
+    /// This machine's number in machineNames().
+    int localMachine() const { return localMachine_; }
+    int inputDelay() const { return inputDelay_; }
+    /// The states of this machine's pads (by local index) for `frame`; each frame is given once, in
+    /// increasing order, never more than the input delay ahead of the next frame to play.
+    void submit(int64_t frame, const NetPad local[4]);
+    /// Whether every slot's state for `frame` is known here.
+    bool known(int64_t frame) const;
+    /// Slot `slot`'s state for a known `frame`.
+    const NetPad& state(int64_t frame, int slot) const;
+    /// The game has played `frame`: what came before it is forgotten.
+    void played(int64_t frame);
+    /// The hash of the simulation after `frame` (sent and compared when frame is a multiple of 60).
+    void reportHash(int64_t frame, uint64_t hash);
+    /// The names of the machines whose states for `frame` are still missing, joined by ", ".
+    std::string waitingFor(int64_t frame) const;
+    /// This machine has run all the frames it meant to; the host waits for every guest to say so.
+    void finish(int64_t frame);
+    /// Host: every guest still in the game has finished. Guest: the host has.
+    bool everyoneFinished() const;
+    /// Ends the game here and tells the others; `line` becomes endLine().
+    void leave(const std::string& line);
+
+    /// Frames between hash comparisons.
+    static constexpr int64_t kHashInterval = 60;
+    /// Frames ahead of the next frame to play that are accepted.
+    static constexpr int64_t kWindow = 128;
+
+    /// Keeps answering for up to `milliseconds` so that what was queued last (an end, a desync, the last
+    /// frames) reaches the others, returning once every peer has gone.
+    void linger(uint32_t milliseconds);
+    /// Lines worth telling the player since the last call (who joined, who left, refusals).
+    std::vector<std::string> takeNotices();
+
+    const LockstepStats& stats() const { return stats_; }
+    uint64_t bytesSent() const;
+    uint64_t bytesReceived() const;
+    /// Round trip to the host (guest) or the slowest guest (host), in ms.
+    uint32_t roundTrip() const;
+
+private:
+    struct Machine {
+        int peer = -1;
+        std::string name;
+        uint8_t padMask = 0;
+        bool inGame = false;
+        bool finished = false;
+        std::chrono::steady_clock::time_point lastHeard;
+    };
+    struct FrameSlots {
+        int64_t frame = -1;
+        uint8_t have = 0;  // bit s: slot s known
+        NetPad pads[kNetSlots];
+    };
+
+    void send(int peer, const NetMessage& message);
+    void sendToGuests(const NetMessage& message);
+    void received(int peer, const uint8_t* data, size_t size);
+    void drop(int peer, const std::string& why);
+    void hostReceived(int machine, int peer, const NetMessage& m);
+    void guestReceived(const NetMessage& m);
+    void hello(int peer, const NetMessage& m);
+    void sendLobby();
+    void machineGone(int machine, const std::string& why);
+    void end(const std::string& line);
+    FrameSlots& slotsOf(int64_t frame);
+    const FrameSlots* findFrame(int64_t frame) const;
+    void completeFrames();
+    void compareHash(int64_t frame, uint64_t theirs, int machine);
+    void desync(int64_t frame, int machine);
+    int machineOfPeer(int peer) const;
+    bool inWindow(int64_t frame) const { return frame >= next_ && frame < next_ + kWindow; }
+
+    LockstepConfig config_;
+    std::unique_ptr<cocos2d::network::NetHost> net_;
+    Phase phase_ = Phase::Connecting;
+    std::string endLine_;
+    int64_t desyncFrame_ = -1;
+
+    std::vector<Machine> machines_;  // host: every machine, 0 is the host itself; guest: unused
+    std::vector<std::string> names_;
+    std::vector<uint8_t> padCounts_;
+    uint8_t localPads_ = 0;
+    std::vector<NetSlot> slots_;
+    int localMachine_ = 0;
+    int inputDelay_ = 3;
+    /// Host: from which frame each slot is released because its machine has gone; -1 while it plays.
+    int64_t releasedFrom_[kNetSlots] = {-1, -1, -1, -1};
+
+    std::vector<FrameSlots> frames_;  // a ring of kWindow frames
+    int64_t next_ = 0;                // the next frame the game will play
+    int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent
+    std::map<int64_t, uint64_t> ownHashes_;
+    /// Hashes from others not yet compared (frame, machine) -> hash; bounded.
+    std::map<std::pair<int64_t, int>, uint64_t> theirHashes_;
+    bool hostFinished_ = false;
+    bool localFinished_ = false;
+    std::chrono::steady_clock::time_point lastSent_;
+    std::chrono::steady_clock::time_point hostLastHeard_;
+    /// Host: waiting for the next frame to play since then.
+    bool stalled_ = false;
+    std::chrono::steady_clock::time_point stalledSince_;
+    LockstepStats stats_;
+    /// Host: peers connected but not introduced yet, and since when.
+    std::map<int, std::chrono::steady_clock::time_point> pendingPeers_;
+    std::vector<std::string> notices_;
+};

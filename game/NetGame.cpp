@@ -1,0 +1,245 @@
+#include "game/NetGame.h"
+
+#include <cstdio>
+
+#include "engine/labels/LabelTTF.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "game/HelloWorld.h"
+#include "game/StateHash.h"
+#include "xinput/XInput.h"
+
+using namespace cocos2d;
+
+namespace {
+
+/// Frames a notice (someone joined or left) stays on the status line.
+constexpr int kNoticeFrames = 300;
+
+/// A name usable in a file name: letters, digits, '-' and '_' only.
+std::string fileSafe(const std::string& name) {
+    std::string out;
+    for (char c : name)
+        out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return out.empty() ? "machine" : out;
+}
+
+}  // namespace
+
+NetGame::NetGame() = default;
+
+NetGame::~NetGame() {
+    if (Director* director = Director::peekInstance())
+        if (director->getFrameGate() == this) director->setFrameGate(nullptr);
+    if (status_) status_->release();
+    XInputSetFed(false);
+}
+
+bool NetGame::open(const Options& options, std::string* error) {
+    options_ = options;
+    if (!session_.open(options.config, error)) return false;
+    XInputSetFed(true);
+    return true;
+}
+
+void NetGame::attach(Scene* scene) {
+    scene_ = scene;
+    status_ = LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
+    if (!status_) return;
+    status_->retain();
+    const Size size = Director::getInstance()->getWinSize();
+    status_->setAnchorPoint(Vec2(0.5f, 1.0f));
+    status_->setPosition(Vec2(size.width / 2, size.height - 10.0f));
+    scene->addChild(status_, 100);
+}
+
+void NetGame::showStatus(const std::string& text) {
+    if (text == shown_) return;
+    shown_ = text;
+    if (status_) status_->setString(text);
+}
+
+void NetGame::tellNotices() {
+    for (const std::string& line : session_.takeNotices()) {
+        std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
+        if (status_ && session_.phase() == LockstepSession::Phase::Running) {
+            showStatus(line);
+            noticeFrames_ = kNoticeFrames;
+        }
+    }
+}
+
+// Reads this machine's pads for frames first..last (the same state for each).
+void NetGame::sampleLocal(int64_t firstFrame, int64_t lastFrame) {
+    if (beforeSampling) beforeSampling(lastFrame);
+    NetPad local[4];
+    for (int pad = 0; pad < 4; ++pad) {
+        XINPUT_STATE state = {};
+        local[pad].connected = XInputReadDevice(static_cast<DWORD>(pad), &state) == ERROR_SUCCESS;
+        if (!local[pad].connected) continue;
+        local[pad].pad = state.Gamepad;
+        // The rules never read the thumb-stick buttons; they do not travel.
+        local[pad].pad.wButtons &=
+            static_cast<WORD>(~(XINPUT_GAMEPAD_LEFT_THUMB | XINPUT_GAMEPAD_RIGHT_THUMB));
+    }
+    for (int64_t frame = firstFrame; frame <= lastFrame; ++frame)
+        session_.submit(frame, local);
+    sampledUpTo_ = lastFrame;
+}
+
+bool NetGame::readLobbyPads() {
+    if (beforeSampling) beforeSampling(0);
+    uint8_t mask = 0;
+    bool start = false;
+    for (int pad = 0; pad < 4; ++pad) {
+        XINPUT_STATE state = {};
+        if (XInputReadDevice(static_cast<DWORD>(pad), &state) != ERROR_SUCCESS) continue;
+        mask |= static_cast<uint8_t>(1u << pad);
+        start = start || (state.Gamepad.wButtons & XINPUT_GAMEPAD_START);
+    }
+    session_.setLocalPads(mask);
+    const bool pressed = start && !startPressed_;
+    startPressed_ = start;
+    return pressed;
+}
+
+void NetGame::lobby() {
+    const bool pressed = readLobbyPads();
+
+    const std::vector<std::string>& names = session_.machineNames();
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int pads = i < session_.machinePads().size() ? session_.machinePads()[i] : 0;
+        list += (i ? ", " : "") + names[i] + " (" + std::to_string(pads) + (pads == 1 ? " pad)" : " pads)");
+    }
+    const int guests = static_cast<int>(names.size()) - 1;
+    if (session_.isHost()) {
+        const bool autoStart = options_.startWithGuests > 0 && guests >= options_.startWithGuests;
+        if ((pressed && guests > 0) || autoStart) {
+            session_.start();
+            return;
+        }
+        showStatus("Hosting on port " + std::to_string(session_.port()) + ". Joined: " + list +
+                   (guests > 0 ? ". START begins the game" : ". Waiting for players to join"));
+    } else if (session_.phase() == LockstepSession::Phase::Connecting) {
+        showStatus("Joining " + options_.config.address + ":" + std::to_string(options_.config.port) + "...");
+    } else {
+        showStatus("Joined: " + list + ". Waiting for the host to start");
+    }
+}
+
+void NetGame::feed(int64_t frame) {
+    NetPad pads[kNetSlots];
+    const int slots = static_cast<int>(session_.slots().size());
+    for (int s = 0; s < kNetSlots; ++s) {
+        pads[s] = s < slots ? session_.state(frame, s) : NetPad{};
+        XInputFeed(static_cast<DWORD>(s), pads[s].connected, pads[s].pad);
+    }
+    record_.record(frame, pads, slots);
+}
+
+bool NetGame::buildLevel() {
+    feed(0);
+    layer_ = HelloWorld::create();
+    if (!layer_) {
+        failed_ = true;
+        failure_ = "cannot start: the game layer could not be set up";
+        session_.leave(failure_);
+        return false;
+    }
+    layer_->addToScene(scene_);
+    session_.played(0);
+    session_.reportHash(0, StateHash::of(*layer_));
+    return true;
+}
+
+void NetGame::reportEnd() {
+    if (endReported_) return;
+    endReported_ = true;
+    if (session_.desyncFrame() >= 0) {
+        const std::string path = options_.recordsDir + "/desync-frame" +
+                                 std::to_string(session_.desyncFrame()) + "-" +
+                                 fileSafe(options_.config.name) + ".pads";
+        std::string header = "# The pads of a networked game that went apart at frame " +
+                             std::to_string(session_.desyncFrame()) + ", as " + options_.config.name +
+                             " played them (slot s is pad s).\n# Replay: glimmerhull-sim --pads " + path +
+                             " --frames " + std::to_string(played_) + " --trace -\n";
+        std::string error;
+        if (record_.write(path, header, &error)) {
+            recordsPath_ = path;
+            std::fprintf(stderr, "%s: %s; pad records written to %s\n", options_.program.c_str(),
+                         endLine().c_str(), path.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s; %s\n", options_.program.c_str(), endLine().c_str(), error.c_str());
+        }
+    } else if (!endLine().empty()) {
+        std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), endLine().c_str());
+    }
+    showStatus(endLine().empty() ? "The game is over" : "Game over: " + endLine());
+}
+
+bool NetGame::admitFrame(float* dt) {
+    session_.pump(0);
+    tellNotices();
+    if (over()) {
+        reportEnd();
+        return false;
+    }
+    if (session_.phase() != LockstepSession::Phase::Running) {
+        // The pads go into the hello a guest sends once connected, so they are read before the pump.
+        if (session_.phase() == LockstepSession::Phase::Connecting) readLobbyPads();
+        session_.pump(options_.waitMs);
+        if (over()) {
+            reportEnd();
+            return false;
+        }
+        lobby();
+        if (session_.phase() != LockstepSession::Phase::Running) return false;
+    }
+    if (!layer_) {
+        // Frames 0 to the input delay are all played with the pads as they are at the start.
+        if (sampledUpTo_ < 0) sampleLocal(0, session_.inputDelay());
+        if (!session_.known(0)) session_.pump(options_.waitMs);
+        if (!session_.known(0)) {
+            showStatus("Starting: waiting for " + session_.waitingFor(0));
+            return false;
+        }
+        showStatus("");
+        buildLevel();
+        return false;
+    }
+    const int64_t frame = played_ + 1;
+    if (sampledUpTo_ < frame + session_.inputDelay())
+        sampleLocal(frame + session_.inputDelay(), frame + session_.inputDelay());
+    if (!session_.known(frame)) session_.pump(options_.waitMs);
+    if (!session_.known(frame)) {
+        if (over()) {
+            reportEnd();
+            return false;
+        }
+        ++heldFrames_;
+        if (!wasHeld_) ++waits_;
+        wasHeld_ = true;
+        showStatus("waiting for " + session_.waitingFor(frame));
+        return false;
+    }
+    wasHeld_ = false;
+    if (noticeFrames_ > 0) {
+        if (--noticeFrames_ == 0) showStatus("");
+    } else {
+        showStatus("");
+    }
+    feed(frame);
+    *dt = static_cast<float>(Director::getInstance()->getAnimationInterval());
+    running_ = frame;
+    return true;
+}
+
+void NetGame::frameUpdated() {
+    if (running_ < 0 || !layer_) return;
+    played_ = running_;
+    running_ = -1;
+    session_.played(played_);
+    session_.reportHash(played_, StateHash::of(*layer_));
+    if (over()) reportEnd();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// A game played over the network in lockstep: the frame gate that runs the Director's updates only for
+// frames every machine agrees on. Before each frame it sends this machine's pads (sampled `inputDelay`
+// frames ahead), and lets the frame run only once every slot's state for it is known, feeding those
+// states to the XInput layer so the game's rules read them as pads 0..3; meanwhile it holds the frame
+// back (the scene still draws) and shows "waiting for NAME". The level is built once frame 0's states
+// are known, so every machine sets up the same players. Every frame runs with the fixed animation
+// interval as its `dt`, so no machine's frame time changes the game. Every 60 frames the simulation's
+// hash goes to the others; a mismatch ends the game everywhere and writes this machine's pad records as
+// a pad script the simulator replays. The lobby (who has joined, START on the host's pads to begin) and
+// the end of the game are shown in one line at the top of the window.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/scene/FrameGate.h"
+#include "game/LockstepSession.h"
+#include "game/PadRecord.h"
+
+namespace cocos2d {
+class LabelTTF;
+class Scene;
+}  // namespace cocos2d
+
+class HelloWorld;
+
+class NetGame : public cocos2d::FrameGate {
+public:
+    struct Options {
+        LockstepConfig config;
+        /// Host: start by itself once this many guests have joined; 0 waits for START on a host pad.
+        int startWithGuests = 0;
+        /// Where pad records go when the game goes apart.
+        std::string recordsDir = ".";
+        /// Milliseconds a held frame may wait for the network before it gives up its turn (0 for the
+        /// game, whose main loop paces frames itself; the simulator waits a little instead of spinning).
+        uint32_t waitMs = 0;
+        /// Starts every line written to standard error.
+        std::string program = "glimmerhull";
+    };
+
+    NetGame();
+    ~NetGame() override;
+    NetGame(const NetGame&) = delete;
+    NetGame& operator=(const NetGame&) = delete;
+
+    /// Hosts or joins; false with one line in `error`. Turns XInput's feeding on.
+    bool open(const Options& options, std::string* error);
+    /// Puts the status line into `scene` (the running scene, where the level goes once built).
+    void attach(cocos2d::Scene* scene);
+
+    bool admitFrame(float* dt) override;
+    void frameUpdated() override;
+
+    /// Called with a frame number just before this machine's pads are read for it (the simulator plays
+    /// its pad script up to there).
+    std::function<void(int64_t frame)> beforeSampling;
+
+    /// The game layer once the level is built, else null.
+    HelloWorld* layer() const { return layer_; }
+    /// Frame updates run so far.
+    int64_t framesPlayed() const { return played_; }
+    /// The game has ended here (endLine() says why, empty for a run that simply finished).
+    bool over() const { return session_.phase() == LockstepSession::Phase::Ended || failed_; }
+    const std::string& endLine() const { return failed_ ? failure_ : session_.endLine(); }
+    /// Once over: says why on standard error and in the window, writing the pad records after a desync.
+    /// Only the first call does anything; admitFrame() calls it too.
+    void reportEnd();
+    /// Where the pad records were written after a desync, else empty.
+    const std::string& recordsPath() const { return recordsPath_; }
+    LockstepSession& session() { return session_; }
+    /// Every slot's pads as the game played them, frame by frame.
+    const PadRecord& record() const { return record_; }
+
+    /// Frames held back, and how many separate waits they made, since the level was built.
+    uint64_t heldFrames() const { return heldFrames_; }
+    uint64_t waits() const { return waits_; }
+
+private:
+    void lobby();
+    /// Reads which pads are connected (told to the session); true when START was just pressed on one.
+    bool readLobbyPads();
+    void sampleLocal(int64_t firstFrame, int64_t lastFrame);
+    void feed(int64_t frame);
+    bool buildLevel();
+    void showStatus(const std::string& text);
+    void tellNotices();
+
+    Options options_;
+    LockstepSession session_;
+    PadRecord record_;
+    cocos2d::Scene* scene_ = nullptr;
+    cocos2d::LabelTTF* status_ = nullptr;
+    std::string shown_;
+    HelloWorld* layer_ = nullptr;
+    int64_t played_ = 0;
+    int64_t sampledUpTo_ = -1;
+    int64_t running_ = -1;  // the frame admitted and being updated, or -1
+    bool startPressed_ = false;
+    bool wasHeld_ = false;
+    bool endReported_ = false;
+    bool failed_ = false;
+    std::string failure_;
+    std::string recordsPath_;
+    uint64_t heldFrames_ = 0;
+    uint64_t waits_ = 0;
+    int noticeFrames_ = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// What every slot's pad held, frame by frame, in a networked game, kept so that a game that went apart
+// can be played again by the simulator: written as a pad script (one line per change, `FRAME PAD
+// TOKEN...`, slot s as pad s), the format `glimmerhull-sim --pads` reads. Only changes are stored.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/NetMessage.h"
+
+class PadRecord {
+public:
+    /// The states `pads[0..slots)` the game played at `frame` (0: set-up); frames in increasing order.
+    void record(int64_t frame, const NetPad* pads, int slots);
+    /// The frames recorded so far.
+    int64_t lastFrame() const { return last_; }
+    /// The pad script of everything recorded, after `header` (comment lines, each starting with '#').
+    std::string script(const std::string& header) const;
+    /// Writes script(header) to `path`; false with one line in `error`.
+    bool write(const std::string& path, const std::string& header, std::string* error) const;
+
+private:
+    struct Change {
+        int64_t frame;
+        int slot;
+        NetPad from;
+        NetPad to;
+    };
+    std::vector<Change> changes_;
+    NetPad held_[kNetSlots];
+    int64_t last_ = -1;
+};

@@ -1,0 +1,361 @@
+// Lockstep sessions of a host and guests in one process, over ENet on loopback: the slot table, frames
+// known only when every slot is in, refusals, hostile messages, dropped machines, a host leaving and
+// hashes that differ.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/network/NetHost.h"
+#include "game/LockstepSession.h"
+
+namespace {
+
+using cocos2d::network::NetEvent;
+using cocos2d::network::NetHost;
+using Phase = LockstepSession::Phase;
+
+NetPad pressed(WORD buttons) {
+    NetPad p;
+    p.connected = true;
+    p.pad.wButtons = buttons;
+    return p;
+}
+
+class LockstepSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!NetHost::available()) GTEST_SKIP() << "this build has no networking";
+    }
+    LockstepConfig hostConfig() {
+        LockstepConfig c;
+        c.host = true;
+        c.port = 0;
+        c.name = "host";
+        c.version = "1.0";
+        c.silenceMs = silenceMs;
+        return c;
+    }
+    LockstepConfig guestConfig(const std::string& name, const std::string& version = "1.0") {
+        LockstepConfig c;
+        c.address = "127.0.0.1";
+        c.port = host.port();
+        c.name = name;
+        c.version = version;
+        c.silenceMs = silenceMs;
+        return c;
+    }
+    /// Pumps `sessions` (and `extra`) until `done`, at most `ms` milliseconds; false on time-out.
+    bool pumpUntil(std::vector<LockstepSession*> sessions, const std::function<bool()>& done,
+                   const std::function<void()>& extra = {}, int ms = 2000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            for (LockstepSession* s : sessions)
+                s->pump(1);
+            if (extra) extra();
+        }
+        return true;
+    }
+    /// Opens the host and joins `guests` one by one, each with its pads.
+    void lobby(const std::vector<std::pair<LockstepSession*, uint8_t>>& guests, uint8_t hostPads) {
+        std::string error;
+        ASSERT_TRUE(host.open(hostConfig(), &error)) << error;
+        host.setLocalPads(hostPads);
+        std::vector<LockstepSession*> all = {&host};
+        const char* names[] = {"a", "b", "c", "d"};
+        size_t n = 0;
+        for (auto [guest, pads] : guests) {
+            guest->setLocalPads(pads);
+            ASSERT_TRUE(guest->open(guestConfig(names[n]), &error)) << error;
+            all.push_back(guest);
+            ++n;
+            ASSERT_TRUE(pumpUntil(all, [&] { return host.machineNames().size() == n + 1; }));
+        }
+        everyone = all;
+    }
+    void startAll() {
+        ASSERT_TRUE(host.start());
+        ASSERT_TRUE(pumpUntil(everyone, [&] {
+            for (LockstepSession* s : everyone)
+                if (s->phase() != Phase::Running) return false;
+            return true;
+        }));
+    }
+    bool knownEverywhere(int64_t frame) {
+        for (LockstepSession* s : everyone)
+            if (!s->known(frame)) return false;
+        return true;
+    }
+    /// Every machine submits `pads` for frames 0..last.
+    void submitAll(int64_t last, const NetPad pads[4]) {
+        for (int64_t f = 0; f <= last; ++f)
+            for (LockstepSession* s : everyone)
+                s->submit(f, pads);
+    }
+
+    uint32_t silenceMs = 5000;
+    LockstepSession host, a, b;
+    std::vector<LockstepSession*> everyone;
+};
+
+TEST_F(LockstepSessionTest, SlotsGoInJoiningOrderHostFirstAndEveryMachineKnowsTheTable) {
+    lobby({{&a, 0b0010}, {&b, 0b0011}}, 0b0101);
+    EXPECT_EQ(host.machineNames(), (std::vector<std::string>{"host", "a", "b"}));
+    EXPECT_EQ(host.machinePads(), (std::vector<uint8_t>{2, 1, 2}));
+    startAll();
+    // Host pads 0 and 2, then a's pad 1, then b's pad 0; b's pad 1 finds no fifth slot.
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 2}, {1, 1}, {2, 0}};
+    for (LockstepSession* s : everyone) {
+        ASSERT_EQ(s->slots().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(s->slots()[i].machine, expected[i].first) << i;
+            EXPECT_EQ(s->slots()[i].localPad, expected[i].second) << i;
+        }
+        EXPECT_EQ(s->machineNames(), (std::vector<std::string>{"host", "a", "b"}));
+        EXPECT_EQ(s->inputDelay(), 3);
+    }
+    EXPECT_EQ(host.localMachine(), 0);
+    EXPECT_EQ(a.localMachine(), 1);
+    EXPECT_EQ(b.localMachine(), 2);
+}
+
+TEST_F(LockstepSessionTest, AFrameIsKnownOnlyOnceEverySlotIsInAndIsTheSameEverywhere) {
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    const NetPad hostPads[4] = {pressed(XINPUT_GAMEPAD_A)};
+    const NetPad aPads[4] = {pressed(XINPUT_GAMEPAD_B)};
+    const NetPad bPads[4] = {pressed(XINPUT_GAMEPAD_X)};
+    host.submit(0, hostPads);
+    a.submit(0, aPads);
+    pumpUntil(
+        everyone, [] { return false; }, {}, 300);  // time for anything wrong to show
+    EXPECT_FALSE(host.known(0));
+    EXPECT_FALSE(a.known(0));
+    EXPECT_EQ(host.waitingFor(0), "b");
+    EXPECT_EQ(a.waitingFor(0), "host");
+    b.submit(0, bPads);
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return knownEverywhere(0); }));
+    for (LockstepSession* s : everyone) {
+        EXPECT_TRUE(s->state(0, 0) == hostPads[0]);
+        EXPECT_TRUE(s->state(0, 1) == aPads[0]);
+        EXPECT_TRUE(s->state(0, 2) == bPads[0]);
+        EXPECT_FALSE(s->known(1));
+    }
+}
+
+TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
+    std::string error;
+    ASSERT_TRUE(host.open(hostConfig(), &error)) << error;
+    ASSERT_TRUE(a.open(guestConfig("a", "2.0"), &error)) << error;
+    ASSERT_TRUE(pumpUntil({&host, &a}, [&] { return a.phase() == Phase::Ended; }));
+    EXPECT_NE(a.endLine().find("1.0"), std::string::npos) << a.endLine();
+    EXPECT_NE(a.endLine().find("2.0"), std::string::npos) << a.endLine();
+    EXPECT_EQ(a.endLine().find('\n'), std::string::npos);
+    EXPECT_EQ(host.machineNames().size(), 1u);
+    bool told = false;
+    for (const std::string& line : host.takeNotices())
+        told = told || line.find("refused a") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+TEST_F(LockstepSessionTest, HostileMessagesAreDroppedCountedAndChangeNothing) {
+    lobby({{&a, 0b0001}}, 0b0001);
+    // A third machine that speaks the protocol's framing but lies.
+    std::string error;
+    std::unique_ptr<NetHost> liar(NetHost::connect("127.0.0.1", host.port(), &error));
+    ASSERT_TRUE(liar) << error;
+    NetEvent event;
+    auto sendRaw = [&](const std::vector<uint8_t>& bytes) { liar->send(0, bytes.data(), bytes.size()); };
+    auto serviceLiar = [&] {
+        while (liar->poll(&event, 0)) {
+        }
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return liar->connected(0); }, serviceLiar));
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.version = "1.0";
+    hello.name = "liar";
+    hello.padMask = 0b0001;
+    sendRaw(encodeNetMessage(hello));
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return host.machineNames().size() == 3; }, serviceLiar));
+    everyone = {&host, &a};
+    startAll();
+    const NetPad none[4] = {pressed(0)};
+    host.submit(0, none);
+    a.submit(0, none);
+
+    std::vector<std::vector<uint8_t>> hostile;
+    NetMessage input;
+    input.type = NetType::Input;
+    input.frame = 0;
+    input.padSlots = {0};  // the host's slot
+    input.pads = {pressed(XINPUT_GAMEPAD_START)};
+    hostile.push_back(encodeNetMessage(input));
+    input.padSlots = {2};
+    input.frame = 100000;  // far beyond the window
+    hostile.push_back(encodeNetMessage(input));
+    NetMessage frame;  // only the host sends frames
+    frame.type = NetType::Frame;
+    frame.pads = {pressed(0), pressed(0), pressed(0)};
+    hostile.push_back(encodeNetMessage(frame));
+    NetMessage hash;
+    hash.type = NetType::Hash;
+    hash.frame = 59;  // hashes come every 60 frames
+    hostile.push_back(encodeNetMessage(hash));
+    hostile.push_back({'G', 'H', kNetProtocol, 77});
+    hostile.push_back({1, 2, 3});
+    hostile.push_back(encodeNetMessage(hello));  // a second hello
+    for (const auto& bytes : hostile)
+        sendRaw(bytes);
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return host.stats().malformed == hostile.size(); }, serviceLiar))
+        << host.stats().malformed << " of " << hostile.size() << "; last: " << host.stats().lastMalformed;
+
+    // The liar's own slot is still missing, and the host's slot kept the host's pads.
+    EXPECT_FALSE(host.known(0));
+    EXPECT_EQ(host.waitingFor(0), "liar");
+    input.frame = 0;
+    input.padSlots = {2};
+    input.pads = {pressed(XINPUT_GAMEPAD_Y)};
+    sendRaw(encodeNetMessage(input));
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return knownEverywhere(0); }, serviceLiar));
+    EXPECT_TRUE(host.state(0, 0) == pressed(0));
+    EXPECT_TRUE(a.state(0, 2) == pressed(XINPUT_GAMEPAD_Y));
+    EXPECT_EQ(host.stats().malformed, hostile.size());
+}
+
+TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
+    // A host that is not one: it sends a start, then frames out of order and of the wrong size.
+    std::string error;
+    std::unique_ptr<NetHost> fake(NetHost::listen(0, 2, &error));
+    ASSERT_TRUE(fake) << error;
+    LockstepConfig config;
+    config.address = "127.0.0.1";
+    config.port = fake->port();
+    config.name = "a";
+    config.version = "1.0";
+    ASSERT_TRUE(a.open(config, &error)) << error;
+    NetEvent event;
+    int peer = -1;
+    auto serviceFake = [&] {
+        while (fake->poll(&event, 0))
+            if (event.type == NetEvent::Type::Connected) peer = event.peer;
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return peer >= 0; }, serviceFake));
+    auto sendRaw = [&](const NetMessage& m) {
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        fake->send(peer, bytes.data(), bytes.size());
+    };
+    NetMessage start;
+    start.type = NetType::Start;
+    start.you = 1;
+    start.inputDelay = 2;
+    start.machines = {"fake", "a"};
+    start.slots = {{0, 0}, {1, 0}};
+    sendRaw(start);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.phase() == Phase::Running; }, serviceFake));
+    NetMessage frame;
+    frame.type = NetType::Frame;
+    frame.frame = 1;  // 0 comes first
+    frame.pads = {pressed(0), pressed(0)};
+    sendRaw(frame);
+    frame.frame = 0;
+    frame.pads = {pressed(0)};  // two slots in the table
+    sendRaw(frame);
+    sendRaw(start);  // a second start
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.stats().malformed == 3; }, serviceFake))
+        << a.stats().lastMalformed;
+    EXPECT_FALSE(a.known(0));
+    frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(0)};
+    sendRaw(frame);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.known(0); }, serviceFake));
+    EXPECT_TRUE(a.state(0, 0) == pressed(XINPUT_GAMEPAD_A));
+    EXPECT_EQ(a.inputDelay(), 2);
+}
+
+TEST_F(LockstepSessionTest, ASilentGuestIsDroppedAndItsSlotsPlayOnReleased) {
+    silenceMs = 300;
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    const NetPad held[4] = {pressed(XINPUT_GAMEPAD_A)};
+    submitAll(3, held);
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return knownEverywhere(3); }));
+    for (LockstepSession* s : everyone)
+        s->played(0);
+    // b falls silent: not pumped any more.
+    for (int64_t f = 4; f <= 6; ++f) {
+        host.submit(f, held);
+        a.submit(f, held);
+    }
+    ASSERT_TRUE(pumpUntil({&host, &a}, [&] { return a.known(6); }));
+    for (int64_t f = 4; f <= 6; ++f) {
+        EXPECT_TRUE(a.state(f, 0) == held[0]) << f;
+        EXPECT_TRUE(a.state(f, 2) == NetPad{}) << "b's slot is released at frame " << f;
+        EXPECT_TRUE(host.state(f, 2) == NetPad{}) << f;
+    }
+    EXPECT_TRUE(a.state(3, 2) == held[0]) << "what b sent before it went still counts";
+    EXPECT_EQ(host.phase(), Phase::Running);
+    EXPECT_EQ(a.phase(), Phase::Running);
+    bool told = false;
+    for (const std::string& line : a.takeNotices())
+        told = told || line.find("b left at frame 4") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+TEST_F(LockstepSessionTest, TheHostLeavingEndsTheGameForEveryGuest) {
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    host.leave("");
+    host.linger(500);
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return a.phase() == Phase::Ended && b.phase() == Phase::Ended; }));
+    EXPECT_EQ(a.endLine(), "the host host has left the game");
+    EXPECT_EQ(b.endLine(), a.endLine());
+}
+
+TEST_F(LockstepSessionTest, DifferentHashesEndTheGameEverywhereNamingTheFrame) {
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    for (LockstepSession* s : everyone)
+        s->played(60);
+    host.reportHash(60, 1111);
+    b.reportHash(60, 1111);
+    a.reportHash(60, 2222);
+    ASSERT_TRUE(pumpUntil(everyone, [&] {
+        for (LockstepSession* s : everyone)
+            if (s->phase() != Phase::Ended) return false;
+        return true;
+    }));
+    for (LockstepSession* s : everyone) {
+        EXPECT_EQ(s->desyncFrame(), 60);
+        EXPECT_NE(s->endLine().find("at frame 60"), std::string::npos) << s->endLine();
+    }
+    EXPECT_NE(host.endLine().find("a's simulation differs from host's"), std::string::npos) << host.endLine();
+}
+
+TEST_F(LockstepSessionTest, EqualHashesLetTheGameGoOn) {
+    lobby({{&a, 0b0001}}, 0b0001);
+    startAll();
+    for (int64_t f : {0, 60, 120}) {
+        for (LockstepSession* s : everyone) {
+            s->played(f);
+            s->reportHash(f, 42 + f);
+        }
+    }
+    pumpUntil(
+        everyone, [] { return false; }, {}, 300);
+    EXPECT_EQ(host.phase(), Phase::Running);
+    EXPECT_EQ(a.phase(), Phase::Running);
+    EXPECT_EQ(host.stats().malformed + a.stats().malformed, 0u);
+}
+
+}  // namespace

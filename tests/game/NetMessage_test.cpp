@@ -1,0 +1,211 @@
+// The wire format of networked play: every message reads back as written, and bytes that are not one
+// well-formed message are refused with a reason, whatever a hostile peer sends.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "game/NetMessage.h"
+
+namespace {
+
+NetPad heldPad() {
+    NetPad p;
+    p.connected = true;
+    p.pad.wButtons = XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_DPAD_LEFT | XINPUT_GAMEPAD_START;
+    p.pad.bLeftTrigger = 200;
+    p.pad.sThumbLX = -32768;
+    p.pad.sThumbRY = 32767;
+    return p;
+}
+
+NetMessage roundTrip(const NetMessage& m) {
+    const std::vector<uint8_t> bytes = encodeNetMessage(m);
+    NetMessage back;
+    std::string why;
+    EXPECT_TRUE(decodeNetMessage(bytes.data(), bytes.size(), &back, &why)) << why;
+    return back;
+}
+
+TEST(NetMessage, EveryKindReadsBackAsWritten) {
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.version = "0.1.0";
+    hello.name = "Ada";
+    hello.padMask = 0x9;
+    NetMessage back = roundTrip(hello);
+    EXPECT_EQ(back.version, "0.1.0");
+    EXPECT_EQ(back.name, "Ada");
+    EXPECT_EQ(back.padMask, 0x9);
+
+    NetMessage start;
+    start.type = NetType::Start;
+    start.inputDelay = 3;
+    start.you = 2;
+    start.machines = {"host", "a", "b"};
+    start.slots = {{0, 0}, {1, 3}, {2, 0}};
+    back = roundTrip(start);
+    EXPECT_EQ(back.machines, start.machines);
+    ASSERT_EQ(back.slots.size(), 3u);
+    EXPECT_EQ(back.slots[1].machine, 1);
+    EXPECT_EQ(back.slots[1].localPad, 3);
+    EXPECT_EQ(back.you, 2);
+    EXPECT_EQ(back.inputDelay, 3);
+
+    NetMessage frame;
+    frame.type = NetType::Frame;
+    frame.frame = 0xfffffffeu;
+    frame.pads = {heldPad(), NetPad{}, heldPad()};
+    back = roundTrip(frame);
+    EXPECT_EQ(back.frame, 0xfffffffeu);
+    ASSERT_EQ(back.pads.size(), 3u);
+    EXPECT_TRUE(back.pads[0] == heldPad());
+    EXPECT_TRUE(back.pads[1] == NetPad{});
+
+    NetMessage input;
+    input.type = NetType::Input;
+    input.frame = 7;
+    input.padSlots = {3, 1};
+    input.pads = {heldPad(), NetPad{}};
+    back = roundTrip(input);
+    EXPECT_EQ(back.padSlots, input.padSlots);
+    EXPECT_TRUE(back.pads[0] == heldPad());
+
+    NetMessage hash;
+    hash.type = NetType::Hash;
+    hash.frame = 120;
+    hash.hash = 0x0123456789abcdefull;
+    EXPECT_EQ(roundTrip(hash).hash, 0x0123456789abcdefull);
+}
+
+std::vector<uint8_t> bytesOf(const NetMessage& m) {
+    return encodeNetMessage(m);
+}
+
+TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
+    NetMessage input;
+    input.type = NetType::Input;
+    input.frame = 5;
+    input.padSlots = {0};
+    input.pads = {heldPad()};
+    const std::vector<uint8_t> goodInput = bytesOf(input);
+
+    NetMessage start;
+    start.type = NetType::Start;
+    start.you = 1;
+    start.machines = {"host", "a"};
+    start.slots = {{0, 0}};
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "cut short"});
+    cases.push_back({"foreign", {'X', 'Y', kNetProtocol, 1}, "not a message"});
+    cases.push_back({"unknown type", {'G', 'H', kNetProtocol, 99}, "unknown message type"});
+    cases.push_back(
+        {"other protocol", {'G', 'H', kNetProtocol + 1, static_cast<uint8_t>(NetType::Ping)}, "protocol"});
+    std::vector<uint8_t> b = goodInput;
+    b.pop_back();
+    cases.push_back({"cut short", b, "cut short"});
+    b = goodInput;
+    b.push_back(0);
+    cases.push_back({"one byte too many", b, "too many"});
+    b = goodInput;
+    b[8] = 5;  // pad count
+    cases.push_back({"five pads", b, "more than 4"});
+    b = goodInput;
+    b[9] = 4;  // slot
+    cases.push_back({"slot 4", b, "slot 4"});
+    b = goodInput;
+    b[10] = 2;  // connected flag
+    cases.push_back({"connected flag 2", b, "0 or 1"});
+    b = goodInput;
+    b[11] |= XINPUT_GAMEPAD_LEFT_THUMB;
+    cases.push_back({"thumb button bits", b, "unknown button bits"});
+    NetMessage released = input;
+    released.pads[0].connected = false;
+    b = bytesOf(released);
+    cases.push_back({"released pad holding buttons", b, "released pad"});
+    NetMessage twice = input;
+    twice.padSlots = {1, 1};
+    twice.pads = {heldPad(), heldPad()};
+    cases.push_back({"a slot twice", bytesOf(twice), "twice"});
+    NetMessage s = start;
+    s.you = 0;
+    cases.push_back({"start naming the host as receiver", bytesOf(s), "machine number"});
+    s = start;
+    s.slots = {{2, 0}};
+    cases.push_back({"start with a slot of no machine", bytesOf(s), "no machine"});
+    s = start;
+    s.slots = {{1, 0}, {1, 0}};
+    cases.push_back({"start with a pad in two slots", bytesOf(s), "two slots"});
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.version = "1";
+    hello.name = "x";
+    b = bytesOf(hello);
+    b[6] = 0;  // name length 0
+    b.erase(b.begin() + 7);
+    cases.push_back({"empty name", b, "empty name"});
+    b = bytesOf(hello);
+    b[7] = 0x07;  // a control byte as the name
+    cases.push_back({"control byte in a name", b, "printable"});
+    b = bytesOf(hello);
+    b[6] = 200;  // name length beyond the limit
+    cases.push_back({"overlong name", b, "more than"});
+    b = bytesOf(hello);
+    b.back() = 0x10;
+    cases.push_back({"pads beyond four", b, "four"});
+
+    for (const Case& c : cases) {
+        NetMessage out;
+        std::string why;
+        EXPECT_FALSE(decodeNetMessage(c.bytes.data(), c.bytes.size(), &out, &why)) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(NetMessage, RandomBytesNeverReadAsAMessageOfAnotherSize) {
+    // Whatever decodes must encode back to exactly the bytes it came from: nothing is guessed or padded.
+    std::mt19937 random(7);
+    int decoded = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<uint8_t> bytes(random() % 64);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        if (bytes.size() >= 4 && i % 2) {
+            bytes[0] = 'G';
+            bytes[1] = 'H';
+            bytes[2] = kNetProtocol;
+            bytes[3] = static_cast<uint8_t>(1 + random() % 12);
+        }
+        NetMessage out;
+        std::string why;
+        if (!decodeNetMessage(bytes.data(), bytes.size(), &out, &why)) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        ++decoded;
+        EXPECT_EQ(encodeNetMessage(out), bytes) << "message type " << static_cast<int>(out.type);
+    }
+    EXPECT_GT(decoded, 0);
+}
+
+TEST(NetMessage, AHelloOfAnotherProtocolStillSaysItsVersion) {
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.protocol = kNetProtocol + 1;
+    hello.version = "9.9.9";
+    hello.name = "future";
+    std::vector<uint8_t> bytes = encodeNetMessage(hello);
+    bytes.push_back(42);  // a later protocol may add fields after the shared ones
+    NetMessage out;
+    std::string why;
+    ASSERT_TRUE(decodeNetMessage(bytes.data(), bytes.size(), &out, &why)) << why;
+    EXPECT_EQ(out.protocol, kNetProtocol + 1);
+    EXPECT_EQ(out.version, "9.9.9");
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// Several simulators playing one networked game on loopback, each with its own pad script: the games
+// they trace are one game, the game of the merged script played at one machine; and the faults (a game
+// gone apart, a guest killed, a guest sending garbage, bad options) end or go on as they should. The
+// machines run as processes of their own (fork), on Linux; the Windows build has no networking yet.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string& simulator() {
+    static const std::string path = testsupport::quoted(testsupport::programFolder() + GLIMMERHULL_SIM);
+    return path;
+}
+
+fs::path scratch(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("glimmerhull-net-tests-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path script(const std::string& name, const std::string& text) {
+    const fs::path path = scratch(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+/// One simulator running in the background, its standard error in a file.
+class Machine {
+public:
+    Machine(const std::string& name, const std::string& args) : err_(scratch(name + ".err")) {
+        const std::string command = "exec " + simulator() + " --no-render --name " + name + " " + args +
+                                    " >/dev/null 2>" + err_.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Machine() {
+        if (pid_ > 0 && code_ == -2) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    /// The exit code, waiting at most `seconds`; -1 (and the process killed) on time-out.
+    int wait(int seconds = 90) {
+        if (code_ != -2) return code_;
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                return code_ = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+    std::string err() const { return slurp(err_); }
+    /// Waits (at most 30 s) until standard error holds a match of `pattern`; its first group.
+    std::string awaitErr(const std::string& pattern) const {
+        const std::regex re(pattern);
+        const auto until = Clock::now() + std::chrono::seconds(30);
+        std::smatch match;
+        while (Clock::now() < until) {
+            const std::string text = err();
+            if (std::regex_search(text, match, re)) return match.size() > 1 ? match[1].str() : match[0].str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+private:
+    fs::path err_;
+    pid_t pid_ = -1;
+    int code_ = -2;
+};
+
+int runSim(const std::string& args, std::string* err) {
+    const fs::path errFile = scratch("single.err");
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen " + simulator() + " " + args + " >/dev/null 2>" + errFile.string();
+    const int status = std::system(command.c_str());
+    *err = slurp(errFile);
+    return WEXITSTATUS(status);
+}
+
+const char* const kHostPads =
+    "0 0 connect\n10 0 +A\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n400 0 -B LX=20000\n";
+const char* const kOnePads =
+    "0 0 connect\n0 1 connect\n20 1 +X\n330 0 +A +Y LT=200\n350 1 -X +LB\n351 1 -LB\n";
+const char* const kTwoPads = "0 0 connect\n310 0 +A +B +X +Y\n420 0 -A +START\n";
+// The same events with each machine's pads renumbered to their slots: the host's pad 0 is slot 0, one's
+// pads 0 and 1 are slots 1 and 2, two's pad 0 is slot 3.
+const char* const kMergedPads =
+    "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n10 0 +A\n20 2 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n"
+    "310 3 +A +B +X +Y\n320 0 +A +B\n330 1 +A +Y LT=200\n350 2 -X +LB\n351 2 -LB\n400 0 -B LX=20000\n"
+    "420 3 -A +START\n";
+
+/// Starts a host for `guests` guests; returns its port.
+std::string hostPort(const Machine& host) {
+    return host.awaitErr("hosting on UDP port ([0-9]+)");
+}
+
+TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
+    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
+    const std::string common = " --frames 450 --net-timeout 60 ";
+    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
+                             "--trace " + h.string() + " --net-stats");
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+                           common + "--trace " + g2.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_EQ(two.wait(), 0) << two.err();
+    EXPECT_NE(host.err().find("4 slots"), std::string::npos) << host.err();
+
+    const fs::path single = scratch("single.trace");
+    std::string err;
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
+                         " --frames 450 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = slurp(single);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
+    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(slurp(g1) == expected) << "guest one's game is the merged script's";
+    EXPECT_TRUE(slurp(g2) == expected) << "guest two's game is the merged script's";
+}
+
+TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
+    const fs::path records = scratch("records");
+    fs::create_directories(records);
+    const fs::path h = scratch("host.trace");
+    const std::string common = " --frames 400 --net-timeout 60 --records " + records.string() + " ";
+    Machine host("host", "--host 0 --pads " + script("host.pads", kHostPads).string() + common + "--trace " +
+                             h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    // The guest alone nudges a body after frame 70: the hashes of frame 120 differ.
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--desync-at 70");
+    EXPECT_EQ(host.wait(), 4) << host.err();
+    EXPECT_EQ(one.wait(), 4) << one.err();
+    for (const Machine* m : {&host, &one})
+        EXPECT_NE(m->err().find("the games went apart at frame 120"), std::string::npos) << m->err();
+    const fs::path hostRecord = records / "desync-frame120-host.pads";
+    ASSERT_TRUE(fs::exists(hostRecord));
+    ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
+
+    // The host's record, played at one machine, is the host's game to the frame it stopped at.
+    const fs::path replay = scratch("replay.trace");
+    std::string err;
+    ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames 120 --no-render --trace " + replay.string(),
+                     &err),
+              0)
+        << err;
+    EXPECT_TRUE(slurp(replay) == slurp(h));
+}
+
+TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
+    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
+    const fs::path record = scratch("host.record");
+    const std::string common = " --frames 500 --net-timeout 60 ";
+    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
+                             "--trace " + h.string() + " --record " + record.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    // Two plays at 60 frames a second, so it is killed in the middle of the game.
+    Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+                           common + "--realtime --trace " + g2.string());
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (std::count_if(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(g2)),
+                         std::istreambuf_iterator<char>(), [](char c) { return c == '\n'; }) < 100 &&
+           Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    two.kill();
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_NE(host.err().find("two no word for 5 s"), std::string::npos) << host.err();
+    EXPECT_NE(one.err().find("two left at frame"), std::string::npos) << one.err();
+    const std::string game = slurp(h);
+    EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 501);
+    EXPECT_TRUE(slurp(g1) == game);
+
+    // The record says when two's pad went: played at one machine it is the same game.
+    const std::string recorded = slurp(record);
+    EXPECT_NE(recorded.find(" 3 disconnect"), std::string::npos) << recorded;
+    const fs::path replay = scratch("replay.trace");
+    std::string err;
+    ASSERT_EQ(
+        runSim("--pads " + record.string() + " --frames 500 --no-render --trace " + replay.string(), &err), 0)
+        << err;
+    EXPECT_TRUE(slurp(replay) == game);
+}
+
+TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
+    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace");
+    const std::string common = " --frames 400 --net-timeout 60 ";
+    Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
+                             common + "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    Machine garbage("garbage", "--join 127.0.0.1:" + port + " --garbage --net-timeout 60");
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_EQ(garbage.wait(), 0) << garbage.err();
+    const std::string sent = garbage.awaitErr("sent ([0-9]+) hostile messages");
+    const std::string dropped = host.awaitErr("; ([0-9]+) malformed messages dropped");
+    ASSERT_FALSE(sent.empty()) << garbage.err();
+    EXPECT_GT(std::stoll(sent), 100);
+    EXPECT_EQ(dropped, sent) << "every hostile message is dropped and counted";
+
+    const fs::path single = scratch("single.trace");
+    std::string err;
+    const std::string merged =
+        "0 0 connect\n0 1 connect\n0 2 connect\n10 0 +A\n20 2 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n"
+        "330 1 +A +Y LT=200\n350 2 -X +LB\n351 2 -LB\n";
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
+                         " --frames 400 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    EXPECT_TRUE(slurp(h) == slurp(single));
+    EXPECT_TRUE(slurp(g1) == slurp(single));
+}
+
+TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    } cases[] = {
+        {"--join", "--join needs"},
+        {"--join :27960", "a host before the port"},
+        {"--join ::1", "IPv4"},
+        {"--join localhost:99999", "99999"},
+        {"--host 70000", "70000"},
+        {"--host --delay 31", "31"},
+        {"--host --name ''", "--name"},
+        {"--host --join localhost", "cannot be used together"},
+        {"--guests 2", "--host"},
+        {"--host --garbage", "--garbage needs --join"},
+        {"--realtime", "need --host or --join"},
+        {"--join localhost --guests 2", "--guests needs --host"},
+        {"--host --guests 9", "1 to 4"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_NE(runSim(c.args, &err), 0) << c.args;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << c.args << ": " << err;
+    }
+}
+
+TEST(NetworkedSim, JoiningWhereNoGameIsHostedEndsWithinTheSilenceLimit) {
+    // A free port: bound and closed again at once.
+    Machine probe("probe", "--host 0 --net-timeout 1");
+    const std::string port = hostPort(probe);
+    probe.wait();
+    ASSERT_FALSE(port.empty());
+    const auto started = Clock::now();
+    Machine guest("guest", "--join 127.0.0.1:" + port + " --frames 10");
+    EXPECT_EQ(guest.wait(30), 4) << guest.err();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15));
+    EXPECT_NE(guest.err().find("cannot join 127.0.0.1:" + port), std::string::npos) << guest.err();
+}
+
+}  // namespace
+#endif  // _WIN32

@@ -1,0 +1,217 @@
+#include "tools/sim/NetRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/AppDelegate.h"
+#include "engine/scene/Director.h"
+#include "game/HelloWorld.h"
+#include "game/InvariantChecker.h"
+#include "game/NetGame.h"
+#include "tools/sim/GameState.h"
+#include "tools/sim/RandomPads.h"
+#include "tools/sim/SimOptions.h"
+#include "xinput/PadScript.h"
+#include "xinput/VirtualPads.h"
+#include "xinput/XInput.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "glimmerhull-sim: %s\n", message.c_str());
+    return 1;
+}
+
+FILE* openOutput(const std::string& name, bool* owned) {
+    *owned = false;
+    if (name.empty()) return nullptr;
+    if (name == "-") return stdout;
+    FILE* file = std::fopen(name.c_str(), "w");
+    *owned = file != nullptr;
+    return file;
+}
+
+/// A script event the input delay makes impossible: frames 1..delay play the pads of the start.
+const PadEvent* tooEarly(const PadScript& script, int delay) {
+    for (const PadEvent& event : script.events())
+        if (event.frame >= 1 && event.frame <= delay) return &event;
+    return nullptr;
+}
+
+}  // namespace
+
+int runNetworked(const SimOptions& options) {
+    const NetSimOptions& net = options.net;
+    if (net.garbage) return runGarbageGuest(options);
+    PadScript script;
+    if (!options.padsFile.empty() && !script.load(options.padsFile)) return fail(script.error());
+    XInputSetVirtualOnly(true);
+    VirtualPads pads(script);
+    RandomPads randomPads(options.randomPadsSeed);
+    int64_t randomUpTo = 0;
+    bool padsFailed = false;
+    auto playUpTo = [&](int64_t frame) {
+        if (options.randomPads)
+            for (; randomUpTo <= frame; ++randomUpTo)
+                pads.append(randomPads.eventsFor(randomUpTo));
+        if (!pads.playFrame(frame)) padsFailed = true;
+    };
+    playUpTo(0);
+    if (padsFailed) return fail(pads.error());
+
+    bool traceOwned = false, dumpOwned = false;
+    FILE* trace = openOutput(options.traceFile, &traceOwned);
+    if (!options.traceFile.empty() && !trace) return fail("cannot write " + options.traceFile);
+    FILE* dump = openOutput(options.dumpFile, &dumpOwned);
+    if (!options.dumpFile.empty() && !dump) return fail("cannot write " + options.dumpFile);
+    auto closeOutputs = [&] {
+        bool ok = true;
+        if (trace) ok = std::fflush(trace) == 0 && ok;
+        if (dump) ok = std::fflush(dump) == 0 && ok;
+        if (traceOwned) std::fclose(trace);
+        if (dumpOwned) std::fclose(dump);
+        trace = dump = nullptr;
+        return ok;
+    };
+
+    NetGame game;
+    NetGame::Options gameOptions;
+    gameOptions.config = net.play.config(GLIMMERHULL_VERSION);
+    gameOptions.startWithGuests = net.play.host ? net.guests : 0;
+    gameOptions.recordsDir = net.recordsDir;
+    gameOptions.waitMs = net.realtime ? 0 : 1;
+    gameOptions.program = "glimmerhull-sim";
+    std::string error;
+    if (!game.open(gameOptions, &error)) {
+        closeOutputs();
+        return fail(error);
+    }
+    game.beforeSampling = playUpTo;
+
+    AppDelegate app;
+    app.setNetGame(&game);
+    if (!app.launch()) {
+        closeOutputs();
+        return 1;
+    }
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+
+    const auto startedAt = Clock::now();
+    const auto deadline = startedAt + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(net.timeoutSeconds));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+    auto nextFrame = startedAt;
+    Clock::time_point playStarted;
+    int64_t traced = -1;
+    bool finished = false;
+    int code = 0;
+    while (code == 0) {
+        if (Clock::now() > deadline) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", net.timeoutSeconds);
+            fail(std::string("the networked run did not end within ") + seconds + " s (at frame " +
+                 std::to_string(game.framesPlayed()) + ")");
+            code = 5;
+            break;
+        }
+        if (finished) {
+            // All frames played: answer the others until every machine has, then leave.
+            game.session().pump(5);
+            if (game.session().everyoneFinished() || game.over()) break;
+            continue;
+        }
+        const bool render = !options.noRender && game.layer();
+        director->runFrame(options.dt, render);
+        if (padsFailed) {
+            code = fail(pads.error());
+            break;
+        }
+        HelloWorld* layer = game.layer();
+        if (layer && traced < 0) {
+            playStarted = Clock::now();
+            if (const PadEvent* early = tooEarly(script, game.session().inputDelay())) {
+                code = fail(options.padsFile + ":" + std::to_string(early->line) + ": frame " +
+                            std::to_string(early->frame) + " is within the input delay of " +
+                            std::to_string(game.session().inputDelay()) +
+                            " frames, which plays the pads of the start; move it later");
+                break;
+            }
+            if (trace) std::fprintf(trace, "%s\n", GameState::describe(*layer, 0).c_str());
+            traced = 0;
+        }
+        while (layer && traced < game.framesPlayed()) {
+            ++traced;
+            if (trace)
+                std::fprintf(trace, "%s\n",
+                             GameState::describe(*layer, static_cast<uint64_t>(traced)).c_str());
+            if (options.check) {
+                const std::string fault = InvariantChecker::check(*layer, static_cast<uint64_t>(traced));
+                if (!fault.empty()) {
+                    fail("invariant broken: " + fault);
+                    code = 3;
+                }
+            }
+            if (traced == net.desyncAt) {
+                // This machine alone: the bodies drift apart from the others' from here on.
+                for (b2Body* body = layer->world->GetBodyList(); body; body = body->GetNext())
+                    if (body->GetType() == b2_dynamicBody) {
+                        body->SetLinearVelocity(body->GetLinearVelocity() + b2Vec2(0.01f, 0.0f));
+                        break;
+                    }
+            }
+        }
+        if (game.over()) {
+            code = 4;
+            break;
+        }
+        if (layer && game.framesPlayed() >= options.frames) {
+            game.session().finish(game.framesPlayed());
+            finished = true;
+        }
+        if (net.realtime) {
+            nextFrame += interval;
+            const auto now = Clock::now();
+            if (nextFrame > now)
+                std::this_thread::sleep_until(nextFrame);
+            else if (now - nextFrame > interval * 4)
+                nextFrame = now;
+        }
+    }
+    if (game.over()) game.reportEnd();
+    const double seconds =
+        std::chrono::duration<double>(Clock::now() - (traced >= 0 ? playStarted : startedAt)).count();
+
+    if (dump && game.layer())
+        std::fprintf(dump, "%s\n",
+                     GameState::describe(*game.layer(), static_cast<uint64_t>(game.framesPlayed())).c_str());
+    if (!net.recordFile.empty()) {
+        std::string header = "# The pads of a networked game as " + gameOptions.config.name +
+                             " played them (slot s is pad s).\n";
+        if (!game.record().write(net.recordFile, header, &error) && code == 0) code = fail(error);
+    }
+    if (net.stats) {
+        const LockstepSession& s = game.session();
+        const double perSecond = seconds > 0 ? 1.0 / seconds : 0.0;
+        std::fprintf(stderr,
+                     "net: %s, %lld frames in %.2f s, input delay %d frames, %zu slots; sent %llu bytes "
+                     "(%.0f B/s), received %llu bytes (%.0f B/s); held %llu frames in %llu waits; "
+                     "%llu malformed messages dropped; round trip %u ms\n",
+                     gameOptions.config.name.c_str(), static_cast<long long>(game.framesPlayed()), seconds,
+                     s.inputDelay(), s.slots().size(), static_cast<unsigned long long>(s.bytesSent()),
+                     static_cast<double>(s.bytesSent()) * perSecond,
+                     static_cast<unsigned long long>(s.bytesReceived()),
+                     static_cast<double>(s.bytesReceived()) * perSecond,
+                     static_cast<unsigned long long>(game.heldFrames()),
+                     static_cast<unsigned long long>(game.waits()),
+                     static_cast<unsigned long long>(s.stats().malformed), s.roundTrip());
+    }
+    if (!closeOutputs() && code == 0) code = fail("cannot write the trace or the dump");
+    if (!game.over()) game.session().leave("");
+    game.session().linger(2000);
+    return code;
+}

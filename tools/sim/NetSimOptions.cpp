@@ -1,0 +1,102 @@
+#include "tools/sim/NetSimOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool wholeNumber(const char* text, long long low, long long high, long long* out) {
+    if (!text || !*text || *text == '+' || *text == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno || *end || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
+
+const char* NetSimOptions::usage() {
+    return "  networked: --host [PORT] [--guests N] | --join HOST[:PORT]  [--delay FRAMES] [--name NAME]\n"
+           "             [--records DIR] [--record FILE] [--net-timeout SECONDS] [--realtime] [--desync-at "
+           "F]\n"
+           "             [--net-stats] [--garbage]\n";
+}
+
+bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
+    const std::string option = argv[*i];
+    std::vector<std::string> args(argv + *i, argv + argc);
+    size_t at = 0;
+    switch (play.take(args, &at, error)) {
+        case NetPlayArgs::Taken::Yes:
+            *i += static_cast<int>(at);
+            return true;
+        case NetPlayArgs::Taken::Bad:
+            return true;
+        case NetPlayArgs::Taken::NotMine:
+            break;
+    }
+    const char* value = *i + 1 < argc ? argv[*i + 1] : nullptr;
+    auto needs = [&](const std::string& what) {
+        *error = option + " wants " + what + ", not '" + (value ? value : "") + "'";
+        return true;
+    };
+    long long number = 0;
+    if (option == "--guests") {
+        if (!wholeNumber(value, 1, 4, &number)) return needs("a number of guests from 1 to 4");
+        guests = static_cast<int>(number);
+    } else if (option == "--records") {
+        if (!value || !*value) return needs("a folder");
+        recordsDir = value;
+    } else if (option == "--record") {
+        if (!value || !*value) return needs("a file");
+        recordFile = value;
+    } else if (option == "--net-timeout") {
+        char* end = nullptr;
+        const double seconds = value ? std::strtod(value, &end) : 0.0;
+        if (!value || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 3600.0)
+            return needs("seconds above 0, at most 3600");
+        timeoutSeconds = seconds;
+    } else if (option == "--desync-at") {
+        if (!wholeNumber(value, 1, 1ll << 40, &number)) return needs("a frame above 0");
+        desyncAt = number;
+    } else if (option == "--realtime") {
+        realtime = true;
+        return true;
+    } else if (option == "--net-stats") {
+        stats = true;
+        return true;
+    } else if (option == "--garbage") {
+        garbage = true;
+        return true;
+    } else {
+        return false;
+    }
+    ++*i;
+    return true;
+}
+
+bool NetSimOptions::check(bool hasPadScript, std::string* error) const {
+    if (!play.check(error)) return false;
+    const bool networkOnly = realtime || stats || garbage || desyncAt >= 0 || !recordFile.empty() ||
+                             recordsDir != "." || guests != 1 || timeoutSeconds != 60.0;
+    if (!play.networked() && networkOnly) {
+        *error = "the networked options need --host or --join";
+        return false;
+    }
+    if (garbage && !play.join) {
+        *error = "--garbage needs --join";
+        return false;
+    }
+    if (garbage && hasPadScript) {
+        *error = "--garbage plays no pads: leave out --pads";
+        return false;
+    }
+    if (guests != 1 && !play.host) {
+        *error = "--guests needs --host";
+        return false;
+    }
+    return true;
+}
