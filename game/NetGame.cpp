@@ -179,6 +179,8 @@ void NetGame::reportEnd() {
 }
 
 bool NetGame::admitFrame(float* dt) {
+    // The pads go into the hello a guest sends once connected, so they are read before any pump.
+    if (session_.phase() == LockstepSession::Phase::Connecting) readLobbyPads();
     session_.pump(0);
     tellNotices();
     if (over()) {
@@ -186,8 +188,6 @@ bool NetGame::admitFrame(float* dt) {
         return false;
     }
     if (session_.phase() != LockstepSession::Phase::Running) {
-        // The pads go into the hello a guest sends once connected, so they are read before the pump.
-        if (session_.phase() == LockstepSession::Phase::Connecting) readLobbyPads();
         session_.pump(options_.waitMs);
         if (over()) {
             reportEnd();
