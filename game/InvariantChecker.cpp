@@ -1,10 +1,11 @@
 #include "game/InvariantChecker.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
+#include <cstring>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "engine/scene/Sprite.h"
 #include "game/HelloWorld.h"
@@ -34,6 +35,52 @@ private:
     std::string text_;
 };
 
+/// Members gathered first and searched afterwards: a sorted vector, which costs one allocation per check
+/// (none once the storage has grown) where a tree would cost one per member.
+template <class T>
+class FlatSet {
+public:
+    void clear() { items_.clear(); }
+    void add(const T& item) { items_.push_back(item); }
+    /// Sorts the members for count(); returns a member added more than once, or null.
+    const T* seal() {
+        std::sort(items_.begin(), items_.end());
+        auto twice = std::adjacent_find(items_.begin(), items_.end());
+        return twice == items_.end() ? nullptr : &*twice;
+    }
+    /// After seal(): 1 when `item` is a member, else 0.
+    size_t count(const T& item) const {
+        return std::binary_search(items_.begin(), items_.end(), item) ? 1 : 0;
+    }
+    size_t size() const { return items_.size(); }
+    typename std::vector<T>::const_iterator begin() const { return items_.begin(); }
+    typename std::vector<T>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<T> items_;
+};
+
+using Weld = std::pair<b2Body*, b2Body*>;
+
+/// The sets of one check, kept from call to call so that a check between every frame of a soak does not
+/// allocate.
+struct Scratch {
+    FlatSet<IBSRingItem<1>*> links, stateLinks, firingLinks, groupLinks;
+    FlatSet<PObject*> objects;
+    FlatSet<b2Body*> bodies;
+    FlatSet<DestructiblePObject*> placed;
+    FlatSet<Weld> expectedWelds, welds;
+    void clear() {
+        for (auto* set : {&links, &stateLinks, &firingLinks, &groupLinks})
+            set->clear();
+        objects.clear();
+        bodies.clear();
+        placed.clear();
+        expectedWelds.clear();
+        welds.clear();
+    }
+};
+
 #define FAIL_IF(condition, message)   \
     do {                              \
         if (condition) {              \
@@ -44,8 +91,9 @@ private:
     } while (0)
 
 /// A ring is a circle: following `next` from the head comes back to the head within `limit` steps, and
-/// every link's neighbours point back at it.
-void checkRing(Report& report, const char* name, IBSRing<1>& ring, std::set<IBSRingItem<1>*>& seen,
+/// every link's neighbours point back at it. Its links are added to `seen`, whose seal() then finds a
+/// link in two rings of the family or twice in one.
+void checkRing(Report& report, const char* name, IBSRing<1>& ring, FlatSet<IBSRingItem<1>*>& seen,
                size_t limit) {
     size_t steps = 0;
     IBSRingItem<1>* link = ring.next;
@@ -53,7 +101,7 @@ void checkRing(Report& report, const char* name, IBSRing<1>& ring, std::set<IBSR
     while (link != ring.head()) {
         FAIL_IF(!link, "ring " << name << " has a null link after " << steps << " members");
         FAIL_IF(link->prev != previous, "ring " << name << ": member " << steps << " does not point back");
-        FAIL_IF(!seen.insert(link).second, "ring " << name << ": a link is in two rings or twice in one");
+        seen.add(link);
         FAIL_IF(++steps > limit, "ring " << name << " does not close");
         previous = link;
         link = link->next;
@@ -61,18 +109,22 @@ void checkRing(Report& report, const char* name, IBSRing<1>& ring, std::set<IBSR
     FAIL_IF(ring.prev != previous, "ring " << name << ": the head's prev is not the last member");
 }
 
-void checkAll(Report& report, HelloWorld& layer) {
+void checkAll(Report& report, HelloWorld& layer, Scratch& scratch) {
     // Objects and the world.
-    std::set<IBSRingItem<1>*> links;
+    auto& links = scratch.links;
     const size_t limit = static_cast<size_t>(layer.world->GetBodyCount()) + 1;
     checkRing(report, "objects", layer.objects, links, limit);
     if (report.failed()) return;
-    std::set<PObject*> objects;
+    FAIL_IF(links.seal(), "ring objects: a link is in it twice");
+    auto& objects = scratch.objects;
     forEachInRing(layer.objects, PObjectBase::fromObjectLink,
-                  [&](PObjectBase* o) { objects.insert(static_cast<PObject*>(o)); });
-    std::set<b2Body*> bodies;
+                  [&](PObjectBase* o) { objects.add(static_cast<PObject*>(o)); });
+    objects.seal();
+    auto& bodies = scratch.bodies;
+    for (b2Body* body = layer.world->GetBodyList(); body; body = body->GetNext())
+        bodies.add(body);
+    FAIL_IF(bodies.seal(), "the world lists a body twice");
     for (b2Body* body = layer.world->GetBodyList(); body; body = body->GetNext()) {
-        bodies.insert(body);
         PObject* owner = PObject::fromBody(body);
         FAIL_IF(!owner || !objects.count(owner),
                 "a body of the world belongs to no object of the object ring");
@@ -86,10 +138,11 @@ void checkAll(Report& report, HelloWorld& layer) {
         FAIL_IF(!bodies.count(object->body), "object " << object->id << " has a body outside the world");
 
     // The state rings and the groups.
-    std::set<IBSRingItem<1>*> stateLinks;
+    auto& stateLinks = scratch.stateLinks;
     checkRing(report, "looseParts", layer.looseParts, stateLinks, limit);
     checkRing(report, "destructionQueue", layer.destructionQueue, stateLinks, limit);
     if (report.failed()) return;
+    FAIL_IF(stateLinks.seal(), "rings looseParts and destructionQueue: a link is in both or twice in one");
     FAIL_IF(layer.looseParts.count() > layer.maxLooseParts,
             "looseParts holds " << layer.looseParts.count() << ", more than " << layer.maxLooseParts);
     bool looseOwned = false;
@@ -101,9 +154,10 @@ void checkAll(Report& report, HelloWorld& layer) {
 
     // The cows in play: a sound ring within the bound, of free objects that still exist, holding every
     // object whose firing link is taken.
-    std::set<IBSRingItem<1>*> firingLinks;
+    auto& firingLinks = scratch.firingLinks;
     checkRing(report, "cows", layer.cows, firingLinks, limit);
     if (report.failed()) return;
+    FAIL_IF(firingLinks.seal(), "ring cows: a link is in it twice");
     FAIL_IF(firingLinks.size() > static_cast<size_t>(Cannon::kMaxCowsInPlay),
             "cows holds " << firingLinks.size() << " cows in play, more than " << Cannon::kMaxCowsInPlay);
     for (IBSRingItem<1>* link : firingLinks) {
@@ -113,7 +167,7 @@ void checkAll(Report& report, HelloWorld& layer) {
                 "cow " << cow->id << " is in play but not free");
     }
 
-    std::set<IBSRingItem<1>*> groupLinks;
+    auto& groupLinks = scratch.groupLinks;
     for (Player* p : layer.players) {
         for (int g = 0; g < 4; ++g) {
             const std::string name =
@@ -128,12 +182,16 @@ void checkAll(Report& report, HelloWorld& layer) {
             FAIL_IF(stray, "part " << stray << " is in " << name << " but not in that player's grid");
         }
     }
+    FAIL_IF(groupLinks.seal(), "a part is in two activation groups or twice in one");
 
     // Grids, parts and welds.
-    std::map<DestructiblePObject*, std::pair<int, int>> placed;
-    std::set<std::pair<b2Body*, b2Body*>> expectedWelds;
+    auto& placed = scratch.placed;
+    auto& expectedWelds = scratch.expectedWelds;
     for (Player* p : layer.players) {
         for (int x = 0; x < Player::kGridSize; ++x) {
+            // Most columns are empty: one comparison of the whole column passes over them.
+            static const DestructiblePObject* const kEmptyColumn[Player::kGridSize] = {};
+            if (std::memcmp(p->grid[x], kEmptyColumn, sizeof kEmptyColumn) == 0) continue;
             for (int y = 0; y < Player::kGridSize; ++y) {
                 DestructiblePObject* part = p->grid[x][y];
                 if (!part) continue;
@@ -143,13 +201,12 @@ void checkAll(Report& report, HelloWorld& layer) {
                         "part " << part->id << " in cell (" << x << "," << y << ") of player " << p->index
                                 << " records owner " << part->owner << " and cell (" << part->gridX << ","
                                 << part->gridY << ")");
-                FAIL_IF(!placed.emplace(part, std::pair{x, y}).second,
-                        "part " << part->id << " stands in two cells");
+                placed.add(part);
                 for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
                     if (DestructiblePObject* n = p->partAt(x + dx, y + dy)) {
                         b2Body* a = std::min(part->body, n->body);
                         b2Body* b = std::max(part->body, n->body);
-                        expectedWelds.insert({a, b});
+                        expectedWelds.add({a, b});
                     }
                 }
             }
@@ -158,6 +215,9 @@ void checkAll(Report& report, HelloWorld& layer) {
         FAIL_IF(p->alive != heart,
                 "player " << p->index << (p->alive ? " is alive without" : " is dead with") << " a heart");
     }
+    const DestructiblePObject* const* twice = placed.seal();
+    FAIL_IF(twice, "part " << (*twice)->id << " stands in two cells");
+    expectedWelds.seal();
     for (PObject* object : objects) {
         auto* part = dynamic_cast<DestructiblePObject*>(object);
         if (!part) continue;
@@ -168,7 +228,7 @@ void checkAll(Report& report, HelloWorld& layer) {
         FAIL_IF(part->owner != -1 && !placed.count(part),
                 "part " << part->id << " records owner " << part->owner << " but is in no grid");
     }
-    std::set<std::pair<b2Body*, b2Body*>> welds;
+    auto& welds = scratch.welds;
     for (b2Joint* joint = layer.world->GetJointList(); joint; joint = joint->GetNext()) {
         b2Body* a = std::min(joint->GetBodyA(), joint->GetBodyB());
         b2Body* b = std::max(joint->GetBodyA(), joint->GetBodyB());
@@ -176,9 +236,11 @@ void checkAll(Report& report, HelloWorld& layer) {
         FAIL_IF(!expectedWelds.count({a, b}), "a weld joins objects " << PObject::fromBody(a)->id << " and "
                                                                       << PObject::fromBody(b)->id
                                                                       << ", which are not grid neighbours");
-        FAIL_IF(!welds.insert({a, b}).second, "objects " << PObject::fromBody(a)->id << " and "
-                                                         << PObject::fromBody(b)->id << " are welded twice");
+        welds.add({a, b});
     }
+    const Weld* weldedTwice = welds.seal();
+    FAIL_IF(weldedTwice, "objects " << PObject::fromBody(weldedTwice->first)->id << " and "
+                                    << PObject::fromBody(weldedTwice->second)->id << " are welded twice");
     for (const auto& pair : expectedWelds)
         FAIL_IF(!welds.count(pair), "neighbouring parts " << PObject::fromBody(pair.first)->id << " and "
                                                           << PObject::fromBody(pair.second)->id
@@ -212,7 +274,9 @@ namespace InvariantChecker {
 
 std::string check(HelloWorld& layer, uint64_t frame) {
     Report report(frame);
-    checkAll(report, layer);
+    static thread_local Scratch scratch;
+    scratch.clear();
+    checkAll(report, layer, scratch);
     return report.text();
 }
 
