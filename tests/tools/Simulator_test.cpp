@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ struct SimRun {
 /// A file in this test process's own folder: test runs of other build trees on the machine use the same
 /// names at the same time.
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("glimmerhull-sim-tests-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-sim-tests"));
     return dir / name;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "tests/support/AtlasWriter.h"
 #include "tests/support/ResourceFolder.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 #include "tools/view/ViewOptions.h"
 
 namespace {
@@ -26,8 +26,8 @@ struct ViewRun {
 };
 
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("glimmerhull-view-tests-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    // One folder per test program run, so runs at once do not meet.
+    static const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-view-tests"));
     return dir / name;
 }
 
@@ -47,7 +47,8 @@ ViewRun view(const std::string& args) {
 }
 
 std::string resource(const std::string& name) {
-    return testsupport::quoted(std::string(GLIMMERHULL_SOURCE_RESOURCES) + "/" + name);
+    // The copy the build puts next to the programs.
+    return testsupport::quoted(testsupport::programFolder() + "Resources/" + name);
 }
 
 int lineCount(const std::string& text) {
