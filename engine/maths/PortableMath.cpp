@@ -137,7 +137,8 @@ Pair reduceHalfPi(float x, int& quadrant) {
         quadrant = static_cast<int>(k) & 3;
         return reduceShort(x, k);
     }
-    // Here the product's rounding may put k one off: one step corrects it.
+    // Here the product's rounding (and, from 2^22 up, the rounding to an even k) may put k up to two off
+    // the nearest whole number: each step takes it one nearer, until the remainder is within pi/4.
     float k = scaled;  // 2^23 and above: whole already
     if (absOf(scaled) < 4194304.0f) {
         k = roundSmall(scaled);
@@ -145,7 +146,7 @@ Pair reduceHalfPi(float x, int& quadrant) {
         k = 2.0f * roundSmall(0.5f * scaled);
     }
     Pair r = reduceLong(x, k);
-    if (r.hi > kQuarterPi || r.hi < -kQuarterPi) {
+    for (int step = 0; step < 3 && (r.hi > kQuarterPi || r.hi < -kQuarterPi); ++step) {
         k += r.hi > 0.0f ? 1.0f : -1.0f;
         r = reduceLong(x, k);
     }
@@ -153,26 +154,24 @@ Pair reduceHalfPi(float x, int& quadrant) {
     return r;
 }
 
-/// sin(r.hi + r.lo) for |r| <= pi/4: r + r^3 * P(r^2) with P the Taylor polynomial up to r^11, whose
-/// remainder is below 2^-40 of the result. The polynomials go by pairs of terms (Estrin's scheme): a
-/// shorter chain of dependent operations than Horner's, for the same accuracy in these small terms.
+/// sin(r.hi + r.lo) for |r| <= pi/4: r + r^3 * P(r^2), P of degree 2 fitted to within 2^-28 of sin over
+/// the interval (near-minimax, by reweighted least squares). The terms go in pairs (Estrin's scheme), a
+/// shorter chain of dependent operations than Horner's for the same accuracy in these small terms; the
+/// angles' sines and cosines are much of Box2D's step.
 float sinKernel(Pair r) {
     const float z = r.hi * r.hi;
-    const float z2 = z * z;
-    const float p = z * ((-1.0f / 6.0f + z * (1.0f / 120.0f)) +
-                         z2 * ((-1.0f / 5040.0f + z * (1.0f / 362880.0f)) + z2 * (-1.0f / 39916800.0f)));
+    const float p = (-0x1.555546p-3f + z * 0x1.11073ap-7f) + (z * z) * -0x1.9943e0p-13f;
     // sin(hi + lo) = sin(hi) + lo * cos(hi), and cos(hi) = 1 - z/2 to well within what lo needs.
-    return r.hi + (r.hi * p + r.lo * (1.0f - 0.5f * z));
+    return r.hi + ((r.hi * z) * p + r.lo * (1.0f - 0.5f * z));
 }
 
-/// cos(r.hi + r.lo) for |r| <= pi/4: 1 - r^2/2 + r^4 * Q(r^2) with Q the Taylor polynomial up to r^10.
-/// r^2 is taken exactly and 1 - r^2/2 with its rounding error, so only the last addition rounds much.
+/// cos(r.hi + r.lo) for |r| <= pi/4: 1 - r^2/2 + r^4 * Q(r^2), Q of degree 2 fitted to within 2^-33 of
+/// cos. r^2 is taken exactly and 1 - r^2/2 with its rounding error, so only the last addition rounds much.
 float cosKernel(Pair r) {
     const Pair z = twoProduct(r.hi, r.hi);
     const Pair w = fastTwoSum(1.0f, -0.5f * z.hi);
     const float z2 = z.hi * z.hi;
-    const float q = z2 * ((1.0f / 24.0f + z.hi * (-1.0f / 720.0f)) +
-                          z2 * (1.0f / 40320.0f + z.hi * (-1.0f / 3628800.0f)));
+    const float q = z2 * ((0x1.55554ap-5f + z.hi * -0x1.6c0c34p-10f) + z2 * 0x1.99eb9cp-16f);
     // cos(hi + lo) = cos(hi) - lo * sin(hi), with sin(hi) = hi to well within what lo needs.
     return w.hi + (w.lo - 0.5f * z.lo - r.hi * r.lo + q);
 }
