@@ -190,13 +190,16 @@ TEST(PortableMathSpecialCases, MatchCBitForBit) {
     struct Case {
         float y, x;
     };
-    // C's atan2 special cases: signed zeros on both sides, infinities, and the axes.
+    // C's atan2 special cases: signed zeros on both sides, infinities, and the axes. The reference is the
+    // double function's value rounded, the same on every C runtime.
     for (const Case c : {Case{0.0f, 1.0f}, {-0.0f, 1.0f}, {0.0f, -1.0f},  {-0.0f, -1.0f}, {0.0f, 0.0f},
                          {-0.0f, 0.0f},    {0.0f, -0.0f}, {-0.0f, -0.0f}, {1.0f, 0.0f},   {-1.0f, -0.0f},
                          {kInf, kInf},     {kInf, -kInf}, {-kInf, kInf},  {-kInf, -kInf}, {kInf, 1.0f},
                          {-kInf, -1.0f},   {1.0f, kInf},  {-1.0f, kInf},  {1.0f, -kInf},  {-1.0f, -kInf},
                          {big, tiny},      {tiny, big},   {-tiny, -big},  {big, big},     {tiny, tiny}})
-        EXPECT_EQ(bitsOf(PortableMath::atan2(c.y, c.x)), bitsOf(std::atan2(c.y, c.x))) << c.y << ", " << c.x;
+        EXPECT_EQ(bitsOf(PortableMath::atan2(c.y, c.x)),
+                  bitsOf(static_cast<float>(std::atan2(static_cast<double>(c.y), static_cast<double>(c.x)))))
+            << c.y << ", " << c.x;
     EXPECT_TRUE(std::isnan(PortableMath::atan2(nan, 1.0f)));
     EXPECT_TRUE(std::isnan(PortableMath::atan2(1.0f, nan)));
 
@@ -214,7 +217,7 @@ TEST(PortableMathSpecialCases, MatchCBitForBit) {
     EXPECT_EQ(PortableMath::exp(0.0f), 1.0f);
     EXPECT_EQ(PortableMath::exp(88.8f), kInf);
     EXPECT_EQ(PortableMath::exp(-104.0f), 0.0f);
-    EXPECT_EQ(PortableMath::exp(-103.0f), std::exp(-103.0f));  // a subnormal, rounded once
+    EXPECT_EQ(PortableMath::exp(-103.0f), static_cast<float>(std::exp(-103.0)));  // a subnormal, rounded once
 
     EXPECT_TRUE(std::isnan(PortableMath::sqrt(-1.0f)));
     EXPECT_EQ(PortableMath::sqrt(kInf), kInf);
