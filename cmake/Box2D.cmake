@@ -56,3 +56,9 @@ target_include_directories(box2d PUBLIC "${box2d_tree}/include" "${CMAKE_SOURCE_
 # Box2D's own code, not ours: its warnings are not ours to fix.
 target_compile_options(box2d PRIVATE -w)
 set_target_properties(box2d PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(GLIMMERHULL_SANITIZE)
+  # b2Joint::Destroy reads the joint's type after running its destructor: Box2D 2.4.1's own code, and
+  # harmless, as the memory is still its allocator's. The check of dynamic types would stop every game
+  # that breaks a weld; every other check stays on for Box2D.
+  target_compile_options(box2d PRIVATE -fno-sanitize=vptr)
+endif()
