@@ -15,16 +15,16 @@ using cocos2d::AudioEngine;
 namespace {
 
 // Loudness of each kind, 0..1.
-constexpr float kMooVolume = 0.8f;
+constexpr float kMooVolume = 0.7f;
 constexpr float kCrunchVolume = 0.55f;
-constexpr float kHeartVolume = 1.0f;
+constexpr float kHeartVolume = 0.9f;
 constexpr float kClunkVolume = 0.6f;
 constexpr float kChimeVolume = 0.7f;
 constexpr float kTickVolume = 0.6f;
 /// The rumble of one engine, and what each further engine of the ship adds, up to the most.
-constexpr float kRumbleVolume = 0.3f;
-constexpr float kRumbleStep = 0.12f;
-constexpr float kRumbleMost = 0.8f;
+constexpr float kRumbleVolume = 0.2f;
+constexpr float kRumbleStep = 0.08f;
+constexpr float kRumbleMost = 0.5f;
 
 bool isHeart(const DestructiblePObject* part) {
     return part->owner != -1 && part->gridX == Player::kHeartX && part->gridY == Player::kHeartY;
