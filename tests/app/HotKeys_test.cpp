@@ -10,11 +10,11 @@
 #include <string>
 
 #include "engine/labels/LabelTTF.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "fixtures/GameTest.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -23,18 +23,6 @@ namespace fs = std::filesystem;
 using cocos2d::Director;
 
 const char* const kHint = "Connect game pads, then start the game again";
-
-void press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event event = {};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = modifiers;
-        SDL_PushEvent(&event);
-    }
-    cocos2d::Application::getInstance()->handleWindowEvents();
-}
 
 bool fullScreen() {
     return Director::getInstance()->getOpenGLView()->isFullScreen();
@@ -55,14 +43,14 @@ TEST_F(HotKeysTest, F11AndAltEnterToggleFullScreenAndTheChoiceHoldsAtTheNextStar
     cocos2d::UserDefault::getInstance()->load(settings);
     launch();
     EXPECT_FALSE(fullScreen());
-    press(SDLK_F11);
+    testsupport::pressKey(SDLK_F11);
     EXPECT_TRUE(fullScreen());
     EXPECT_EQ(Director::getInstance()->getWinSize(), cocos2d::Size(1280, 720)) << "the view keeps its points";
-    press(SDLK_RETURN);
+    testsupport::pressKey(SDLK_RETURN);
     EXPECT_TRUE(fullScreen()) << "Enter alone does nothing";
-    press(SDLK_RETURN, KMOD_LALT);
+    testsupport::pressKey(SDLK_RETURN, KMOD_LALT);
     EXPECT_FALSE(fullScreen());
-    press(SDLK_KP_ENTER, KMOD_RALT);
+    testsupport::pressKey(SDLK_KP_ENTER, KMOD_RALT);
     EXPECT_TRUE(fullScreen());
     std::stringstream kept;
     kept << std::ifstream(fs::u8path(settings)).rdbuf();

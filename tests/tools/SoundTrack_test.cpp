@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/platform/Application.h"
 #include "fixtures/GameTest.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -141,17 +141,7 @@ protected:
         }
         return loudest;
     }
-    void pressM() {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event key = {};
-            key.type = type;
-            key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            key.key.keysym.sym = SDLK_m;
-            key.key.keysym.scancode = SDL_SCANCODE_M;
-            SDL_PushEvent(&key);
-        }
-        cocos2d::Application::getInstance()->handleWindowEvents();
-    }
+    void pressM() { testsupport::pressKey(SDLK_m); }
 };
 
 TEST_F(MutedGame, PressingMSilencesTheGame) {
