@@ -27,7 +27,12 @@ int runNetworked(const NetPlayArgs& net) {
         return 1;
     }
     app.setNetGame(&game);
+    // The game's record as at one machine: frames the lockstep holds back are no frames of it (the
+    // Director tells the recorder only of frames whose updates run), and the pads read are the agreed ones.
+    SessionRecorder recorder;
+    if (!folder.empty()) recorder.start(folder + "replays");
     int code = cocos2d::Application::getInstance()->run();
+    recorder.finish();
     // Closing the window leaves the game: the others are told before the process ends.
     if (!game.over()) game.session().leave("");
     game.session().linger(1000);

@@ -4,7 +4,7 @@ struct NetPlayArgs;
 
 /// What both process entry points do: one AppDelegate on the stack runs the application, its pads
 /// recorded into the user's data folder (SessionRecorder); then the engine and the resource managers are
-/// freed. With `net` asking for it (--host or --join) the game is played over the network instead, and
-/// its pads are kept by the networked game (written out if the machines' games go apart). Returns the
-/// application's exit code.
+/// freed. With `net` asking for it (--host or --join) the game is played over the network instead,
+/// recorded the same way, and the networked game also keeps every slot's pads to write out if the
+/// machines' games go apart. Returns the application's exit code.
 int runGame(const NetPlayArgs& net);

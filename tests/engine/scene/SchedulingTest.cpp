@@ -8,6 +8,7 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/FrameGate.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
@@ -177,6 +178,39 @@ TEST_F(SchedulingTest, DestroyingTheDirectorExitsTheSceneAndReleasesItsNodes) {
     Director::destroyInstance();
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0], "~a");
+}
+
+// A gate that admits the frames it is told to, with a frame time of its own, and logs what it is told.
+class LoggingGate : public FrameGate {
+public:
+    bool admitFrame(float* dt) override {
+        g_log.push_back(admit ? "admit" : "hold");
+        if (admit) *dt = 0.25f;
+        return admit;
+    }
+    void frameUpdated() override { g_log.push_back("updated"); }
+    bool admit = false;
+};
+
+TEST_F(SchedulingTest, AFrameGateHoldsUpdatesBackAndGivesTheFrameTimeOfTheFramesItAdmits) {
+    Ticker* a = Ticker::create("a");
+    scene->addChild(a);
+    a->scheduleUpdate();
+    LoggingGate gate;
+    Director* director = Director::getInstance();
+    director->setFrameGate(&gate);
+    std::vector<float> started;
+    director->setFrameStartCallback([&](float dt) { started.push_back(dt); });
+    EXPECT_EQ(frame(), "hold") << "a held frame runs no update";
+    EXPECT_TRUE(started.empty()) << "nor does a frame observer hear of it";
+    gate.admit = true;
+    EXPECT_EQ(frame(1.0f), "admit a updated");
+    EXPECT_EQ(a->lastDt, 0.25f);
+    EXPECT_EQ(started, std::vector<float>{0.25f});
+    director->setFrameGate(nullptr);
+    director->setFrameStartCallback({});
+    EXPECT_EQ(frame(0.5f), "a");
+    EXPECT_EQ(a->lastDt, 0.5f);
 }
 
 }  // namespace
