@@ -108,6 +108,7 @@ int runNetworked(const SimOptions& options) {
     auto nextFrame = startedAt;
     Clock::time_point playStarted;
     int64_t traced = -1;
+    uint32_t roundTrip = 0;
     bool finished = false;
     int code = 0;
     while (code == 0) {
@@ -165,6 +166,8 @@ int runNetworked(const SimOptions& options) {
                     }
             }
         }
+        // ENet forgets a peer's round trip once it has gone: take it while the game runs.
+        if (layer && !game.over()) roundTrip = game.session().roundTrip();
         if (game.over()) {
             code = 4;
             break;
@@ -208,7 +211,7 @@ int runNetworked(const SimOptions& options) {
                      static_cast<double>(s.bytesReceived()) * perSecond,
                      static_cast<unsigned long long>(game.heldFrames()),
                      static_cast<unsigned long long>(game.waits()),
-                     static_cast<unsigned long long>(s.stats().malformed), s.roundTrip());
+                     static_cast<unsigned long long>(s.stats().malformed), roundTrip);
     }
     if (!closeOutputs() && code == 0) code = fail("cannot write the trace or the dump");
     if (!game.over()) game.session().leave("");
