@@ -311,6 +311,8 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
             return;
         case NetType::Desync:
             if (phase_ != Phase::Running) return bad("a desync outside a game");
+            if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
+                return bad("a desync at frame " + frameText(m.frame));
             desync(m.frame, machine);
             return;
         case NetType::Finished:
@@ -385,17 +387,18 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
     if (!m.inGame) return;
     m.inGame = false;
     if (phase_ != Phase::Running) return;
-    if (m.finished) return;  // a machine that has run all its frames may go
+    const int64_t from = completeUpTo_;
     for (size_t s = 0; s < slots_.size(); ++s)
-        if (slots_[s].machine == machine) releasedFrom_[s] = completeUpTo_;
-    notices_.push_back(name + " " + why + " at frame " + frameText(completeUpTo_) +
+        if (slots_[s].machine == machine) releasedFrom_[s] = from;
+    completeFrames();
+    if (m.finished) return;  // a machine that has run all its frames goes without a word
+    notices_.push_back(name + " " + why + " at frame " + frameText(from) +
                        "; its ships go on with released pads");
     NetMessage left;
     left.type = NetType::Left;
-    left.frame = static_cast<uint32_t>(completeUpTo_);
+    left.frame = static_cast<uint32_t>(from);
     left.machine = static_cast<uint8_t>(machine);
     sendToGuests(left);
-    completeFrames();
 }
 
 // Guest -----------------------------------------------------------------------------------------
@@ -452,6 +455,8 @@ void LockstepSession::guestReceived(const NetMessage& m) {
         case NetType::Desync:
             if (phase_ != Phase::Running) return bad("a desync outside a game");
             if (m.machine >= names_.size()) return bad("a desync of machine " + std::to_string(m.machine));
+            if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
+                return bad("a desync at frame " + frameText(m.frame));
             desync(m.frame, m.machine);
             return;
         case NetType::Left:

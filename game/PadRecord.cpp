@@ -46,10 +46,14 @@ void tokens(std::string& line, const NetPad& from, const NetPad& to) {
 }  // namespace
 
 void PadRecord::record(int64_t frame, const NetPad* pads, int slots) {
-    if (frame <= last_) return;
+    if (frame <= last_ || fullAt_ >= 0) return;
     last_ = frame;
     for (int s = 0; s < slots && s < kNetSlots; ++s) {
         if (pads[s] == held_[s]) continue;
+        if (changes_.size() >= kMaxChanges) {
+            fullAt_ = frame;
+            return;
+        }
         changes_.push_back(Change{frame, s, held_[s], pads[s]});
         held_[s] = pads[s];
     }
@@ -57,6 +61,8 @@ void PadRecord::record(int64_t frame, const NetPad* pads, int slots) {
 
 std::string PadRecord::script(const std::string& header) const {
     std::string text = header;
+    if (fullAt_ >= 0)
+        text += "# The record was full at frame " + std::to_string(fullAt_) + ": it ends there.\n";
     for (const Change& c : changes_) {
         std::string line = std::to_string(c.frame) + " " + std::to_string(c.slot);
         tokens(line, c.from, c.to);

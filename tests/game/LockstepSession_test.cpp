@@ -271,9 +271,14 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     frame.pads = {pressed(0)};  // two slots in the table
     sendRaw(frame);
     sendRaw(start);  // a second start
+    NetMessage desync;
+    desync.type = NetType::Desync;
+    desync.frame = 61;  // hashes, and so desyncs, come every 60 frames
+    sendRaw(desync);
     ASSERT_TRUE(pumpUntil(
-        {&a}, [&] { return a.stats().malformed == 3; }, serviceFake))
+        {&a}, [&] { return a.stats().malformed == 4; }, serviceFake))
         << a.stats().lastMalformed;
+    EXPECT_EQ(a.phase(), Phase::Running);
     EXPECT_FALSE(a.known(0));
     frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(0)};
     sendRaw(frame);
