@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/QuietStderr.h"
 
 namespace cocos2d {
 
@@ -56,6 +57,9 @@ AudioEngine::~AudioEngine() {
 
 bool AudioEngine::open(Output output) {
     if (_open) return true;
+    // A machine without sound is no error: the sound libraries' complaints about missing cards (ALSA
+    // writes several lines) are not shown.
+    const QuietStderr quiet;
     // The null output must not reach a real device, whatever the environment asks for.
     if (output == Output::Null) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

@@ -124,4 +124,27 @@ TEST(AudioEngineClosed, WithoutAnOutputEveryCallIsSilentAndHarmless) {
     AudioEngine::end();
 }
 
+TEST(AudioEngineDevice, OnADeviceVoicesPlayThroughTheMixerAndGroupsStillDropTheRest) {
+    // The tests' device is SDL's dummy one: SDL_mixer mixes on its own thread and nothing is heard.
+    AudioEngine* audio = AudioEngine::getInstance();
+    if (!audio->open(AudioEngine::Output::Device)) GTEST_SKIP() << "no audio device at all here";
+    EXPECT_EQ(audio->output(), AudioEngine::Output::Device);
+    const int sound = audio->preload("sounds/engine_loop.wav");
+    const int group = audio->addGroup("rumble", 2);
+    const int a = audio->play(sound, group, 0.5f, -0.5f, true);
+    const int b = audio->play(sound, group, 0.5f, 0.5f, true);
+    EXPECT_GE(a, 0);
+    EXPECT_GE(b, 0);
+    EXPECT_EQ(audio->play(sound, group, 1.0f, 0.0f, true), -1);
+    EXPECT_TRUE(audio->isPlaying(a));
+    audio->setVolume(a, 1.0f);
+    audio->setPan(a, 1.0f);
+    audio->setMuted(true);
+    EXPECT_TRUE(audio->isPlaying(a)) << "muted voices go on";
+    audio->stop(a);
+    EXPECT_FALSE(audio->isPlaying(a));
+    EXPECT_GE(audio->play(sound, group, 1.0f, 0.0f, true), 0) << "a stopped voice's channel is free";
+    AudioEngine::end();
+}
+
 }  // namespace
