@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "engine/base/FrameProfile.h"
@@ -17,7 +18,18 @@ using cocos2d::FrameProfile;
 namespace {
 
 constexpr int kWarmUpFrames = 10;
-constexpr int kMeasuredFrames = 600;
+/// The two programs play the same pads, but their games part after a few frames (that is the point of the
+/// portable maths): at first only in the last bits of positions, and from about 120 frames into the
+/// shooting in what happens. The measured frames stop before that, so both steps do the same work.
+constexpr int kMeasuredFrames = 100;
+
+/// This thread's processor time in microseconds: unlike the clock on the wall, it does not count the time
+/// other programs on a busy machine take the processor away.
+double threadMicroseconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -26,9 +38,9 @@ double median(std::vector<double> v) {
 }
 
 /// Per frame, in microseconds: the world step and the game's own update (the frame update without the
-/// world step), means and medians over the measured frames; the objects in the world on average. The two
-/// programs play the same pads, but their games part after a few frames (that is the point of the
-/// portable maths), so the object counts say how alike the two measured fights were.
+/// world step), means and medians over the measured frames; the objects in the world on average and at
+/// the start, which show that the two programs' fights were alike; and the whole frame update in processor
+/// time, which a busy machine disturbs less.
 void fight_frame(benchmark::State& state) {
     Fight fight;
     if (!fight.start()) {
@@ -37,13 +49,17 @@ void fight_frame(benchmark::State& state) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i)
         fight.frame(false);
-    std::vector<double> step, own;
+    const int objectsAtStart = fight.objectCount();
+    std::vector<double> step, own, cpu;
     double objects = 0;
     step.reserve(kMeasuredFrames);
     own.reserve(kMeasuredFrames);
     for (auto _ : state) {
+        const double before = threadMicroseconds();
         fight.frame(false);
+        const double after = threadMicroseconds();
         state.PauseTiming();
+        cpu.push_back(after - before);
         const FrameProfile::Record& r = FrameProfile::current();
         step.push_back(r.ns[FrameProfile::WorldStep] / 1000.0);
         own.push_back((r.ns[FrameProfile::GameUpdate] - r.ns[FrameProfile::WorldStep]) / 1000.0);
@@ -60,7 +76,9 @@ void fight_frame(benchmark::State& state) {
     state.counters["worldStep_median_us"] = median(step);
     state.counters["gameOwn_us"] = mean(own);
     state.counters["gameOwn_median_us"] = median(own);
+    state.counters["frame_cpu_median_us"] = median(cpu);
     state.counters["objects"] = step.empty() ? 0.0 : objects / step.size();
+    state.counters["objects_at_start"] = objectsAtStart;
 }
 BENCHMARK(fight_frame)->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
