@@ -79,8 +79,11 @@ TEST_F(ResourceFolderFaultsTest, AReadOnlyFolderUnderSpacesAndNonAsciiLettersSer
     EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none) << "the copy is read-only";
 
     launch("0 0 connect\n310 0 +A\n");
-    EXPECT_EQ(cocos2d::FileUtils::getInstance()->fullPathForFilename("field.png"),
-              (folder / "field.png").u8string())
+    // Compared as normalised paths: on Windows the engine joins with '/', the folder has '\\'.
+    EXPECT_EQ(fs::u8path(cocos2d::FileUtils::getInstance()->fullPathForFilename("field.png"))
+                  .lexically_normal()
+                  .u8string(),
+              (folder / "field.png").lexically_normal().u8string())
         << "the files come from the copy";
     step(Player::kRespawnFrames + 30);
     renderFrame();
