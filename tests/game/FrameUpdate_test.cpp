@@ -1,8 +1,10 @@
-// The frame update's own rules: soft walls, the fixed physics step, the labels.
+// The frame update's own rules: soft walls, the fixed physics step, the labels; and frames read SDL's events.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "engine/labels/LabelTTF.h"
 #include "engine/particles/ParticleSystemQuad.h"
@@ -109,6 +111,30 @@ TEST_F(FrameUpdateTest, AStoppedDirectorRunsNoFrame) {
     cocos2d::Director::getInstance()->startAnimation();
     step(1);
     EXPECT_EQ(GameRandom::draws(), draws + 1) << "the next frame continues where the last one stopped";
+}
+
+}  // namespace
+
+namespace {
+
+/// Events waiting in SDL's queue now.
+int queuedEvents() {
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(FrameUpdateTest, FramesReadSdlsEventsSoItsQueueStaysEmpty) {
+    // Scripted sticks move every few frames: the virtual pads post joystick events each time.
+    std::string script = "0 0 connect\n0 1 connect\n";
+    for (int frame = 1; frame <= 240; frame += 3)
+        script += std::to_string(frame) + " 0 LX=" + std::to_string(frame * 100) + " LY=-" +
+                  std::to_string(frame * 90) + "\n" + std::to_string(frame) +
+                  " 1 RT=" + std::to_string(frame) + "\n";
+    launch(script);
+    step(120);
+    EXPECT_EQ(queuedEvents(), 0) << "frames run without drawing read the queue";
+    for (int frame = 0; frame < 120; ++frame)
+        renderFrame();
+    EXPECT_EQ(queuedEvents(), 0) << "drawn frames read the queue";
 }
 
 }  // namespace
