@@ -17,7 +17,6 @@
 #include "engine/base/FrameProfile.h"
 #include "engine/particles/ParticleSystemQuad.h"
 #include "engine/platform/GL.h"
-#include "engine/platform/GLView.h"
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
@@ -118,7 +117,6 @@ void frame_render(benchmark::State& state) {
     }
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
-    GLView* view = director->getOpenGLView();
     for (int i = 0; i < kWarmUpFrames; ++i)
         fight.frame(true);
     glFinish();
@@ -128,13 +126,7 @@ void frame_render(benchmark::State& state) {
     double emptyTotal = 0, frameTotal = 0, drawCalls = 0, vertices = 0;
     long worstOtherBatches = 0;
     for (auto _ : state) {
-        // The empty frame: clear and present, and wait until the rasteriser is done.
-        const auto emptyStart = Clock::now();
-        view->beginFrame();
-        renderer->clearScreen();
-        view->swapBuffers();
-        glFinish();
-        const double empty = seconds(Clock::now() - emptyStart);
+        const double empty = fight.emptyFrame();
 
         batches.particleCommands.clear();
         batches.findParticleSystems(director->getRunningScene());

@@ -9,7 +9,6 @@
 
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/GL.h"
-#include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "objects/Cannon.h"
@@ -83,17 +82,10 @@ void worst_arena_render(benchmark::State& state) {
     if (!startArena(state, fight)) return;
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
-    GLView* view = director->getOpenGLView();
     glFinish();
     double emptyTotal = 0, frameTotal = 0, drawCalls = 0;
     for (auto _ : state) {
-        // The empty frame: clear and present, and wait until the rasteriser is done.
-        const auto emptyStart = Clock::now();
-        view->beginFrame();
-        renderer->clearScreen();
-        view->swapBuffers();
-        glFinish();
-        const double empty = std::chrono::duration<double>(Clock::now() - emptyStart).count();
+        const double empty = fight.emptyFrame();
 
         fight.fillArena(kLooseParts, kCows);
         fight.frame(true);

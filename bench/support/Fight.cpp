@@ -1,11 +1,14 @@
 #include "support/Fight.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "engine/platform/GL.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "game/GameRandom.h"
 #include "game/HelloWorld.h"
@@ -128,6 +131,16 @@ bool Fight::growShips() {
     return true;
 }
 
+double Fight::emptyFrame() {
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    const auto start = std::chrono::steady_clock::now();
+    director->getOpenGLView()->beginFrame();
+    director->getRenderer()->clearScreen();
+    director->getOpenGLView()->swapBuffers();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void Fight::frame(bool render) {
     ++frame_;
     pads_->playFrame(frame_);
@@ -181,18 +194,11 @@ void Fight::fillArena(int looseParts, int cows) {
     int inPlay = cowCount();
     if (inPlay >= cows) return;
 
-    // Cows as a cannon makes them, laid row by row over the arena at rest.
-    const Cannon* cannon = nullptr;
+    // Cows made by a cannon of the fight, each then laid at rest at its place in a grid over the arena.
+    Cannon* cannon = nullptr;
     for (IBSRingItem<1>* link = layer->objects.next; link != &layer->objects && !cannon; link = link->next)
-        cannon = dynamic_cast<const Cannon*>(PObjectBase::fromObjectLink(link));
+        cannon = dynamic_cast<Cannon*>(PObjectBase::fromObjectLink(link));
     if (!cannon) return;
-    b2PolygonShape box;
-    box.SetAsBox(0.1f, 0.4f);
-    b2FixtureDef fixture;
-    fixture.shape = &box;
-    fixture.density = 2.0f;
-    fixture.friction = 0.2f;
-    const std::vector<b2FixtureDef> fixtures{fixture};
     const float width = layer->winSize.width * kMetresPerPoint,
                 height = layer->winSize.height * kMetresPerPoint;
     // Places clear of the ships, so that no cow is laid inside one.
@@ -204,19 +210,21 @@ void Fight::fillArena(int looseParts, int cows) {
                         return true;
         return false;
     };
+    const int32 cooldown = cannon->cooldown;
     constexpr int kColumns = 32, kRows = 16;
     for (int tries = 0; inPlay < cows && tries < kColumns * kRows; ++tries, ++cowsLaid_) {
         const int place = cowsLaid_ % (kColumns * kRows);
-        b2BodyDef bodyDef;
-        bodyDef.type = b2_dynamicBody;
-        bodyDef.position.Set(width * (place % kColumns + 0.5f) / kColumns,
-                             height * (place / kColumns + 0.5f) / kRows);
-        if (nearShip(bodyDef.position)) continue;
+        const b2Vec2 at(width * (place % kColumns + 0.5f) / kColumns,
+                        height * (place / kColumns + 0.5f) / kRows);
+        if (nearShip(at)) continue;
+        cannon->cooldown = 0;
+        cannon->activate(true);
+        b2Body* cow = DestructiblePObject::fromFiringLink(layer->cows.prev)->body;
+        cow->SetTransform(at, 0.0f);
+        cow->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
         ++inPlay;
         tries = 0;
-        auto* cow = static_cast<DestructiblePObject*>(createPObject(
-            "destructible_bullet", layer->world, bodyDef, fixtures, cannon->ammoVis, cannon->ammoParams));
-        cow->objectLink().linkBack(layer->objects);
-        cow->firingLink().linkBack(layer->cows);
     }
+    // The cannon fires again when it would have.
+    cannon->cooldown = cooldown;
 }

@@ -27,6 +27,9 @@ public:
     bool start();
     /// One real frame (Director::runFrame) with the pads' events of that frame; `render` draws it too.
     void frame(bool render);
+    /// Clears and presents an empty frame of the fight's window and waits until the rasteriser is done;
+    /// returns its seconds.
+    double emptyFrame();
 
     /// The game layer once started.
     HelloWorld* layer = nullptr;
@@ -42,9 +45,9 @@ public:
     int objectCount() const;
     /// Cows in play now.
     int cowCount() const;
-    /// Tops the loose parts up to `looseParts` and the cows in play up to `cows` (laid in a grid over the
-    /// arena, at rest, in firing order after the cows fired), and docks a part onto each alive ship
-    /// smaller than the fight's size; bodies never sleep. The game's own bound retires the oldest cows.
+    /// Tops the loose parts up to `looseParts` and the cows in play up to `cows` (fired by a cannon of the
+    /// fight, then laid at rest in a grid over the arena), and docks a part onto each alive ship smaller
+    /// than the fight's size; bodies never sleep. The game's own bound retires the oldest cows.
     void fillArena(int looseParts, int cows);
 
 private:

@@ -2,6 +2,11 @@
 
 #include <SDL_ttf.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/labels/FontResolver.h"
+
 namespace cocos2d {
 
 FontCache* FontCache::getInstance() {
@@ -29,6 +34,25 @@ TTF_Font* FontCache::open(const std::string& file, int pointSize, std::string* w
         return nullptr;
     }
     _fonts[key] = font;
+    return font;
+}
+
+TTF_Font* FontCache::openNamed(const std::string& fontName, float fontSize, std::string* why) {
+    std::string reason;
+    const int points = static_cast<int>(std::lround(fontSize));
+    if (!(fontSize > 0.0f) || points < 1) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%g", static_cast<double>(fontSize));
+        if (why)
+            *why = "cannot use font \"" + fontName + "\" at size " + size +
+                   ": the size must be at least 1 point";
+        return nullptr;
+    }
+    const std::string file = FontResolver::getInstance()->resolve(fontName, &reason);
+    TTF_Font* font = file.empty() ? nullptr : open(file, points, &reason);
+    if (!font && why)
+        *why = "cannot use font \"" + fontName + "\"" + (file.empty() ? "" : " from " + file) + " at " +
+               std::to_string(points) + " points: " + reason;
     return font;
 }
 

@@ -19,6 +19,10 @@ public:
 
     /// The font of `file` at `pointSize` (whole points), or null with the reason in `*why`.
     TTF_Font* open(const std::string& file, int pointSize, std::string* why);
+    /// The font a label names (a family or a font file, as the FontResolver finds it) at `fontSize` points
+    /// rounded to whole ones, or null with the whole reason in `*why`: which font, from which file, and
+    /// what is wrong.
+    TTF_Font* openNamed(const std::string& fontName, float fontSize, std::string* why);
 
     ~FontCache();
 

@@ -4,13 +4,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/labels/FontCache.h"
-#include "engine/labels/FontResolver.h"
 #include "engine/textures/Texture2D.h"
 
 namespace cocos2d {
@@ -24,19 +22,10 @@ constexpr int kGap = 1;
 
 std::unique_ptr<GlyphAtlas> GlyphAtlas::create(const std::string& fontName, float fontSize,
                                                const char* characters) {
-    const int points = static_cast<int>(std::lround(fontSize));
-    if (!(fontSize > 0.0f) || points < 1) {
-        std::fprintf(stderr,
-                     "GlyphAtlas: cannot use font \"%s\" at size %g: the size must be at least 1 point\n",
-                     fontName.c_str(), static_cast<double>(fontSize));
-        return nullptr;
-    }
     std::string why;
-    const std::string file = FontResolver::getInstance()->resolve(fontName, &why);
-    TTF_Font* font = file.empty() ? nullptr : FontCache::getInstance()->open(file, points, &why);
+    TTF_Font* font = FontCache::getInstance()->openNamed(fontName, fontSize, &why);
     if (!font) {
-        std::fprintf(stderr, "GlyphAtlas: cannot use font \"%s\"%s%s at %d points: %s\n", fontName.c_str(),
-                     file.empty() ? "" : " from ", file.c_str(), points, why.c_str());
+        std::fprintf(stderr, "GlyphAtlas: %s\n", why.c_str());
         return nullptr;
     }
     std::unique_ptr<GlyphAtlas> atlas(new GlyphAtlas());

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/labels/FontCache.h"
-#include "engine/labels/FontResolver.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Renderer.h"
@@ -89,19 +88,10 @@ LabelTTF* LabelTTF::create(const std::string& string, const std::string& fontNam
 bool LabelTTF::init(const std::string& string, const std::string& fontName, float fontSize,
                     const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     if (!Node::init()) return false;
-    const int points = static_cast<int>(std::lround(fontSize));
-    if (!(fontSize > 0.0f) || points < 1) {
-        std::fprintf(stderr,
-                     "LabelTTF: cannot use font \"%s\" at size %g: the size must be at least 1 point\n",
-                     fontName.c_str(), static_cast<double>(fontSize));
-        return false;
-    }
     std::string why;
-    const std::string file = FontResolver::getInstance()->resolve(fontName, &why);
-    TTF_Font* font = file.empty() ? nullptr : FontCache::getInstance()->open(file, points, &why);
+    TTF_Font* font = FontCache::getInstance()->openNamed(fontName, fontSize, &why);
     if (!font) {
-        std::fprintf(stderr, "LabelTTF: cannot use font \"%s\"%s%s at %d points: %s\n", fontName.c_str(),
-                     file.empty() ? "" : " from ", file.c_str(), points, why.c_str());
+        std::fprintf(stderr, "LabelTTF: %s\n", why.c_str());
         return false;
     }
     _font = font;
