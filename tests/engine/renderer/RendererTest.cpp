@@ -235,6 +235,60 @@ TEST_F(RendererTest, TheColourUniformSetterSkipsValuesTheProgramAlreadyHolds) {
     EXPECT_FLOAT_EQ(held[3], 0.5f);
 }
 
+// Uniform calls recorded and kept from GL: the locations below are not the program's.
+int g_fakeUniformCalls = 0;
+void recordUniform4f(GLint, GLfloat, GLfloat, GLfloat, GLfloat);
+void recordUniform4f(GLint, GLfloat, GLfloat, GLfloat, GLfloat) {
+    ++g_fakeUniformCalls;
+}
+void recordUniformMatrix4fv(GLint, GLsizei, GLboolean, const GLfloat*);
+void recordUniformMatrix4fv(GLint, GLsizei, GLboolean, const GLfloat*) {
+    ++g_fakeUniformCalls;
+}
+
+TEST_F(RendererTest, UniformsPastTheKeptOnesAndValuesLargerThanAMatrixAlwaysReachGL) {
+    GLProgram* colour = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    ASSERT_NE(colour, nullptr);
+    colour->use();
+    const auto real4f = epoxy_glUniform4f;
+    const auto realMatrix = epoxy_glUniformMatrix4fv;
+    epoxy_glUniform4f = recordUniform4f;
+    epoxy_glUniformMatrix4fv = recordUniformMatrix4fv;
+
+    // Twelve locations, each given the same value twice: the first ones set are kept and skip the
+    // repeat; the ones past the fixed storage go to GL every time.
+    std::vector<int> calls;
+    for (GLint location = 100; location < 112; ++location) {
+        g_fakeUniformCalls = 0;
+        colour->setUniformLocationWith4f(location, 0.25f, 0.5f, 0.75f, 1.0f);
+        colour->setUniformLocationWith4f(location, 0.25f, 0.5f, 0.75f, 1.0f);
+        calls.push_back(g_fakeUniformCalls);
+    }
+    int kept = 0;
+    for (int n : calls) {
+        EXPECT_TRUE(n == 1 || n == 2);
+        kept += n == 1;
+    }
+    EXPECT_GE(kept, 4) << "a program keeps the values of a few uniforms";
+    EXPECT_LT(kept, 12) << "the storage is fixed";
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_LE(calls[i - 1], calls[i]) << "the first uniforms set are the kept ones";
+
+    // Two matrices do not fit: they go to GL, and the one matrix kept for that location is forgotten.
+    const Mat4 one, two[2];
+    g_fakeUniformCalls = 0;
+    colour->setUniformLocationWithMatrix4fv(100, one.m, 1);
+    colour->setUniformLocationWithMatrix4fv(100, one.m, 1);
+    EXPECT_EQ(g_fakeUniformCalls, 1);
+    colour->setUniformLocationWithMatrix4fv(100, two[0].m, 2);
+    colour->setUniformLocationWithMatrix4fv(100, two[0].m, 2);
+    EXPECT_EQ(g_fakeUniformCalls, 3);
+    colour->setUniformLocationWithMatrix4fv(100, one.m, 1);
+    EXPECT_EQ(g_fakeUniformCalls, 4) << "after two matrices the one matrix is sent again";
+    epoxy_glUniform4f = real4f;
+    epoxy_glUniformMatrix4fv = realMatrix;
+}
+
 int g_attribCalls = 0;
 decltype(epoxy_glEnableVertexAttribArray) g_realEnable = nullptr;
 decltype(epoxy_glDisableVertexAttribArray) g_realDisable = nullptr;
