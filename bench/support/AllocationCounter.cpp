@@ -203,13 +203,17 @@ std::vector<Origins> recordedFrames(std::vector<std::string>* ourCallers) {
         std::string caller;
         for (void* pc : call.pcs)
             if (caller.empty()) caller = nameOf(pc);
-        if (caller.find("GLESDebugDraw::") == std::string::npos) {
-            ++callers[caller.empty() ? "(a local function)" : caller];
-            continue;
-        }
         Origins& o = result[std::min<uint32_t>(call.frame, frames - 1)];
-        --o.ours;
-        ++o.physicsRendererArrays;
+        if (caller.compare(0, 2, "b2") == 0) {
+            // Box2D, built into the program: the physics library's own pools.
+            --o.ours;
+            ++o.otherLibraries;
+        } else if (caller.find("GLESDebugDraw::") != std::string::npos) {
+            --o.ours;
+            ++o.physicsRendererArrays;
+        } else {
+            ++callers[caller.empty() ? "(a local function)" : caller];
+        }
     }
     if (ourCallers) {
         std::vector<std::pair<uint64_t, std::string>> sorted;

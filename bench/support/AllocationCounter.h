@@ -6,7 +6,8 @@
 //
 // While this thread records, each of its heap calls also keeps its call stack, so that a benchmark can
 // tell whose call it was: the first frame outside the C and C++ runtime libraries decides, as ours (the
-// program itself), the GL driver's (Mesa, LLVM, libepoxy), or another library's (SDL, Box2D, fonts).
+// program itself, but for Box2D's functions built into it), the GL driver's (Mesa, LLVM, libepoxy), or
+// another library's (SDL, Box2D, fonts).
 
 #include <cstdint>
 #include <string>

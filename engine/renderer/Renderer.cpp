@@ -219,6 +219,9 @@ void Renderer::flushRegrouped() {
     _quadStart[n] = _quadBounds.size();
 
     _groups.clear();
+    // Kept storage grows by doubling, as the other lists do: a frame with a few more commands than any
+    // before seldom allocates.
+    if (_nextInGroup.capacity() < n) _nextInGroup.reserve(2 * n);
     _nextInGroup.assign(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const Bounds& b = _bounds[i];
