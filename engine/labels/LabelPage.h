@@ -23,9 +23,9 @@ class LabelPage {
 public:
     static constexpr int kSize = 512;
     static constexpr int kPages = 2;
-    /// The page of scene labels, and the page of the statistics overlay's labels.
+    /// The page of scene labels, and the page of labels whose text changes every frame.
     static constexpr int kScenePage = 0;
-    static constexpr int kOverlayPage = 1;
+    static constexpr int kChangingTextPage = 1;
 
     /// A place in a page; `generation` tells which page it belongs to (0 for none).
     struct Slot {

@@ -76,10 +76,10 @@ TEST_F(LabelPageTest, SlotsAreFoundReusedAndGivenBack) {
     EXPECT_LT(made, 1000);
     EXPECT_GT(made, 0);
 
-    // The overlay's page is another texture.
-    LabelPage* overlay = LabelPage::instance(LabelPage::kOverlayPage);
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_NE(overlay->getName(), page->getName());
+    // The page of changing text is another texture.
+    LabelPage* changing = LabelPage::instance(LabelPage::kChangingTextPage);
+    ASSERT_NE(changing, nullptr);
+    EXPECT_NE(changing->getName(), page->getName());
 }
 
 TEST_F(LabelPageTest, LabelsShareADrawCallAndShowWhatAnOwnTextureShows) {
