@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sim/FrameStats.h"
 
 using cocos2d::FrameProfile;
@@ -64,8 +65,8 @@ TEST(FrameStats, ReportHasOneLinePerPhase) {
 
 TEST(FrameStats, TheSimulatorPrintsThePhasesOfItsFrames) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
-    fs::create_directories(dir);
+    // A folder of this run's own: test runs of other build trees write the same names at the same time.
+    const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-sim-tests"));
     const fs::path out = dir / "stats.out";
     ASSERT_EQ(testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM,
                                       "--frames 30 --stats --no-render", out.u8string(), ""),
@@ -99,8 +100,8 @@ TEST(FrameStats, AtIntervalsTheSimulatorReportsThoseFramesAlone) {
         << "the frames before clear() are gone";
 
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "glimmerhull-sim-tests";
-    fs::create_directories(dir);
+    // A folder of this run's own: test runs of other build trees write the same names at the same time.
+    const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-sim-tests"));
     const fs::path out = dir / "stats-every.out";
     ASSERT_EQ(testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM,
                                       "--frames 25 --stats-every 10 --no-render", out.u8string(), ""),
