@@ -11,6 +11,7 @@ GLIMMERHULL_PACKAGES=(
   libepoxy-dev libegl1 libgl1-mesa-dri
   libpugixml-dev nlohmann-json3-dev zlib1g-dev
   libenet-dev
+  iproute2 nftables vde2
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream
   clang libclang-rt-14-dev

@@ -51,7 +51,8 @@ fs::path script(const std::string& name, const std::string& text) {
     return path;
 }
 
-/// One simulator running in the background, its standard error in a file.
+/// One simulator running in the background, its standard error in a file. Its time limits are generous:
+/// under the sanitizers three simulators play a few frames a second.
 class Machine {
 public:
     Machine(const std::string& name, const std::string& args) : err_(scratch(name + ".err")) {
@@ -71,7 +72,7 @@ public:
         }
     }
     /// The exit code, waiting at most `seconds`; -1 (and the process killed) on time-out.
-    int wait(int seconds = 90) {
+    int wait(int seconds = 330) {
         if (code_ != -2) return code_;
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         int status = 0;
@@ -90,10 +91,10 @@ public:
         wait();
     }
     std::string err() const { return slurp(err_); }
-    /// Waits (at most 30 s) until standard error holds a match of `pattern`; its first group.
+    /// Waits (at most 120 s) until standard error holds a match of `pattern`; its first group.
     std::string awaitErr(const std::string& pattern) const {
         const std::regex re(pattern);
-        const auto until = Clock::now() + std::chrono::seconds(30);
+        const auto until = Clock::now() + std::chrono::seconds(120);
         std::smatch match;
         while (Clock::now() < until) {
             const std::string text = err();
@@ -137,7 +138,7 @@ std::string hostPort(const Machine& host) {
 
 TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
-    const std::string common = " --frames 450 --net-timeout 60 ";
+    const std::string common = " --frames 450 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string() + " --net-stats");
     const std::string port = hostPort(host);
@@ -170,7 +171,7 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     const fs::path records = scratch("records");
     fs::create_directories(records);
     const fs::path h = scratch("host.trace");
-    const std::string common = " --frames 400 --net-timeout 60 --records " + records.string() + " ";
+    const std::string common = " --frames 400 --net-timeout 300 --records " + records.string() + " ";
     Machine host("host", "--host 0 --pads " + script("host.pads", kHostPads).string() + common + "--trace " +
                              h.string());
     const std::string port = hostPort(host);
@@ -199,7 +200,7 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
 TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
     const fs::path record = scratch("host.record");
-    const std::string common = " --frames 500 --net-timeout 60 ";
+    const std::string common = " --frames 500 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string() + " --record " + record.string());
     const std::string port = hostPort(host);
@@ -210,7 +211,7 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     // Two plays at 60 frames a second, so it is killed in the middle of the game.
     Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
                            common + "--realtime --trace " + g2.string());
-    const auto until = Clock::now() + std::chrono::seconds(30);
+    const auto until = Clock::now() + std::chrono::seconds(120);
     while (std::count_if(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(g2)),
                          std::istreambuf_iterator<char>(), [](char c) { return c == '\n'; }) < 100 &&
            Clock::now() < until)
@@ -237,7 +238,7 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
 
 TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     const fs::path h = scratch("host.trace"), g1 = scratch("one.trace");
-    const std::string common = " --frames 400 --net-timeout 60 ";
+    const std::string common = " --frames 400 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
                              common + "--trace " + h.string());
     const std::string port = hostPort(host);
@@ -245,7 +246,7 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
                            common + "--trace " + g1.string());
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
-    Machine garbage("garbage", "--join 127.0.0.1:" + port + " --garbage --net-timeout 60");
+    Machine garbage("garbage", "--join 127.0.0.1:" + port + " --garbage --net-timeout 300");
     EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(one.wait(), 0) << one.err();
     EXPECT_EQ(garbage.wait(), 0) << garbage.err();
