@@ -266,6 +266,12 @@ void Renderer::flushRegrouped() {
 void Renderer::drawBatch(size_t begin, size_t count) {
     const QuadCommand* first = _pendingQuads[begin];
 
+    // A draw call holds at most 65536 vertices (16-bit indices): storage for that many, taken once, never
+    // grows, so a frame that draws more quads than the frames before it allocates nothing either.
+    if (_batchVertices.capacity() < kMaxQuadsPerDraw * 4) {
+        _batchVertices.reserve(kMaxQuadsPerDraw * 4);
+        _batchIndices.reserve(kMaxQuadsPerDraw * 6);
+    }
     _batchVertices.clear();
     _batchIndices.clear();
     for (size_t c = 0; c < count; ++c) {
