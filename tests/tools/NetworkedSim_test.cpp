@@ -239,8 +239,10 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
 TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     const fs::path h = scratch("host.trace"), g1 = scratch("one.trace");
     const std::string common = " --frames 400 --net-timeout 300 ";
-    Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
-                             common + "--trace " + h.string());
+    // The host plays at 60 frames a second: the hostile guest sends a burst every 16 ms while the game
+    // runs, so a game as fast as the machine allows would leave it a handful of bursts or none.
+    Machine host("host", "--host 0 --guests 2 --net-stats --realtime --pads " +
+                             script("host.pads", kHostPads).string() + common + "--trace " + h.string());
     const std::string port = hostPort(host);
     ASSERT_FALSE(port.empty()) << host.err();
     Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
