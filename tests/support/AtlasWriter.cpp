@@ -8,7 +8,7 @@ namespace testsupport {
 namespace {
 
 struct Placed {
-    const AtlasFrameSpec* spec;
+    const AtlasFrameLayout* layout;
     int x, y, w, h;  ///< the trimmed frame's own size; stored turned when rotated
 };
 
@@ -39,32 +39,32 @@ std::string num(double v) {
 }  // namespace
 
 bool writeAtlas(const ResourceFolder& folder, const std::string& plist, const std::string& image, int format,
-                const std::vector<AtlasFrameSpec>& frames) {
+                const std::vector<AtlasFrameLayout>& frames) {
     std::vector<Placed> placed;
     int x = 1, height = 1;
-    for (const AtlasFrameSpec& spec : frames) {
-        if (spec.rotated && format < 2) return false;
-        if (!spec.aliases.empty() && format != 3) return false;
-        const int w = spec.width - spec.trim[0] - spec.trim[2];
-        const int h = spec.height - spec.trim[1] - spec.trim[3];
+    for (const AtlasFrameLayout& layout : frames) {
+        if (layout.rotated && format < 2) return false;
+        if (!layout.aliases.empty() && format != 3) return false;
+        const int w = layout.width - layout.trim[0] - layout.trim[2];
+        const int h = layout.height - layout.trim[1] - layout.trim[3];
         if (w <= 0 || h <= 0) return false;
-        placed.push_back({&spec, x, 1, w, h});
-        const int across = spec.rotated ? h : w;
-        const int down = spec.rotated ? w : h;
+        placed.push_back({&layout, x, 1, w, h});
+        const int across = layout.rotated ? h : w;
+        const int down = layout.rotated ? w : h;
         x += across + 2;
         height = std::max(height, down + 2);
     }
     const int width = x;
     const Painter paint = [&placed](int px, int py) {
         for (const Placed& p : placed) {
-            const int across = p.spec->rotated ? p.h : p.w;
-            const int down = p.spec->rotated ? p.w : p.h;
+            const int across = p.layout->rotated ? p.h : p.w;
+            const int down = p.layout->rotated ? p.w : p.h;
             if (px < p.x || py < p.y || px >= p.x + across || py >= p.y + down) continue;
             const int sx = px - p.x, sy = py - p.y;
             // Turned a quarter clockwise: the frame's pixel (fx, fy) is stored at (h - 1 - fy, fx).
-            const int fx = p.spec->rotated ? sy : sx;
-            const int fy = p.spec->rotated ? p.h - 1 - sx : sy;
-            return p.spec->paint(fx + p.spec->trim[0], fy + p.spec->trim[1]);
+            const int fx = p.layout->rotated ? sy : sx;
+            const int fy = p.layout->rotated ? p.h - 1 - sx : sy;
+            return p.layout->paint(fx + p.layout->trim[0], fy + p.layout->trim[1]);
         }
         return cocos2d::Color4B(0, 0, 0, 0);
     };
@@ -78,7 +78,7 @@ bool writeAtlas(const ResourceFolder& folder, const std::string& plist, const st
 
     std::string body;
     for (const Placed& p : placed) {
-        const AtlasFrameSpec& s = *p.spec;
+        const AtlasFrameLayout& s = *p.layout;
         // The trimmed rectangle's centre from the original's, y up.
         const double ox = (s.trim[0] - s.trim[2]) / 2.0, oy = (s.trim[3] - s.trim[1]) / 2.0;
         std::string d;

@@ -12,7 +12,7 @@ namespace testsupport {
 /// One frame: an original image of `width` x `height` pixels painted by `paint`, of which the border
 /// `trim` (left, top, right, bottom pixels) is cut away; the rest is stored turned a quarter clockwise
 /// when `rotated`.
-struct AtlasFrameSpec {
+struct AtlasFrameLayout {
     std::string name;
     int width = 0;
     int height = 0;
@@ -26,6 +26,6 @@ struct AtlasFrameSpec {
 /// atlas's folder) into `folder`; false when a file cannot be written or the format cannot hold a frame
 /// (rotation needs format 2 or 3, aliases format 3).
 bool writeAtlas(const ResourceFolder& folder, const std::string& plist, const std::string& image, int format,
-                const std::vector<AtlasFrameSpec>& frames);
+                const std::vector<AtlasFrameLayout>& frames);
 
 }  // namespace testsupport

@@ -36,16 +36,16 @@ constexpr int kFrames = 360;
 
 /// The interleaved samples of a 16-bit stereo WAV file at kSampleRate, read through SDL.
 std::vector<int16_t> readWav(const fs::path& path) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.u8string().c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.u8string().c_str(), &wav, &data, &length)) {
         ADD_FAILURE() << path << ": " << SDL_GetError();
         return {};
     }
-    EXPECT_EQ(spec.freq, AudioEngine::kSampleRate);
-    EXPECT_EQ(spec.channels, 2);
-    EXPECT_EQ(spec.format, AUDIO_S16LSB);
+    EXPECT_EQ(wav.freq, AudioEngine::kSampleRate);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.format, AUDIO_S16LSB);
     std::vector<int16_t> samples(reinterpret_cast<int16_t*>(data),
                                  reinterpret_cast<int16_t*>(data) + length / 2);
     SDL_FreeWAV(data);

@@ -92,7 +92,7 @@ TEST(Viewer, ScreenshotsShowTheGamesOwnFiles) {
 
 TEST(Viewer, ShowsAndListsTheFramesOfATextureAtlas) {
     testsupport::ResourceFolder folder("gh-view-atlas");
-    testsupport::AtlasFrameSpec flat, turned;
+    testsupport::AtlasFrameLayout flat, turned;
     flat.name = "flat.png";
     turned.name = "turned.png";
     flat.width = turned.width = 30;

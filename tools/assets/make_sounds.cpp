@@ -231,15 +231,15 @@ bool writeAndCheck(const std::filesystem::path& path, const Samples& sound) {
         std::fprintf(stderr, "%s: %s\n", kProgram, writer.error().c_str());
         return false;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.u8string().c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(path.u8string().c_str(), &wav, &data, &length)) {
         std::fprintf(stderr, "%s: %s does not read back: %s\n", kProgram, path.u8string().c_str(),
                      SDL_GetError());
         return false;
     }
-    const bool same = spec.freq == kRate && spec.channels == 1 && spec.format == AUDIO_S16LSB &&
+    const bool same = wav.freq == kRate && wav.channels == 1 && wav.format == AUDIO_S16LSB &&
                       length == pcm.size() * 2 &&
                       std::equal(pcm.begin(), pcm.end(), reinterpret_cast<const int16_t*>(data));
     SDL_FreeWAV(data);

@@ -69,7 +69,7 @@ private:
 TEST_F(FeatureTest, DisplaysComeFromTheFilesAtlasesThenFromImageFiles) {
     // An atlas with a turned and trimmed frame (red on the left half of its 20 x 10 original, blue on
     // the right), and an image beside the file for the display no atlas holds.
-    testsupport::AtlasFrameSpec turned;
+    testsupport::AtlasFrameLayout turned;
     turned.name = "parts/half.png";
     turned.width = 20;
     turned.height = 10;
@@ -101,7 +101,7 @@ TEST_F(FeatureTest, DisplaysComeFromTheFilesAtlasesThenFromImageFiles) {
 }
 
 TEST_F(FeatureTest, AFileWhoseDisplayIsNowhereIsRefusedWithOneLine) {
-    testsupport::AtlasFrameSpec frame;
+    testsupport::AtlasFrameLayout frame;
     frame.name = "in.png";
     frame.width = frame.height = 4;
     frame.paint = testsupport::solid(kRed);

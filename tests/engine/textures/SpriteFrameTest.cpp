@@ -17,7 +17,7 @@
 #include "tests/support/ResourceFolder.h"
 
 using namespace cocos2d;
-using testsupport::AtlasFrameSpec;
+using testsupport::AtlasFrameLayout;
 
 namespace {
 
@@ -26,20 +26,20 @@ const Color4B kClear(0, 0, 0, 0);
 
 /// A 20 x 12 image in four quadrants (red top left, green top right, blue bottom left, white bottom
 /// right) whose leftmost 2 columns and bottom row are transparent and trimmed away.
-AtlasFrameSpec quadrants(const std::string& name, bool rotated) {
-    AtlasFrameSpec spec;
-    spec.name = name;
-    spec.width = 20;
-    spec.height = 12;
-    spec.rotated = rotated;
-    spec.trim[0] = 2;  // left
-    spec.trim[3] = 1;  // bottom
-    spec.paint = [](int x, int y) {
+AtlasFrameLayout quadrants(const std::string& name, bool rotated) {
+    AtlasFrameLayout layout;
+    layout.name = name;
+    layout.width = 20;
+    layout.height = 12;
+    layout.rotated = rotated;
+    layout.trim[0] = 2;  // left
+    layout.trim[3] = 1;  // bottom
+    layout.paint = [](int x, int y) {
         if (x < 2 || y >= 11) return kClear;
         if (y < 6) return x < 10 ? kRed : kGreen;
         return x < 10 ? kBlue : kWhite;
     };
-    return spec;
+    return layout;
 }
 
 int lineCount(const std::string& text) {
@@ -60,18 +60,18 @@ protected:
 TEST_F(SpriteFrameTest, EveryFormatReadsTheSameFrames) {
     for (int format = 0; format <= 3; ++format) {
         SCOPED_TRACE("format " + std::to_string(format));
-        AtlasFrameSpec plain;
+        AtlasFrameLayout plain;
         plain.name = "plain.png";
         plain.width = 8;
         plain.height = 6;
         plain.paint = testsupport::solid(kRed);
-        AtlasFrameSpec trimmed = quadrants("trimmed.png", false);
-        std::vector<AtlasFrameSpec> specs{plain, trimmed};
-        if (format >= 2) specs.push_back(quadrants("turned.png", true));
-        if (format == 3) specs[0].aliases = {"alias.png"};
+        AtlasFrameLayout trimmed = quadrants("trimmed.png", false);
+        std::vector<AtlasFrameLayout> layouts{plain, trimmed};
+        if (format >= 2) layouts.push_back(quadrants("turned.png", true));
+        if (format == 3) layouts[0].aliases = {"alias.png"};
         const std::string plist = "atlas" + std::to_string(format) + "/sheet.plist";
         ASSERT_TRUE(testsupport::writeAtlas(*folder, plist, "atlas" + std::to_string(format) + "/sheet.png",
-                                            format, specs));
+                                            format, layouts));
         SpriteFrameCache* cache = SpriteFrameCache::getInstance();
         ASSERT_TRUE(cache->addSpriteFramesWithFile(plist));
 
