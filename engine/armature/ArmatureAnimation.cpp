@@ -191,9 +191,11 @@ void ArmatureAnimation::deliverEvents() {
 
 void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) const {
     poses->assign(_armature->getBoneCount(), BonePose());
-    for (size_t i = 0; i < poses->size(); ++i)
-        (*poses)[i].displayIndex = _armature->getBoneAt(i)->getBoneData().displayIndex;
     const MovementData* movement = currentMovement();
+    // A movement shows only the bones it animates: the export tools' files rely on the others being
+    // hidden (a card's back is a movement of its background bone alone, the face bones left out).
+    for (size_t i = 0; i < poses->size(); ++i)
+        (*poses)[i].displayIndex = movement ? -1 : _armature->getBoneAt(i)->getBoneData().displayIndex;
     if (!movement) return;
     for (const MovementBoneData& bone : movement->bones) {
         if (bone.bone < 0 || bone.bone >= static_cast<int>(poses->size()) || bone.frames.empty()) continue;

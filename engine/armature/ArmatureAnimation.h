@@ -20,7 +20,8 @@ struct MovementData;
 /// movement plays at 60 frames a second times its own speed and the speed scale, looping as asked; a
 /// movement played once stops on its last frame. Playing a movement with a blend-in of N frames tweens
 /// every bone from the pose it had to the movement's first frame over N frames, then starts the
-/// movement. Bones the movement does not animate rest in their bind pose.
+/// movement. Bones the movement does not animate rest in their bind pose and show no display, as the
+/// export tools' files expect.
 ///
 /// Callbacks: a frame event is delivered once each time playback reaches (or passes, in a long step) its
 /// key frame, in frame order; the movement callback hears a movement start, each loop end and the end of

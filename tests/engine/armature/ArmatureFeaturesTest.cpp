@@ -283,3 +283,31 @@ TEST_F(FeatureTest, ColourListsHiddenDisplaysBlendsAndContentScale) {
 }
 
 }  // namespace
+
+TEST_F(FeatureTest, AMovementShowsOnlyTheBonesItAnimates) {
+    // A card: its face bone and its background bone; "back" animates the background alone, as the
+    // export tool writes a card's back, and the face must not show through it.
+    ASSERT_TRUE(folder->writeSolidPng("card/face.png", 10, 10, kRed));
+    ASSERT_TRUE(folder->writeSolidPng("card/back.png", 10, 10, kBlue));
+    Armature* card = load("card/card.ExportJson", R"({"armature_data": [{"name": "card", "bone_data": [
+        {"name": "bg", "x": 0, "y": 0, "z": 0, "display_data": [{"name": "back.png", "displayType": 0}]},
+        {"name": "face", "x": 0, "y": 0, "z": 1, "display_data": [{"name": "face.png", "displayType": 0}]}]}],
+      "animation_data": [{"name": "card", "mov_data": [
+        {"name": "front", "dr": 1, "lp": false, "mov_bone_data": [
+          {"name": "bg", "frame_data": [{"fi": 0, "dI": 0}]}, {"name": "face", "frame_data": [{"fi": 0, "dI": 0}]}]},
+        {"name": "back", "dr": 1, "lp": false, "mov_bone_data": [
+          {"name": "bg", "frame_data": [{"fi": 0, "dI": 0}]}, {"name": "face", "frame_data": []}]}]}]})",
+                          "card");
+    ASSERT_NE(card, nullptr);
+    Bone* face = card->getBone("face");
+    EXPECT_EQ(face->getDisplayIndex(), 0) << "before any movement every bone shows its bind display";
+    card->getAnimation()->play("back");
+    advanceFrames(card, 1);
+    EXPECT_EQ(face->getDisplayIndex(), -1) << "a bone the movement leaves out is hidden";
+    EXPECT_FALSE(face->getDisplay(0)->isVisible());
+    EXPECT_EQ(card->getBone("bg")->getDisplayIndex(), 0);
+    card->getAnimation()->play("front");
+    advanceFrames(card, 1);
+    EXPECT_EQ(face->getDisplayIndex(), 0) << "and shows again in a movement that animates it";
+    EXPECT_TRUE(face->getDisplay(0)->isVisible());
+}
