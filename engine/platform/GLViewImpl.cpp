@@ -123,6 +123,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
     _videoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    _offscreen = driver && std::strcmp(driver, "offscreen") == 0;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -220,7 +222,12 @@ void GLViewImpl::beginFrame() {
 }
 
 void GLViewImpl::swapBuffers() {
-    if (_window && _context) SDL_GL_SwapWindow(_window);
+    if (!_window || !_context) return;
+    SDL_GL_SwapWindow(_window);
+    // The offscreen driver's swap shows nothing and so never waits, as a window's swap does for the frame
+    // before: without a wait, frames drawn faster than the software rasteriser finishes them pile up in
+    // the GL driver (1.9 GB after 30,000 frames of a four-player game). One frame in flight, as on screen.
+    if (_offscreen) glFinish();
 }
 
 void GLViewImpl::pollEvents() {

@@ -14,7 +14,8 @@ class Touch;
 /// A GLView on an SDL2 window with an OpenGL 2.1 context.
 ///
 /// Scope: one window with its context; vsync where the display offers it; under SDL's offscreen video
-/// driver, a real context with no window on screen. Mouse and touch events are mapped into points and
+/// driver, a real context with no window on screen, whose swap waits until the frame is drawn (one frame
+/// in flight, as a window's swap keeps it). Mouse and touch events are mapped into points and
 /// dispatched, and so are the keys EventKeyboard names (no repeats). Window close, minimise and restore
 /// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size.
 /// Not covered: several windows, text input, changing the screen's mode.
@@ -54,6 +55,7 @@ private:
     bool _minimized = false;
     bool _mouseDown = false;
     bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
+    bool _offscreen = false;     ///< SDL's offscreen driver: nothing is presented
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;
 };

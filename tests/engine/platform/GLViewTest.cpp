@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/platform/Environment.h"
@@ -103,6 +106,28 @@ TEST_F(ViewTest, TheViewKeepsItsNameZoomAndResizableSetting) {
     EXPECT_FALSE(view->isResizable());
     EXPECT_TRUE(view->isOpenGLReady());
     EXPECT_EQ(view->getDrawableSize(), Size(1280, 720));
+}
+
+// The offscreen driver presents nothing, so its swap would never wait: frames drawn faster than the
+// rasteriser finishes them would pile up in the driver over a long run. A fence set before the swap
+// must have passed once the swap returns.
+TEST_F(ViewTest, AnOffscreenSwapReturnsWithTheFrameFinished) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0)
+        GTEST_SKIP() << "the video driver is " << (driver ? driver : "none");
+    if (!epoxy_has_gl_extension("GL_ARB_sync")) GTEST_SKIP() << "the GL context has no fences";
+    for (int frame = 0; frame < 3; ++frame) {
+        view->beginFrame();
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        ASSERT_NE(fence, nullptr);
+        view->swapBuffers();
+        GLint status = 0;
+        glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
+        glDeleteSync(fence);
+        EXPECT_EQ(status, GL_SIGNALED) << "frame " << frame << ": the frame is still being drawn";
+    }
 }
 
 }  // namespace
