@@ -14,12 +14,12 @@
 
 namespace {
 
-int runNetworked(const NetPlayArgs& net) {
+/// `folder` is the user's data folder, empty when there is none.
+int runNetworked(const NetPlayArgs& net, const std::string& folder) {
     NetGame game;
     AppDelegate app;
     NetGame::Options options;
     options.config = net.config(GLIMMERHULL_VERSION);
-    const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
     if (!folder.empty()) options.recordsDir = folder;
     std::string error;
     if (!game.open(options, &error)) {
@@ -43,21 +43,19 @@ int runNetworked(const NetPlayArgs& net) {
 }  // namespace
 
 int runGame(const NetPlayArgs& net) {
+    // For the game at one machine and online alike: sound where the machine has it, silence where it
+    // has none; full screen and mute as the player left them.
+    cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
+    const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
+    if (!folder.empty()) cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
     int code;
     if (net.networked()) {
-        code = runNetworked(net);
+        code = runNetworked(net, folder);
     } else {
         AppDelegate app;
-        // Sound where the machine has it; silence where it has none.
-        cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
         // Before the launch: the level's set-up reads the pads.
         SessionRecorder recorder;
-        const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
-        if (!folder.empty()) {
-            recorder.start(folder + "replays");
-            // Full screen and mute as the player left them.
-            cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
-        }
+        if (!folder.empty()) recorder.start(folder + "replays");
         code = cocos2d::Application::getInstance()->run();
         recorder.finish();
     }
