@@ -4,15 +4,12 @@
 // draw calls and vertices, with the quad draw calls of sprites, armatures and labels counted apart from
 // those of particle systems. Then the heap calls of steady drawn frames (neither making nor deleting an
 // object), told apart by whose they are: ours, the physics renderer's temporary arrays, the GL driver's
-// and other libraries'.
+// and other libraries'; with their texture uploads and the statistics overlay's draw calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <set>
-#include <string>
-#include <vector>
 
 #include "engine/base/FrameProfile.h"
 #include "engine/particles/ParticleSystemQuad.h"
@@ -23,8 +20,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/textures/Texture2D.h"
 #include "game/HelloWorld.h"
-#include "support/AllocationCounter.h"
 #include "support/Fight.h"
+#include "support/SteadyFrames.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -60,53 +57,6 @@ struct BatchCount {
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-/// Runs `frames` drawn frames recording their heap calls, and sets the counters of the steady ones:
-/// average and worst per frame of each origin. Our callers, if any, go to standard error.
-void countHeapCalls(benchmark::State& state, Fight& fight, int frames) {
-    std::vector<bool> steady;
-    steady.reserve(frames);
-    AllocationCounter::startRecording();
-    for (int i = 0; i < frames; ++i) {
-        const uint64_t made = fight.newestObject();
-        const int objects = fight.objectCount();
-        fight.frame(true);
-        glFinish();
-        steady.push_back(fight.newestObject() == made && fight.objectCount() == objects);
-        AllocationCounter::nextFrame();
-    }
-    AllocationCounter::stopRecording();
-    std::vector<std::string> callers;
-    const std::vector<AllocationCounter::Origins> origins = AllocationCounter::recordedFrames(&callers);
-    AllocationCounter::Origins sum, worst;
-    int n = 0;
-    for (int i = 0; i < frames; ++i) {
-        if (!steady[i]) continue;
-        ++n;
-        const AllocationCounter::Origins& o = origins[i];
-        sum.ours += o.ours;
-        sum.physicsRendererArrays += o.physicsRendererArrays;
-        sum.glDriver += o.glDriver;
-        sum.otherLibraries += o.otherLibraries;
-        sum.unrecorded += o.unrecorded;
-        worst.ours = std::max(worst.ours, o.ours);
-        worst.glDriver = std::max(worst.glDriver, o.glDriver);
-    }
-    const double d = n > 0 ? n : 1;
-    state.counters["heap_steady_frames"] = n;
-    state.counters["heap_ours"] = double(sum.ours) / d;
-    state.counters["heap_ours_worst"] = double(worst.ours);
-    state.counters["heap_physics_arrays"] = double(sum.physicsRendererArrays) / d;
-    state.counters["heap_gl_driver"] = double(sum.glDriver) / d;
-    state.counters["heap_gl_driver_worst"] = double(worst.glDriver);
-    state.counters["heap_other_libs"] = double(sum.otherLibraries) / d;
-    state.counters["heap_unrecorded"] = double(sum.unrecorded);
-    if (!callers.empty()) {
-        std::fprintf(stderr, "frame_render: our heap calls over %d drawn frames, by caller:\n", frames);
-        for (size_t i = 0; i < callers.size() && i < 20; ++i)
-            std::fprintf(stderr, "  %s\n", callers[i].c_str());
-    }
 }
 
 void frame_render(benchmark::State& state) {
@@ -145,7 +95,7 @@ void frame_render(benchmark::State& state) {
         worstOtherBatches = std::max(worstOtherBatches, batches.otherBatches);
     }
     renderer->setBatchObserver(nullptr, nullptr);
-    countHeapCalls(state, fight, kHeapFrames);
+    countSteadyFrames(state, fight, kHeapFrames, "frame_render");
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_us"] = frameTotal / n * 1e6;
     state.counters["empty_frame_us"] = emptyTotal / n * 1e6;

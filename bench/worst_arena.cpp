@@ -1,7 +1,8 @@
 // The worst arena the rules allow: four ships of 30 parts, 30 loose parts, the 15 asteroids and 256 cows,
 // every body awake, every engine pushing and every cannon firing (the game retires the oldest cow beyond its
 // bound). The frame update against the world step within it, and the drawn frame against an empty frame of
-// the same window, timed alternately in the same run.
+// the same window, timed alternately in the same run; then the heap calls and uploads of its steady drawn
+// frames (those in which no cow was fired and nothing broke).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "engine/scene/Director.h"
 #include "objects/Cannon.h"
 #include "support/Fight.h"
+#include "support/SteadyFrames.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -24,6 +26,7 @@ constexpr int kLooseParts = 30;
 constexpr int kCows = Cannon::kMaxCowsInPlay;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMeasuredFrames = 120;
+constexpr int kHeapFrames = 120;
 
 bool startArena(benchmark::State& state, Fight& fight) {
     if (!fight.start()) {
@@ -103,7 +106,10 @@ void worst_arena_render(benchmark::State& state) {
     state.counters["empty_frame_us"] = emptyTotal / n * 1e6;
     state.counters["frame_per_empty"] = emptyTotal > 0 ? frameTotal / emptyTotal : 0;
     state.counters["draw_calls"] = drawCalls / n;
+    // The arena as the timed frames left it; then the frames counted.
     arenaCounters(state, fight);
+    countSteadyFrames(state, fight, kHeapFrames, "worst_arena_render",
+                      [&fight] { fight.fillArena(kLooseParts, kCows); });
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "support/SteadyFrames.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/platform/GL.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/Director.h"
+#include "support/AllocationCounter.h"
+#include "support/Fight.h"
+#include "support/GLCalls.h"
+
+void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const char* name,
+                       const std::function<void()>& prepare) {
+    cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
+    // Kept before recording: nothing below may allocate while it records.
+    std::vector<bool> steady;
+    std::vector<uint64_t> uploads, overlayCalls;
+    steady.reserve(frames);
+    uploads.reserve(frames);
+    overlayCalls.reserve(frames);
+    GLCalls::start();
+    AllocationCounter::startRecording();
+    // Two records a frame: the preparation's, left out, then the frame's own.
+    for (int i = 0; i < frames; ++i) {
+        if (prepare) prepare();
+        AllocationCounter::nextFrame();
+        const uint64_t made = fight.newestObject();
+        const int objects = fight.objectCount();
+        const uint64_t draws = GLCalls::drawCalls(), uploaded = GLCalls::uploads();
+        fight.frame(true);
+        glFinish();
+        steady.push_back(fight.newestObject() == made && fight.objectCount() == objects);
+        uploads.push_back(GLCalls::uploads() - uploaded);
+        overlayCalls.push_back(GLCalls::drawCalls() - draws -
+                               static_cast<uint64_t>(renderer->getDrawnBatches()));
+        AllocationCounter::nextFrame();
+    }
+    AllocationCounter::stopRecording();
+    GLCalls::stop();
+
+    std::vector<std::string> callers;
+    const std::vector<AllocationCounter::Origins> origins = AllocationCounter::recordedFrames(&callers);
+    AllocationCounter::Origins sum, worst;
+    uint64_t uploadSum = 0, uploadWorst = 0, overlaySum = 0;
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+        if (!steady[i]) continue;
+        ++n;
+        const AllocationCounter::Origins& o = origins[static_cast<size_t>(2 * i + 1)];
+        sum.ours += o.ours;
+        sum.physicsRendererArrays += o.physicsRendererArrays;
+        sum.glDriver += o.glDriver;
+        sum.otherLibraries += o.otherLibraries;
+        sum.unrecorded += o.unrecorded;
+        worst.ours = std::max(worst.ours, o.ours);
+        worst.glDriver = std::max(worst.glDriver, o.glDriver);
+        uploadSum += uploads[i];
+        uploadWorst = std::max(uploadWorst, uploads[i]);
+        overlaySum += overlayCalls[i];
+    }
+    const double d = n > 0 ? n : 1;
+    state.counters["heap_steady_frames"] = n;
+    state.counters["heap_ours"] = double(sum.ours) / d;
+    state.counters["heap_ours_worst"] = double(worst.ours);
+    state.counters["heap_physics_arrays"] = double(sum.physicsRendererArrays) / d;
+    state.counters["heap_gl_driver"] = double(sum.glDriver) / d;
+    state.counters["heap_gl_driver_worst"] = double(worst.glDriver);
+    state.counters["heap_other_libs"] = double(sum.otherLibraries) / d;
+    state.counters["heap_unrecorded"] = double(sum.unrecorded);
+    state.counters["uploads"] = double(uploadSum) / d;
+    state.counters["uploads_worst"] = double(uploadWorst);
+    state.counters["overlay_draw_calls"] = double(overlaySum) / d;
+    if (sum.ours > 0) {
+        std::fprintf(stderr,
+                     "%s: our heap calls in the %d frames recorded (steady or not, and what prepared them), "
+                     "by caller:\n",
+                     name, frames);
+        for (size_t i = 0; i < callers.size() && i < 20; ++i)
+            std::fprintf(stderr, "  %s\n", callers[i].c_str());
+    }
+}
