@@ -9,6 +9,7 @@
 #   gh_build_dep BINARY_PKG KIND OPTION...
 #                                      build the source of BINARY_PKG (cmake or meson) into $GH_PREFIX
 #
+# A source version whose tarballs the archive has lost may have a pinned stand-in (GH_POOL_TARBALLS).
 # Sources are kept under $GH_CACHE/sources (default ~/.cache/glimmerhull/sources), one folder per
 # source package and version, so a second run downloads nothing.
 
@@ -101,11 +102,65 @@ gh_source_version() {
   echo "$line"
 }
 
+# Upstream tarballs from the Debian archive's pool, for an installed source version whose files the
+# archive no longer has at all (apt-get source gets 404 for its .orig and its .debian tarballs, and no
+# other Debian version of the same upstream release is there): the nearest upstream release of the same
+# source package that the pool still holds stands in, built without Debian's patches. Each tarball is
+# pinned by its SHA-256, checked before anything is unpacked from it.
+#   "SOURCE INSTALLED_VERSION TAKEN_VERSION URL SHA256"
+GH_POOL_TARBALLS=(
+  # bookworm's enet 1.3.17+ds-2 has lost both of its tarballs. 1.3.18 speaks the same wire protocol:
+  # include/enet/protocol.h is the same file in both releases.
+  "enet 1.3.17+ds-2 1.3.18+ds http://deb.debian.org/debian/pool/main/e/enet/enet_1.3.18+ds.orig.tar.xz f1ba5f8aaf253cb19b9545031450bf74122f151435998259ca978808e9e4fec3"
+)
+
+# The pinned pool tarball for SRC=VERSION, as its line of GH_POOL_TARBALLS; nothing when there is none.
+gh_pool_tarball() {
+  local entry s v
+  for entry in "${GH_POOL_TARBALLS[@]}"; do
+    read -r s v _ <<<"$entry"
+    if [ "$s" = "$1" ] && [ "$v" = "$2" ]; then
+      echo "$entry"
+      return 0
+    fi
+  done
+}
+
+# Downloads the pinned pool tarball of SRC=VERSION into DIR, checks its SHA-256 and unpacks it; prints
+# the unpacked folder. A tarball whose checksum differs is deleted unopened.
+gh_fetch_pool_tarball() {
+  local src="$1" version="$2" dir="$3" entry
+  entry="$(gh_pool_tarball "$src" "$version")"
+  [ -n "$entry" ] || return 1
+  local taken url sha
+  read -r _ _ taken url sha <<<"$entry"
+  local file="$dir/${url##*/}"
+  if [ ! -f "$file" ]; then
+    # apt's own downloader, present wherever apt is; it refuses a download whose hash differs.
+    /usr/lib/apt/apt-helper download-file "$url" "$file.part" "SHA256:$sha" >>"$dir/fetch.log" 2>&1 || {
+      rm -f "$file.part"
+      return 1
+    }
+    mv "$file.part" "$file"
+  fi
+  if ! echo "$sha  $file" | sha256sum -c --status; then
+    echo "gh_fetch_source: $file is not the pinned tarball (SHA-256 $sha): deleted, not unpacked" >&2
+    rm -f "$file"
+    return 1
+  fi
+  local tree="$dir/${src}-${taken}"
+  rm -rf "$tree" && mkdir -p "$tree" && tar -xf "$file" -C "$tree" --strip-components=1 || return 1
+  echo "upstream $src $taken from the archive's pool (SHA-256 checked, without Debian's patches), as apt-get source cannot fetch $src $version: the archive has lost its tarballs" >"$dir/.taken"
+  echo "$tree"
+}
+
 # Downloads SRC=VERSION with apt-get source, which unpacks it and applies Debian's patches, into
 # $GH_CACHE/sources/SRC_VERSION/; prints the unpacked source folder. An archive keeps only the latest
 # security update of a package: when VERSION is gone, the newest version there of the same upstream
 # release is taken instead (said on standard error). When the archive lacks the Debian part of every
 # such version (its .debian.tar), the upstream tarball is built without Debian's patches (also said).
+# When the archive has no file of any such version, the pinned pool tarball of GH_POOL_TARBALLS is taken
+# (also said).
 gh_fetch_source() {
   local src="$1" version="$2"
   local upstream="${version#*:}"
@@ -118,6 +173,8 @@ gh_fetch_source() {
   done
   for v in "${candidates[@]}"; do
     if [ -f "$GH_CACHE/sources/${src}_$v/.unpacked" ]; then
+      [ -f "$GH_CACHE/sources/${src}_$v/.taken" ] &&
+        echo "gh_fetch_source: $src=$version: $(cat "$GH_CACHE/sources/${src}_$v/.taken")" >&2
       cat "$GH_CACHE/sources/${src}_$v/.unpacked"
       return 0
     fi
@@ -151,6 +208,14 @@ gh_fetch_source() {
     echo "$tree"
     return 0
   done
+  # The pinned upstream tarball of a later release, when the archive has no file of this one.
+  dir="$GH_CACHE/sources/${src}_$version"
+  if tree="$(gh_fetch_pool_tarball "$src" "$version" "$dir")"; then
+    echo "gh_fetch_source: $src=$version: $(cat "$dir/.taken")" >&2
+    echo "$tree" >"$dir/.unpacked"
+    echo "$tree"
+    return 0
+  fi
   echo "gh_fetch_source: cannot get the source package $src=$version (see $GH_CACHE/sources/${src}_*/fetch.log)" >&2
   return 1
 }
@@ -176,9 +241,17 @@ gh_build_dep() {
   read -r src version < <(gh_source_version "$binary") || return 1
   [ -n "$src" ] || return 1
   local key="$binary $version $kind $* ${GH_BUILD_SALT:-}"
-  local stamps="$GH_PREFIX/.stamps"
+  # A pinned pool tarball is part of the key: another pin rebuilds the library.
+  local pool
+  pool="$(gh_pool_tarball "$src" "$version")"
+  [ -n "$pool" ] && key="$key $pool"
+  local stamps="$GH_PREFIX/.stamps" taken="$GH_CACHE/sources/${src}_$version/.taken"
   if [ -z "$GH_REBUILT" ] && [ -f "$stamps/$src" ] && [ "$(cat "$stamps/$src")" = "$key" ]; then
-    echo "  $src $version: built already"
+    if [ -n "$pool" ] && [ -f "$taken" ]; then
+      echo "  $src $version: built already, from $(cat "$taken")"
+    else
+      echo "  $src $version: built already"
+    fi
     return 0
   fi
   local tree

@@ -29,10 +29,6 @@ void bound(ENetHost* host) {
 
 }  // namespace
 
-bool NetHost::available() {
-    return true;
-}
-
 NetHost::NetHost(ENetHost* host) : host_(host) {}
 
 NetHost::~NetHost() {

@@ -7,8 +7,7 @@
 // connecting, sending whole messages reliably and in order on one channel, polling connection, message
 // and disconnection events, disconnecting, and counting the bytes that pass. Left out: what a message
 // means (the caller checks every byte it receives), unreliable or several channels, address lookups
-// beyond one name or dotted address, encryption. Main thread only. NetHost.cpp is the ENet
-// implementation; a build without ENet compiles NetHostUnavailable.cpp instead.
+// beyond one name or dotted address, encryption. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +35,6 @@ public:
     /// Largest message sent or accepted, in bytes; ENet refuses bigger ones before buffering them.
     static constexpr size_t kMaxMessage = 2048;
 
-    /// Whether this build has networking at all (a build made without ENet has none: every listen and
-    /// connect then fails with a line saying so).
-    static bool available();
     /// A host listening on UDP `port` (0: any free port) of every local address for at most `maxPeers`
     /// peers, or null with one line in `error`.
     static NetHost* listen(uint16_t port, int maxPeers, std::string* error);

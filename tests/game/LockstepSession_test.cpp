@@ -26,9 +26,6 @@ NetPad pressed(WORD buttons) {
 
 class LockstepSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!NetHost::available()) GTEST_SKIP() << "this build has no networking";
-    }
     LockstepConfig hostConfig() {
         LockstepConfig c;
         c.host = true;

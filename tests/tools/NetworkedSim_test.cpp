@@ -1,7 +1,8 @@
 // Several simulators playing one networked game on loopback, each with its own pad script: the games
 // they trace are one game, the game of the merged script played at one machine; and the faults (a game
 // gone apart, a guest killed, a guest sending garbage, bad options) end or go on as they should. The
-// machines run as processes of their own (fork), on Linux; the Windows build has no networking yet.
+// machines run as processes of their own (fork), on Linux; scripts/test-windows plays a Windows machine
+// against a Linux one.
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
