@@ -1,6 +1,7 @@
-// The C runtime's maths under the portable functions' names, for bench_maths_runtime only: linked in
-// place of engine/maths/PortableMath.cpp, it gives Box2D and the game what they had before (the square
-// root is the same instruction either way, inline in the header).
+// The C runtime's maths under the portable functions' names, for bench_maths_runtime and
+// glimmerhull-sim-runtime-maths only: linked in place of engine/maths/PortableMath.cpp, it gives Box2D
+// and the game what they had before (the square root is the same instruction either way, inline in the
+// header).
 #include <cmath>
 
 #include "engine/maths/PortableMath.h"

@@ -2,6 +2,17 @@
 
 #include <xmmintrin.h>
 
+// Every file that includes this one (Box2D's own, through our build of its b2_math.h, and the game's rules)
+// must round each float operation to a float, as written: a build that breaks that would step the world
+// differently on each system, so it stops here instead.
+#if defined(__FAST_MATH__)
+#error "the game's rules and Box2D are built without fast-math (the build adds -fno-fast-math)"
+#endif
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error \
+    "floats must be evaluated as floats, with SSE2 arithmetic (-msse2 -mfpmath=sse), not in wider registers"
+#endif
+
 /// Single-precision maths that give the same bits on every system we build for.
 ///
 /// Scope: the floating-point functions the simulation's state depends on, the game's own calls and
