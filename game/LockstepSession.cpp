@@ -1,6 +1,7 @@
 #include "game/LockstepSession.h"
 
 #include <algorithm>
+#include <limits>
 
 using cocos2d::network::NetEvent;
 using cocos2d::network::NetHost;
@@ -127,10 +128,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
                         ": no game is hosted there");
                 } else if (phase_ != Phase::Ended) {
-                    end(localFinished_ && hostFinished_
-                            ? std::string()
-                            : "the host " + (names_.empty() ? std::string() : names_[0]) +
-                                  " has left the game");
+                    end(localFinished_ && hostFinished_ ? std::string() : theHost() + " has left the game");
                 }
                 break;
             case NetEvent::Type::None:
@@ -176,6 +174,15 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     machineGone(machine,
                                 "sent no pads for " + std::to_string(config_.silenceMs / 1000) + " s");
                 }
+                // And one with no slot that has stopped playing the frames it is sent.
+                for (size_t i = 1; i < machines_.size(); ++i) {
+                    Machine& m = machines_[i];
+                    if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
+                    if (m.peer >= 0) net_->disconnectNow(m.peer);
+                    m.peer = -1;
+                    machineGone(static_cast<int>(i),
+                                "played no frame for " + std::to_string(config_.silenceMs / 1000) + " s");
+                }
                 stalled_ = false;
             }
         } else {
@@ -184,7 +191,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     } else if (phase_ != Phase::Ended && now - hostLastHeard_ > silence) {
         end(phase_ == Phase::Connecting
                 ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
-                : "the host " + (names_.empty() ? std::string() : names_[0]) + " stopped answering");
+                : theHost() + " stopped answering");
     }
     if (phase_ != Phase::Ended && phase_ != Phase::Connecting && now - lastSent_ > kKeepAlive) {
         NetMessage ping;
@@ -286,6 +293,15 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
         case NetType::Input: {
             if (phase_ != Phase::Running) return bad("pad states outside a game");
             const int64_t frame = m.frame;
+            if (m.pads.empty()) {
+                // A machine with no slot says how far it has played, one frame after another.
+                if (hasSlot(machine)) return bad("pad states of none of its slots");
+                if (frame <= from.submittedUpTo || frame >= next_ + kWindow)
+                    return bad("an empty input for frame " + frameText(frame) + ", out of order or window");
+                from.submittedUpTo = frame;
+                completeFrames();
+                return;
+            }
             if (frame < completeUpTo_ || frame >= next_ + kWindow)
                 return bad("pad states for frame " + frameText(frame) + ", outside the window");
             for (size_t i = 0; i < m.pads.size(); ++i) {
@@ -352,10 +368,33 @@ bool LockstepSession::start() {
     return true;
 }
 
+bool LockstepSession::hasSlot(int machine) const {
+    for (const NetSlot& slot : slots_)
+        if (slot.machine == machine) return true;
+    return false;
+}
+
+int64_t LockstepSession::sendLimit(int machine) const {
+    // Its pads go with every frame, so it never falls behind the frames it is sent.
+    const Machine& m = machines_[machine];
+    if (hasSlot(machine) || !m.inGame || m.finished) return std::numeric_limits<int64_t>::max();
+    return m.submittedUpTo - inputDelay_ + kWindow;
+}
+
+int64_t LockstepSession::completeLimit() const {
+    // A guest sends pads for up to the input delay beyond the frames it has; they must fall in this
+    // machine's window too.
+    int64_t limit = next_ + kWindow - inputDelay_ - 1;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        limit = std::min(limit, sendLimit(static_cast<int>(i)));
+    return limit;
+}
+
 void LockstepSession::completeFrames() {
     if (!config_.host || phase_ != Phase::Running) return;
     const uint8_t all = fullMask(slots_.size());
-    while (completeUpTo_ < next_ + kWindow) {
+    const int64_t limit = completeLimit();
+    while (completeUpTo_ < limit) {
         FrameSlots& f = slotsOf(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s) {
             if (releasedFrom_[s] >= 0 && completeUpTo_ >= releasedFrom_[s]) {
@@ -393,7 +432,7 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
     completeFrames();
     if (m.finished) return;  // a machine that has run all its frames goes without a word
     notices_.push_back(name + " " + why + " at frame " + frameText(from) +
-                       "; its ships go on with released pads");
+                       (hasSlot(machine) ? "; its ships go on with released pads" : ""));
     NetMessage left;
     left.type = NetType::Left;
     left.frame = static_cast<uint32_t>(from);
@@ -464,7 +503,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
                 m.machine == localMachine_)
                 return bad("a leaving of machine " + std::to_string(m.machine));
             notices_.push_back(names_[m.machine] + " left at frame " + frameText(m.frame) +
-                               "; its ships go on with released pads");
+                               (hasSlot(m.machine) ? "; its ships go on with released pads" : ""));
             return;
         case NetType::Finished:
             hostFinished_ = true;
@@ -508,7 +547,7 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
             f.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
         }
         completeFrames();
-    } else if (!m.pads.empty()) {
+    } else {
         send(0, m);
     }
 }
@@ -532,16 +571,24 @@ void LockstepSession::played(int64_t frame) {
     completeFrames();
 }
 
+std::string LockstepSession::theHost() const {
+    // The default name adds nothing: "the host", not "the host host".
+    if (names_.empty() || names_[0] == "host") return "the host";
+    return "the host " + names_[0];
+}
+
 std::string LockstepSession::waitingFor(int64_t frame) const {
     if (known(frame)) return {};
     if (!config_.host) return names_.empty() ? "the host" : names_[0];
     const FrameSlots* f = findFrame(frame);
     std::vector<std::string> missing;
-    for (size_t s = 0; s < slots_.size(); ++s) {
-        if (f && (f->have & (1u << s))) continue;
-        const std::string& name = names_[slots_[s].machine];
+    auto add = [&](const std::string& name) {
         if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
-    }
+    };
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (!f || !(f->have & (1u << s))) add(names_[slots_[s].machine]);
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (sendLimit(static_cast<int>(i)) <= frame) add(machines_[i].name);
     std::string text;
     for (const std::string& name : missing)
         text += (text.empty() ? "" : ", ") + name;

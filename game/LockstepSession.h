@@ -98,7 +98,9 @@ public:
     int localMachine() const { return localMachine_; }
     int inputDelay() const { return inputDelay_; }
     /// The states of this machine's pads (by local index) for `frame`; each frame is given once, in
-    /// increasing order, never more than the input delay ahead of the next frame to play.
+    /// increasing order, never more than the input delay ahead of the next frame to play. A guest with no
+    /// slot still sends an empty message, so the host knows how far it has played and never sends it
+    /// frames beyond its window.
     void submit(int64_t frame, const NetPad local[4]);
     /// Whether every slot's state for `frame` is known here.
     bool known(int64_t frame) const;
@@ -142,6 +144,9 @@ private:
         bool inGame = false;
         bool finished = false;
         std::chrono::steady_clock::time_point lastHeard;
+        /// The latest frame it sent pad states for (an empty Input from a machine with no slot): it has
+        /// played up to that frame less the input delay.
+        int64_t submittedUpTo = -1;
     };
     struct FrameSlots {
         int64_t frame = -1;
@@ -162,9 +167,17 @@ private:
     FrameSlots& slotsOf(int64_t frame);
     const FrameSlots* findFrame(int64_t frame) const;
     void completeFrames();
+    bool hasSlot(int machine) const;
+    /// Host: frames below this may be sent to `machine`, whose ring holds kWindow frames from the next
+    /// frame it plays.
+    int64_t sendLimit(int machine) const;
+    /// Host: frames below this may be completed and sent to every machine still in the game.
+    int64_t completeLimit() const;
     void compareHash(int64_t frame, uint64_t theirs, int machine);
     void desync(int64_t frame, int machine);
     int machineOfPeer(int peer) const;
+    /// "the host" and its name, for the player's lines.
+    std::string theHost() const;
     bool inWindow(int64_t frame) const { return frame >= next_ && frame < next_ + kWindow; }
 
     LockstepConfig config_;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -314,13 +315,79 @@ TEST_F(LockstepSessionTest, ASilentGuestIsDroppedAndItsSlotsPlayOnReleased) {
     EXPECT_TRUE(told);
 }
 
+/// host and a (one pad each) play frames as soon as they are known; b has no pad, so no slot.
+class ASlotlessMachineTest : public LockstepSessionTest {
+protected:
+    void begin() {
+        lobby({{&a, 0b0001}, {&b, 0b0000}}, 0b0001);
+        startAll();
+        delay = host.inputDelay();
+        submitAll(delay, none);  // the pads of the start, as every game gives them before its level
+    }
+    /// Plays on `players` each frame they know, until every one of them has played `last` or `ms` pass
+    /// (pumping every machine meanwhile); false on time-out.
+    bool playUpTo(const std::vector<LockstepSession*>& players, int64_t last, int ms) {
+        return pumpUntil(
+            everyone,
+            [&] {
+                bool all = true;
+                for (LockstepSession* s : players) {
+                    int64_t& f = next[s];
+                    while (f <= last && s->known(f)) {
+                        s->played(f);
+                        s->submit(f + 1 + delay, none);
+                        ++f;
+                    }
+                    all = all && f > last;
+                }
+                return all;
+            },
+            {}, ms);
+    }
+    const NetPad none[4] = {pressed(0), pressed(0), pressed(0), pressed(0)};
+    int delay = 0;
+    std::map<LockstepSession*, int64_t> next;
+};
+
+TEST_F(ASlotlessMachineTest, IsNeverSentMoreFramesThanItHoldsAndCatchesUp) {
+    begin();
+    // b plays nothing: host and a get as far as b's window of frames reaches, and wait for b there.
+    EXPECT_FALSE(playUpTo({&host, &a}, 400, 500));
+    EXPECT_EQ(next[&host], LockstepSession::kWindow) << "frames b can hold from its frame 0";
+    EXPECT_EQ(next[&a], next[&host]);
+    EXPECT_EQ(host.waitingFor(next[&host]), "b");
+    // b takes every frame it was sent, then plays on with the others.
+    ASSERT_TRUE(playUpTo({&host, &a, &b}, 400, 20000))
+        << next[&host] << " " << next[&a] << " " << next[&b] << "; " << b.stats().lastMalformed;
+    for (LockstepSession* s : everyone) {
+        EXPECT_EQ(s->stats().malformed, 0u) << s->stats().lastMalformed;
+        EXPECT_EQ(s->phase(), Phase::Running);
+    }
+}
+
+TEST_F(ASlotlessMachineTest, ThatStopsPlayingIsDroppedAndTheGameGoesOn) {
+    silenceMs = 300;
+    begin();
+    // b keeps answering but plays nothing: once the host has waited the silence limit for it, it goes.
+    ASSERT_TRUE(playUpTo({&host, &a}, 400, 20000)) << next[&host] << " " << next[&a];
+    auto told = [](LockstepSession& s, const std::string& text) {
+        bool found = false;
+        for (const std::string& line : s.takeNotices())
+            found = found || line.find(text) != std::string::npos;
+        return found;
+    };
+    EXPECT_TRUE(told(host, "b played no frame"));
+    EXPECT_TRUE(told(a, "b left at frame 128"));
+    EXPECT_EQ(host.stats().malformed + a.stats().malformed, 0u);
+}
+
 TEST_F(LockstepSessionTest, TheHostLeavingEndsTheGameForEveryGuest) {
     lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
     startAll();
     host.leave("");
     host.linger(500);
     ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return a.phase() == Phase::Ended && b.phase() == Phase::Ended; }));
-    EXPECT_EQ(a.endLine(), "the host host has left the game");
+    EXPECT_EQ(a.endLine(), "the host has left the game");
     EXPECT_EQ(b.endLine(), a.endLine());
 }
 

@@ -1,7 +1,8 @@
 // The simulator's hostile guest (--garbage): joins as a machine with no pads, stays in the game with
-// keep-alives, and sends every kind of message a checking host must drop: random bytes, cut-short and
-// overlong messages, unknown types and protocols, messages only a host sends, pads for slots of others
-// and frames far outside the window, hashes of frames never compared, a second hello.
+// keep-alives and the empty pad messages that say how far a machine without a slot has played (as if it
+// played every frame the moment it came), and sends every kind of message a checking host must drop: random
+// bytes, cut-short and overlong messages, unknown types and protocols, messages only a host sends, pads for
+// slots of others and frames far outside the window, hashes of frames never compared, a second hello.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -98,6 +99,16 @@ int runGarbageGuest(const SimOptions& options) {
     bool joined = false, running = false, hostDone = false;
     uint32_t frame = 0;
     uint64_t sent = 0;
+    // An empty pad message for `frame`: what an honest machine with no slot sends as it plays, so that
+    // the host goes on sending it frames.
+    int inputDelay = 0;
+    auto played = [&](uint32_t at) {
+        NetMessage progress;
+        progress.type = NetType::Input;
+        progress.frame = at;
+        const std::vector<uint8_t> bytes = encodeNetMessage(progress);
+        host->send(0, bytes.data(), bytes.size());
+    };
     auto lastBurst = Clock::now();
     NetEvent event;
     while (Clock::now() < deadline && !hostDone) {
@@ -116,8 +127,16 @@ int runGarbageGuest(const SimOptions& options) {
                 NetMessage m;
                 std::string why;
                 if (!decodeNetMessage(event.data, event.size, &m, &why)) continue;
-                if (m.type == NetType::Start) running = true;
-                if (m.type == NetType::Frame) frame = m.frame;
+                if (m.type == NetType::Start) {
+                    running = true;
+                    inputDelay = m.inputDelay;
+                    for (int f = 0; f <= inputDelay; ++f)
+                        played(static_cast<uint32_t>(f));
+                }
+                if (m.type == NetType::Frame) {
+                    frame = m.frame;
+                    played(frame + 1 + static_cast<uint32_t>(inputDelay));
+                }
                 if (m.type == NetType::Finished) {
                     NetMessage done;
                     done.type = NetType::Finished;
