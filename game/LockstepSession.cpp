@@ -241,17 +241,21 @@ int LockstepSession::machineOfPeer(int peer) const {
 
 void LockstepSession::hello(int peer, const NetMessage& m) {
     pendingPeers_.erase(peer);
-    auto refuse = [&](const std::string& reason) {
+    // `reason` goes to the guest, which adds both versions when they differ; the host's own notice
+    // says `why` (the reason, when not given).
+    auto refuse = [&](const std::string& reason, const std::string& why = {}) {
         NetMessage r;
         r.type = NetType::Refuse;
         r.version = config_.version;
         r.reason = reason;
         send(peer, r);
         net_->disconnect(peer);
-        notices_.push_back("refused " + m.name + " from " + net_->peerAddress(peer) + ": " + reason);
+        notices_.push_back("refused " + m.name + " from " + net_->peerAddress(peer) + ": " +
+                           (why.empty() ? reason : why));
     };
     if (m.protocol != kNetProtocol || m.version != config_.version) {
-        refuse("this game is version " + config_.version + ", the joining machine's " + m.version);
+        refuse("the versions differ",
+               "it is version " + m.version + ", this game version " + config_.version);
         return;
     }
     if (phase_ != Phase::Lobby) return refuse("the game has already started");
@@ -455,8 +459,10 @@ void LockstepSession::guestReceived(const NetMessage& m) {
         case NetType::Ping:
             return;
         case NetType::Refuse:
-            end("cannot join " + config_.address + ": " + m.reason + " (this machine: version " +
-                config_.version + ", the host: version " + m.version + ")");
+            end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " + m.reason +
+                (m.version == config_.version ? std::string()
+                                              : " (this machine: version " + config_.version +
+                                                    ", the host: version " + m.version + ")"));
             return;
         case NetType::Lobby:
             if (phase_ != Phase::Lobby || m.machines.empty()) return bad("a lobby outside the lobby");

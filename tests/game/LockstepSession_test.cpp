@@ -149,13 +149,13 @@ TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
     ASSERT_TRUE(host.open(hostConfig(), &error)) << error;
     ASSERT_TRUE(a.open(guestConfig("a", "2.0"), &error)) << error;
     ASSERT_TRUE(pumpUntil({&host, &a}, [&] { return a.phase() == Phase::Ended; }));
-    EXPECT_NE(a.endLine().find("1.0"), std::string::npos) << a.endLine();
-    EXPECT_NE(a.endLine().find("2.0"), std::string::npos) << a.endLine();
-    EXPECT_EQ(a.endLine().find('\n'), std::string::npos);
+    EXPECT_EQ(a.endLine(), "cannot join 127.0.0.1:" + std::to_string(host.port()) +
+                               ": the versions differ (this machine: version 2.0, the host: version 1.0)");
     EXPECT_EQ(host.machineNames().size(), 1u);
     bool told = false;
     for (const std::string& line : host.takeNotices())
-        told = told || line.find("refused a") != std::string::npos;
+        told = told || (line.find("refused a") != std::string::npos &&
+                        line.find("it is version 2.0, this game version 1.0") != std::string::npos);
     EXPECT_TRUE(told);
 }
 
