@@ -157,11 +157,15 @@ void NetGame::reportEnd() {
     if (endReported_) return;
     endReported_ = true;
     if (session_.desyncFrame() >= 0) {
+        // The name in the host's table, told apart from any other machine's (two guests left with the
+        // default name on one computer would otherwise write one file).
+        const std::vector<std::string>& names = session_.machineNames();
+        const size_t local = static_cast<size_t>(session_.localMachine());
+        const std::string name = local < names.size() ? names[local] : options_.config.name;
         const std::string path = options_.recordsDir + "/desync-frame" +
-                                 std::to_string(session_.desyncFrame()) + "-" +
-                                 fileSafe(options_.config.name) + ".pads";
+                                 std::to_string(session_.desyncFrame()) + "-" + fileSafe(name) + ".pads";
         std::string header = "# The pads of a networked game that went apart at frame " +
-                             std::to_string(session_.desyncFrame()) + ", as " + options_.config.name +
+                             std::to_string(session_.desyncFrame()) + ", as " + name +
                              " played them (slot s is pad s).\n# Replay: glimmerhull-sim --pads " + path +
                              " --frames " + std::to_string(played_) + " --trace -\n";
         std::string error;

@@ -173,20 +173,26 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     fs::create_directories(records);
     const fs::path h = scratch("host.trace");
     const std::string common = " --frames 400 --net-timeout 300 --records " + records.string() + " ";
-    Machine host("host", "--host 0 --pads " + script("host.pads", kHostPads).string() + common + "--trace " +
-                             h.string());
+    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
+                             "--trace " + h.string());
     const std::string port = hostPort(host);
     ASSERT_FALSE(port.empty()) << host.err();
-    // The guest alone nudges a body after frame 70: the hashes of frame 120 differ.
+    // The first guest alone nudges a body after frame 70: the hashes of frame 120 differ.
     Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
                            common + "--desync-at 70");
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    // The second agrees with the host and goes by the same name: the host's table tells them apart.
+    Machine twin("twin", "--join 127.0.0.1:" + port + " --name one --pads " +
+                             script("two.pads", kTwoPads).string() + common);
     EXPECT_EQ(host.wait(), 4) << host.err();
     EXPECT_EQ(one.wait(), 4) << one.err();
-    for (const Machine* m : {&host, &one})
+    EXPECT_EQ(twin.wait(), 4) << twin.err();
+    for (const Machine* m : {&host, &one, &twin})
         EXPECT_NE(m->err().find("the games went apart at frame 120"), std::string::npos) << m->err();
     const fs::path hostRecord = records / "desync-frame120-host.pads";
     ASSERT_TRUE(fs::exists(hostRecord));
     ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
+    ASSERT_TRUE(fs::exists(records / "desync-frame120-one_2.pads"));
 
     // The host's record, played at one machine, is the host's game to the frame it stopped at.
     const fs::path replay = scratch("replay.trace");
