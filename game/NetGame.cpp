@@ -57,6 +57,7 @@ void NetGame::showStatus(const std::string& text) {
     if (text == shown_) return;
     shown_ = text;
     if (status_) status_->setString(text);
+    if (statusShown) statusShown(text);
 }
 
 void NetGame::tellNotices() {
@@ -121,7 +122,8 @@ void NetGame::lobby() {
         }
         showStatus("Hosting on port " + std::to_string(session_.port()) + ". Joined: " + list +
                    (guests > 0 ? ". START begins the game" : ". Waiting for players to join"));
-    } else if (session_.phase() == LockstepSession::Phase::Connecting) {
+    } else if (session_.phase() == LockstepSession::Phase::Connecting || names.empty()) {
+        // Connecting, or connected with the host's first list of who has joined still on its way.
         showStatus("Joining " + options_.config.address + ":" + std::to_string(options_.config.port) + "...");
     } else {
         showStatus("Joined: " + list + ". Waiting for the host to start");

@@ -57,6 +57,8 @@ public:
     /// Called with a frame number just before this machine's pads are read for it (the simulator plays
     /// its pad script up to there).
     std::function<void(int64_t frame)> beforeSampling;
+    /// Called with each new text of the status line at the top of the window (empty when it is cleared).
+    std::function<void(const std::string& text)> statusShown;
 
     /// The game layer once the level is built, else null.
     HelloWorld* layer() const { return layer_; }

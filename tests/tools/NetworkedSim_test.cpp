@@ -182,13 +182,17 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
                            common + "--desync-at 70");
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The second agrees with the host and goes by the same name: the host's table tells them apart.
-    Machine twin("twin", "--join 127.0.0.1:" + port + " --name one --pads " +
+    Machine twin("twin", "--join 127.0.0.1:" + port + " --name one --net-stats --pads " +
                              script("two.pads", kTwoPads).string() + common);
     EXPECT_EQ(host.wait(), 4) << host.err();
     EXPECT_EQ(one.wait(), 4) << one.err();
     EXPECT_EQ(twin.wait(), 4) << twin.err();
     for (const Machine* m : {&host, &one, &twin})
         EXPECT_NE(m->err().find("the games went apart at frame 120"), std::string::npos) << m->err();
+    EXPECT_NE(twin.err().find("shown: Game over: the games went apart at frame 120: one's simulation differs "
+                              "from host's\n"),
+              std::string::npos)
+        << twin.err();
     const fs::path hostRecord = records / "desync-frame120-host.pads";
     ASSERT_TRUE(fs::exists(hostRecord));
     ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
@@ -208,13 +212,22 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
     const fs::path record = scratch("host.record");
     const std::string common = " --frames 500 --net-timeout 300 ";
-    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
-                             "--trace " + h.string() + " --record " + record.string());
+    Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
+                             common + "--trace " + h.string() + " --record " + record.string());
     const std::string port = hostPort(host);
     ASSERT_FALSE(port.empty()) << host.err();
-    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
-                           common + "--trace " + g1.string());
+    Machine one("one", "--join 127.0.0.1:" + port + " --net-stats --pads " +
+                           script("one.pads", kOnePads).string() + common + "--trace " + g1.string());
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    // The window's lines: who has joined, on the host and on a guest.
+    EXPECT_FALSE(host.awaitErr("shown: Hosting on port " + port +
+                               "\\. Joined: host \\(1 pad\\), one \\(2 pads\\)\\. START begins the game")
+                     .empty())
+        << host.err();
+    EXPECT_FALSE(
+        one.awaitErr("shown: Joined: host \\(1 pad\\), one \\(2 pads\\)\\. Waiting for the host").empty())
+        << one.err();
+    EXPECT_EQ(one.err().find("Joined: ."), std::string::npos) << "no empty list before the host's first one";
     // Two plays at 60 frames a second, so it is killed in the middle of the game.
     Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
                            common + "--realtime --trace " + g2.string());
@@ -228,6 +241,11 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     EXPECT_EQ(one.wait(), 0) << one.err();
     EXPECT_NE(host.err().find("two no word for 5 s"), std::string::npos) << host.err();
     EXPECT_NE(one.err().find("two left at frame"), std::string::npos) << one.err();
+    // While the host waited the silence out, both windows said for whom; then the guest's told who left.
+    EXPECT_NE(host.err().find("shown: waiting for two\n"), std::string::npos) << host.err();
+    EXPECT_NE(one.err().find("shown: waiting for host\n"), std::string::npos) << one.err();
+    EXPECT_TRUE(std::regex_search(one.err(), std::regex("shown: two left at frame [0-9]+; its ships go on")))
+        << one.err();
     const std::string game = slurp(h);
     EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 501);
     EXPECT_TRUE(slurp(g1) == game);

@@ -91,6 +91,11 @@ int runNetworked(const SimOptions& options) {
         return fail(error);
     }
     game.beforeSampling = playUpTo;
+    // What the window's status line would say, for the tests and for whoever watches a run.
+    if (net.stats)
+        game.statusShown = [](const std::string& text) {
+            if (!text.empty()) std::fprintf(stderr, "shown: %s\n", text.c_str());
+        };
 
     AppDelegate app;
     app.setNetGame(&game);
