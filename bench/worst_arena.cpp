@@ -1,8 +1,9 @@
 // The worst arena the rules allow: four ships of 30 parts, 30 loose parts, the 15 asteroids and 256 cows,
 // every body awake, every engine pushing and every cannon firing (the game retires the oldest cow beyond its
-// bound). The frame update against the world step within it, and the drawn frame against an empty frame of
-// the same window, timed alternately in the same run; then the heap calls and uploads of its steady drawn
-// frames (those in which no cow was fired and nothing broke).
+// bound; a lost ship is rebuilt at once and grows back). The ships alive and their parts are counted over
+// the measured frames. The frame update against the world step within it, and the drawn frame against an
+// empty frame of the same window, timed alternately in the same run; then the heap calls and uploads of its
+// steady drawn frames (those in which no cow was fired and nothing broke).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,6 +41,24 @@ bool startArena(benchmark::State& state, Fight& fight) {
     return true;
 }
 
+/// The arena over the measured frames, each taken as the frame starts.
+struct ArenaTally {
+    double ships = 0, parts = 0, objects = 0;
+    int frames = 0;
+    void add(const Fight& fight) {
+        ships += fight.aliveShips();
+        parts += fight.aliveShipParts();
+        objects += fight.objectCount();
+        ++frames;
+    }
+    void setCounters(benchmark::State& state) const {
+        const double n = frames > 0 ? frames : 1;
+        state.counters["ships_alive_mean"] = ships / n;
+        state.counters["parts_per_ship_mean"] = ships > 0 ? parts / ships : 0;
+        state.counters["objects_mean"] = objects / n;
+    }
+};
+
 void arenaCounters(benchmark::State& state, const Fight& fight) {
     state.counters["ship_parts_min"] = fight.smallestShip();
     state.counters["ships_alive_end"] = fight.aliveShips();
@@ -52,9 +71,11 @@ void worst_arena_update(benchmark::State& state) {
     if (!startArena(state, fight)) return;
     double update = 0, step = 0, own = 0;
     double phases[FrameProfile::PhaseCount] = {};
+    ArenaTally tally;
     for (auto _ : state) {
         state.PauseTiming();
         fight.fillArena(kLooseParts, kCows);
+        tally.add(fight);
         state.ResumeTiming();
         fight.frame(false);
         const FrameProfile::Record& r = FrameProfile::current();
@@ -77,6 +98,7 @@ void worst_arena_update(benchmark::State& state) {
     state.counters["syncVisuals_us"] = (phases[FrameProfile::Physics] - step) / n;
     state.counters["particles_us"] = phases[FrameProfile::Particles] / n;
     state.counters["armatures_us"] = phases[FrameProfile::Armatures] / n;
+    tally.setCounters(state);
     arenaCounters(state, fight);
 }
 
@@ -87,10 +109,12 @@ void worst_arena_render(benchmark::State& state) {
     Renderer* renderer = director->getRenderer();
     glFinish();
     double emptyTotal = 0, frameTotal = 0, drawCalls = 0;
+    ArenaTally tally;
     for (auto _ : state) {
         const double empty = fight.emptyFrame();
 
         fight.fillArena(kLooseParts, kCows);
+        tally.add(fight);
         fight.frame(true);
         const auto finishStart = Clock::now();
         glFinish();
@@ -106,7 +130,8 @@ void worst_arena_render(benchmark::State& state) {
     state.counters["empty_frame_us"] = emptyTotal / n * 1e6;
     state.counters["frame_per_empty"] = emptyTotal > 0 ? frameTotal / emptyTotal : 0;
     state.counters["draw_calls"] = drawCalls / n;
-    // The arena as the timed frames left it; then the frames counted.
+    // The arena as the timed frames had it; then the frames counted.
+    tally.setCounters(state);
     arenaCounters(state, fight);
     countSteadyFrames(state, fight, kHeapFrames, "worst_arena_render",
                       [&fight] { fight.fillArena(kLooseParts, kCows); });

@@ -1,5 +1,6 @@
 #include "support/Fight.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "game/GameRandom.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
+#include "objects/ActivePart.h"
 #include "objects/Cannon.h"
 #include "objects/DestructiblePObject.h"
 #include "objects/PartFactory.h"
@@ -157,6 +159,13 @@ int Fight::smallestShip() const {
     return smallest == 1 << 30 ? 0 : smallest;
 }
 
+int Fight::aliveShipParts() const {
+    int parts = 0;
+    for (const Player* player : layer->players)
+        if (player->alive) parts += shipParts(*player);
+    return parts;
+}
+
 uint64_t Fight::newestObject() const {
     // Objects join the ring at the back as they are made, and ids grow in creation order.
     return layer->objects.empty() ? 0 : PObjectBase::fromObjectLink(layer->objects.prev)->id;
@@ -179,9 +188,20 @@ int Fight::cowCount() const {
 
 void Fight::fillArena(int looseParts, int cows) {
     layer->world->SetAllowSleeping(false);
-    // Ships shot below their size grow back by one docked part a frame.
+    // A lost ship is rebuilt by the game's own respawn in the next frame, not 300 frames later; ships shot
+    // below their size grow back by one docked part a frame, and the engines and cannons they dock join
+    // the groups held down, as those of the first ships did.
     for (Player* player : layer->players) {
-        if (!player->alive || shipParts(*player) >= shipParts_) continue;
+        if (!player->alive) {
+            player->respawnTimer = std::min(player->respawnTimer, 1);
+            continue;
+        }
+        int next = 0;
+        for (const auto& column : player->grid)
+            for (DestructiblePObject* part : column)
+                if (part && part->isActivePart() && !static_cast<ActivePart*>(part)->groupLink().isLinked())
+                    player->assignToGroup(next++ % 4, part);
+        if (shipParts(*player) >= shipParts_) continue;
         if (DestructiblePObject* catcher = catcherOf(*player)) {
             layer->spawnLoosePart();
             auto* loose = DestructiblePObject::fromStateLink(layer->looseParts.prev);

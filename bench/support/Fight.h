@@ -39,6 +39,8 @@ public:
     int smallestShip() const;
     /// Ships alive now.
     int aliveShips() const;
+    /// Parts in the alive ships together.
+    int aliveShipParts() const;
     /// The id of the newest object in the world.
     uint64_t newestObject() const;
     /// Objects in the world now.
@@ -46,8 +48,9 @@ public:
     /// Cows in play now.
     int cowCount() const;
     /// Tops the loose parts up to `looseParts` and the cows in play up to `cows` (fired by a cannon of the
-    /// fight, then laid at rest in a grid over the arena), and docks a part onto each alive ship smaller
-    /// than the fight's size; bodies never sleep. The game's own bound retires the oldest cows.
+    /// fight, then laid at rest in a grid over the arena), docks a part onto each alive ship smaller than
+    /// the fight's size, puts the engines and cannons docked since into the groups held, and has a lost
+    /// ship rebuilt in the next frame; bodies never sleep. The game's own bound retires the oldest cows.
     void fillArena(int looseParts, int cows);
 
 private:

@@ -8,22 +8,38 @@
 #include "engine/platform/GL.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/FrameGate.h"
 #include "support/AllocationCounter.h"
 #include "support/Fight.h"
 #include "support/GLCalls.h"
 
+namespace {
+
+/// Admits every frame as it is, and starts a new record once its updates have run: the frame's drawing
+/// is recorded apart from its updates.
+struct DrawingApart : cocos2d::FrameGate {
+    bool admitFrame(float*) override { return true; }
+    void frameUpdated() override { AllocationCounter::nextFrame(); }
+};
+
+}  // namespace
+
 void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const char* name,
                        const std::function<void()>& prepare) {
-    cocos2d::Renderer* renderer = cocos2d::Director::getInstance()->getRenderer();
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    cocos2d::Renderer* renderer = director->getRenderer();
     // Kept before recording: nothing below may allocate while it records.
     std::vector<bool> steady;
     std::vector<uint64_t> uploads, overlayCalls;
     steady.reserve(frames);
     uploads.reserve(frames);
     overlayCalls.reserve(frames);
+    cocos2d::FrameGate* gate = director->getFrameGate();
+    DrawingApart drawingApart;
+    director->setFrameGate(&drawingApart);
     GLCalls::start();
     AllocationCounter::startRecording();
-    // Two records a frame: the preparation's, left out, then the frame's own.
+    // Three records a frame: the preparation's, left out, then the frame's updates and its drawing.
     for (int i = 0; i < frames; ++i) {
         if (prepare) prepare();
         AllocationCounter::nextFrame();
@@ -40,16 +56,25 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
     }
     AllocationCounter::stopRecording();
     GLCalls::stop();
+    director->setFrameGate(gate);
 
     std::vector<std::string> callers;
     const std::vector<AllocationCounter::Origins> origins = AllocationCounter::recordedFrames(&callers);
     AllocationCounter::Origins sum, worst;
-    uint64_t uploadSum = 0, uploadWorst = 0, overlaySum = 0;
+    uint64_t uploadSum = 0, uploadWorst = 0, overlaySum = 0, drawingSum = 0, drawingWorst = 0;
     int n = 0;
     for (int i = 0; i < frames; ++i) {
+        const AllocationCounter::Origins& drawing = origins[static_cast<size_t>(3 * i + 2)];
+        drawingSum += drawing.ours;
+        drawingWorst = std::max(drawingWorst, drawing.ours);
         if (!steady[i]) continue;
         ++n;
-        const AllocationCounter::Origins& o = origins[static_cast<size_t>(2 * i + 1)];
+        AllocationCounter::Origins o = origins[static_cast<size_t>(3 * i + 1)];
+        o.ours += drawing.ours;
+        o.physicsRendererArrays += drawing.physicsRendererArrays;
+        o.glDriver += drawing.glDriver;
+        o.otherLibraries += drawing.otherLibraries;
+        o.unrecorded += drawing.unrecorded;
         sum.ours += o.ours;
         sum.physicsRendererArrays += o.physicsRendererArrays;
         sum.glDriver += o.glDriver;
@@ -73,7 +98,9 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
     state.counters["uploads"] = double(uploadSum) / d;
     state.counters["uploads_worst"] = double(uploadWorst);
     state.counters["overlay_draw_calls"] = double(overlaySum) / d;
-    if (sum.ours > 0) {
+    state.counters["heap_ours_drawing"] = double(drawingSum) / (frames > 0 ? frames : 1);
+    state.counters["heap_ours_drawing_worst"] = double(drawingWorst);
+    if (sum.ours > 0 || drawingSum > 0) {
         std::fprintf(stderr,
                      "%s: our heap calls in the %d frames recorded (steady or not, and what prepared them), "
                      "by caller:\n",
