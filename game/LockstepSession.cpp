@@ -15,6 +15,13 @@ constexpr auto kKeepAlive = std::chrono::milliseconds(250);
 constexpr int64_t kHashMemory = 10 * LockstepSession::kHashInterval;
 /// Hashes from others waiting for ours, at most.
 constexpr size_t kMaxPendingHashes = 64;
+/// Told to a guest with its disconnection when the host drops it (0: the host left).
+constexpr uint32_t kDropped = 1;
+/// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
+/// tells the dropped machine why, comes first.
+constexpr uint32_t kEnetGrace = 1000;
+/// Machines connected but not introduced yet, at most.
+constexpr size_t kMaxPending = 8;
 
 uint8_t fullMask(size_t slots) {
     return static_cast<uint8_t>((1u << slots) - 1);
@@ -94,14 +101,22 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         switch (event.type) {
             case NetEvent::Type::Connected:
                 if (config_.host) {
-                    if (phase_ != Phase::Lobby || pendingPeers_.size() >= 8) {
+                    // Its hello, in the lobby or not, gets an answer it can tell the player.
+                    if (phase_ == Phase::Ended) {
                         net_->disconnectNow(event.peer);
+                    } else if (pendingPeers_.size() >= kMaxPending) {
+                        NetMessage refuse;
+                        refuse.type = NetType::Refuse;
+                        refuse.version = config_.version;
+                        refuse.reason = "too many machines are joining at once";
+                        send(event.peer, refuse);
+                        net_->disconnect(event.peer);
                     } else {
                         pendingPeers_[event.peer] = Clock::now();
-                        net_->setPeerTimeout(event.peer, config_.silenceMs);
+                        net_->setPeerTimeout(event.peer, config_.silenceMs + kEnetGrace);
                     }
                 } else if (phase_ == Phase::Connecting) {
-                    net_->setPeerTimeout(0, config_.silenceMs);
+                    net_->setPeerTimeout(0, config_.silenceMs + kEnetGrace);
                     hostLastHeard_ = Clock::now();
                     NetMessage hello;
                     hello.type = NetType::Hello;
@@ -127,6 +142,10 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 } else if (phase_ == Phase::Connecting) {
                     end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
                         ": no game is hosted there");
+                } else if (phase_ != Phase::Ended && event.reason == kDropped) {
+                    end(theHost() +
+                        " dropped this machine from the game: it had fallen silent or behind for " +
+                        std::to_string(config_.silenceMs / 1000) + " s");
                 } else if (phase_ != Phase::Ended) {
                     end(localFinished_ && hostFinished_ ? std::string() : theHost() + " has left the game");
                 }
@@ -151,7 +170,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         for (size_t i = 1; i < machines_.size(); ++i) {
             Machine& m = machines_[i];
             if (m.peer >= 0 && m.inGame && now - m.lastHeard > silence) {
-                net_->disconnectNow(m.peer);
+                net_->disconnectNow(m.peer, kDropped);
                 m.peer = -1;
                 machineGone(static_cast<int>(i),
                             "no word for " + std::to_string(config_.silenceMs / 1000) + " s");
@@ -169,7 +188,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     const int machine = slots_[s].machine;
                     Machine& m = machines_[machine];
                     if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
-                    if (m.peer >= 0) net_->disconnectNow(m.peer);
+                    if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(machine,
                                 "sent no pads for " + std::to_string(config_.silenceMs / 1000) + " s");
@@ -178,7 +197,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < machines_.size(); ++i) {
                     Machine& m = machines_[i];
                     if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
-                    if (m.peer >= 0) net_->disconnectNow(m.peer);
+                    if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(static_cast<int>(i),
                                 "played no frame for " + std::to_string(config_.silenceMs / 1000) + " s");
@@ -354,9 +373,7 @@ bool LockstepSession::start() {
     names_.clear();
     for (const Machine& m : machines_)
         names_.push_back(m.name);
-    for (auto& [peer, since] : pendingPeers_)
-        net_->disconnectNow(peer);
-    pendingPeers_.clear();
+    // Machines still connecting stay pending: their hellos are refused as too late.
     for (size_t i = 1; i < machines_.size(); ++i) {
         NetMessage m;
         m.type = NetType::Start;

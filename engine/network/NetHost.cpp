@@ -96,6 +96,7 @@ bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             event->type = NetEvent::Type::Disconnected;
+            event->reason = e.data;
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             event->type = NetEvent::Type::Received;
@@ -126,14 +127,14 @@ void NetHost::flush() {
     countBytes();
 }
 
-void NetHost::disconnect(int peer) {
+void NetHost::disconnect(int peer, uint32_t reason) {
     if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
-        enet_peer_disconnect_later(&host_->peers[peer], 0);
+        enet_peer_disconnect_later(&host_->peers[peer], reason);
 }
 
-void NetHost::disconnectNow(int peer) {
+void NetHost::disconnectNow(int peer, uint32_t reason) {
     if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
-        enet_peer_disconnect_now(&host_->peers[peer], 0);
+        enet_peer_disconnect_now(&host_->peers[peer], reason);
 }
 
 bool NetHost::connected(int peer) const {

@@ -28,6 +28,9 @@ struct NetEvent {
     /// For Received: the message's bytes, valid until the next poll.
     const uint8_t* data = nullptr;
     size_t size = 0;
+    /// For Disconnected: the number the other side gave with its disconnection (0 when it gave none, or
+    /// when the connection timed out).
+    uint32_t reason = 0;
 };
 
 class NetHost {
@@ -55,9 +58,10 @@ public:
     /// Sends what is queued now, without waiting.
     void flush();
     /// Asks `peer` to disconnect once what is queued for it is delivered; a Disconnected event follows.
-    void disconnect(int peer);
-    /// Forgets `peer` at once, telling it so in one unacknowledged datagram.
-    void disconnectNow(int peer);
+    /// `reason` reaches the peer with its own Disconnected event.
+    void disconnect(int peer, uint32_t reason = 0);
+    /// Forgets `peer` at once, telling it so (and `reason`) in one unacknowledged datagram.
+    void disconnectNow(int peer, uint32_t reason = 0);
     /// Whether `peer` is connected now.
     bool connected(int peer) const;
     /// The local UDP port.

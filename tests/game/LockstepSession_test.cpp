@@ -159,6 +159,18 @@ TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
     EXPECT_TRUE(told);
 }
 
+TEST_F(LockstepSessionTest, AMachineJoiningAStartedGameIsToldSo) {
+    lobby({{&a, 0b0001}}, 0b0001);
+    startAll();
+    std::string error;
+    ASSERT_TRUE(b.open(guestConfig("late"), &error)) << error;
+    ASSERT_TRUE(pumpUntil({&host, &a, &b}, [&] { return b.phase() == Phase::Ended; }));
+    EXPECT_EQ(b.endLine(),
+              "cannot join 127.0.0.1:" + std::to_string(host.port()) + ": the game has already started");
+    EXPECT_EQ(host.phase(), Phase::Running);
+    EXPECT_EQ(host.machineNames().size(), 2u);
+}
+
 TEST_F(LockstepSessionTest, HostileMessagesAreDroppedCountedAndChangeNothing) {
     lobby({{&a, 0b0001}}, 0b0001);
     // A third machine that speaks the protocol's framing but lies.
@@ -379,6 +391,10 @@ TEST_F(ASlotlessMachineTest, ThatStopsPlayingIsDroppedAndTheGameGoesOn) {
     EXPECT_TRUE(told(host, "b played no frame"));
     EXPECT_TRUE(told(a, "b left at frame 128"));
     EXPECT_EQ(host.stats().malformed + a.stats().malformed, 0u);
+    // b, still there, is told why its game is over.
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return b.phase() == Phase::Ended; }));
+    EXPECT_NE(b.endLine().find("the host dropped this machine from the game"), std::string::npos)
+        << b.endLine();
 }
 
 TEST_F(LockstepSessionTest, TheHostLeavingEndsTheGameForEveryGuest) {
