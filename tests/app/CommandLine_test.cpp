@@ -110,9 +110,6 @@ GameRun game(const std::string& args) {
 }
 
 TEST(GameExecutable, PrintsOneLineForVersionAndHelpAndRefusesTheRest) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows entry point (WinMain) ignores its command line";
-#endif
     const GameRun version = game("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "glimmerhull " GLIMMERHULL_VERSION "\n");
