@@ -364,6 +364,8 @@ protected:
 TEST_F(ASlotlessMachineTest, IsNeverSentMoreFramesThanItHoldsAndCatchesUp) {
     begin();
     // b plays nothing: host and a get as far as b's window of frames reaches, and wait for b there.
+    // However slow the machine, they reach the window's end; once there, they go no further.
+    ASSERT_TRUE(playUpTo({&host, &a}, LockstepSession::kWindow - 1, 20000)) << next[&host] << " " << next[&a];
     EXPECT_FALSE(playUpTo({&host, &a}, 400, 500));
     EXPECT_EQ(next[&host], LockstepSession::kWindow) << "frames b can hold from its frame 0";
     EXPECT_EQ(next[&a], next[&host]);
