@@ -198,14 +198,20 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
     ASSERT_TRUE(fs::exists(records / "desync-frame120-one_2.pads"));
 
-    // The host's record, played at one machine, is the host's game to the frame it stopped at.
+    // The host's record, played at one machine, is the host's game to the frame it stopped at: 120, or a
+    // few frames later when the host had played on before the differing hash reached it.
+    const std::string hostGame = slurp(h);
+    const auto hostFrames = std::count(hostGame.begin(), hostGame.end(), '\n') - 1;
+    EXPECT_GE(hostFrames, 120);
+    EXPECT_LE(hostFrames, 130) << "no further than the input delay lets it";
     const fs::path replay = scratch("replay.trace");
     std::string err;
-    ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames 120 --no-render --trace " + replay.string(),
+    ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames " + std::to_string(hostFrames) +
+                         " --no-render --trace " + replay.string(),
                      &err),
               0)
         << err;
-    EXPECT_TRUE(slurp(replay) == slurp(h));
+    EXPECT_TRUE(slurp(replay) == hostGame);
 }
 
 TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
