@@ -14,30 +14,9 @@ constexpr size_t kBufferBytes = 32 * 1024;
 /// The longest line one frame can give: a dt line, or one pad's connect with every button and axis.
 constexpr size_t kLongestLine = 256;
 
-struct ButtonName {
-    const char* name;
-    WORD bit;
-};
-
-// The buttons in the pad script's order.
-const ButtonName kButtons[] = {
-    {"A", XINPUT_GAMEPAD_A},
-    {"B", XINPUT_GAMEPAD_B},
-    {"X", XINPUT_GAMEPAD_X},
-    {"Y", XINPUT_GAMEPAD_Y},
-    {"LB", XINPUT_GAMEPAD_LEFT_SHOULDER},
-    {"RB", XINPUT_GAMEPAD_RIGHT_SHOULDER},
-    {"START", XINPUT_GAMEPAD_START},
-    {"BACK", XINPUT_GAMEPAD_BACK},
-    {"UP", XINPUT_GAMEPAD_DPAD_UP},
-    {"DOWN", XINPUT_GAMEPAD_DPAD_DOWN},
-    {"LEFT", XINPUT_GAMEPAD_DPAD_LEFT},
-    {"RIGHT", XINPUT_GAMEPAD_DPAD_RIGHT},
-};
-
 /// Appends what turns `from` into `to` as pad-script tokens to `line` at `at`; returns the new end.
 int changes(const XINPUT_GAMEPAD& from, const XINPUT_GAMEPAD& to, char* line, int at) {
-    for (const ButtonName& b : kButtons) {
+    for (const PadScript::Button& b : PadScript::kButtons) {
         const bool was = (from.wButtons & b.bit) != 0;
         const bool is = (to.wButtons & b.bit) != 0;
         if (was != is) at += std::snprintf(line + at, kLongestLine - at, " %c%s", is ? '+' : '-', b.name);

@@ -13,26 +13,6 @@
 
 namespace {
 
-struct ButtonName {
-    const char* name;
-    uint16_t bit;
-};
-
-const ButtonName kButtons[] = {
-    {"A", XINPUT_GAMEPAD_A},
-    {"B", XINPUT_GAMEPAD_B},
-    {"X", XINPUT_GAMEPAD_X},
-    {"Y", XINPUT_GAMEPAD_Y},
-    {"LB", XINPUT_GAMEPAD_LEFT_SHOULDER},
-    {"RB", XINPUT_GAMEPAD_RIGHT_SHOULDER},
-    {"START", XINPUT_GAMEPAD_START},
-    {"BACK", XINPUT_GAMEPAD_BACK},
-    {"UP", XINPUT_GAMEPAD_DPAD_UP},
-    {"DOWN", XINPUT_GAMEPAD_DPAD_DOWN},
-    {"LEFT", XINPUT_GAMEPAD_DPAD_LEFT},
-    {"RIGHT", XINPUT_GAMEPAD_DPAD_RIGHT},
-};
-
 struct AxisName {
     const char* name;
     PadAxis axis;
@@ -66,6 +46,21 @@ bool parseSeconds(const std::string& text, float& value) {
 }
 
 }  // namespace
+
+const PadScript::Button PadScript::kButtons[12] = {
+    {"A", XINPUT_GAMEPAD_A},
+    {"B", XINPUT_GAMEPAD_B},
+    {"X", XINPUT_GAMEPAD_X},
+    {"Y", XINPUT_GAMEPAD_Y},
+    {"LB", XINPUT_GAMEPAD_LEFT_SHOULDER},
+    {"RB", XINPUT_GAMEPAD_RIGHT_SHOULDER},
+    {"START", XINPUT_GAMEPAD_START},
+    {"BACK", XINPUT_GAMEPAD_BACK},
+    {"UP", XINPUT_GAMEPAD_DPAD_UP},
+    {"DOWN", XINPUT_GAMEPAD_DPAD_DOWN},
+    {"LEFT", XINPUT_GAMEPAD_DPAD_LEFT},
+    {"RIGHT", XINPUT_GAMEPAD_DPAD_RIGHT},
+};
 
 void PadScript::formatSeconds(float seconds, char* out) {
     // The shortest text that reads back to the same float.
@@ -178,8 +173,8 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
                 event.kind = PadEventKind::Disconnect;
             } else if (token[0] == '+' || token[0] == '-') {
                 const std::string name = token.substr(1);
-                const ButtonName* found = nullptr;
-                for (const ButtonName& b : kButtons) {
+                const PadScript::Button* found = nullptr;
+                for (const PadScript::Button& b : PadScript::kButtons) {
                     if (name == b.name) found = &b;
                 }
                 if (!found)

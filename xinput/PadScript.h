@@ -55,6 +55,14 @@ public:
     /// included); `out` must hold 32 bytes. Allocates nothing.
     static void formatSeconds(float seconds, char* out);
 
+    /// A button's name in a script and its XINPUT_GAMEPAD_* bit.
+    struct Button {
+        const char* name;
+        uint16_t bit;
+    };
+    /// Every button a script names, in the order a recorded line lists them.
+    static const Button kButtons[12];
+
     /// The events in script order; frames never decrease.
     const std::vector<PadEvent>& events() const { return events_; }
     /// The name given to load() or parse().
