@@ -2,23 +2,37 @@
 
 #include <cstdio>
 
+#include "app/ControlsCard.h"
 #include "app/GameResources.h"
 #include "app/HotKeys.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerKeyboard.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/GameRandom.h"
 #include "game/HelloWorld.h"
 #include "game/NetGame.h"
+#include "layers/GameLayer.h"
+#include "objects/PObject.h"
+#include "xinput/KeyboardPads.h"
 
 using namespace cocos2d;
 
 namespace {
 
-/// With no pad at the start nobody can play: one centred line over the level says why.
+/// The controls card is drawn over everything of the scene.
+constexpr int kCardZ = 100;
+
+/// With no pad at the start nobody can play: one centred line over the level says why and what to do.
 void hintWhenNoPad(HelloWorld* layer) {
     if (!layer->players.empty()) return;
-    LabelTTF* hint = LabelTTF::create("Connect game pads, then start the game again", "Helvetica", 28);
+    LabelTTF* hint = LabelTTF::create(
+        "Connect game pads, then start the game again,\nor press 1 or 2 to play on the keyboard (F1: "
+        "controls)",
+        "Helvetica", 28);
     if (!hint) return;
     hint->setPosition(Vec2(layer->winSize.width / 2, layer->winSize.height / 2));
     hint->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -26,6 +40,8 @@ void hintWhenNoPad(HelloWorld* layer) {
 }
 
 }  // namespace
+
+AppDelegate::AppDelegate() : keyboard_(std::make_unique<KeyboardPads>()) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -50,14 +66,39 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
 
-    Scene* scene = Scene::create();
+    // Before the lobby or the level's set-up reads the pads: keyboard players are pads of this machine.
+    connectKeyboardPlayers();
     if (netGame_) {
+        Scene* scene = Scene::create();
         netGame_->attach(scene);
         director->setFrameGate(netGame_);
         HotKeys::install(scene);
+        installKeys(scene);
         director->runWithScene(scene);
         return true;
     }
+    return runLocalGame();
+}
+
+void AppDelegate::connectKeyboardPlayers() {
+    if (keyboardPlayers_ <= 0) {
+        keyboard_->disconnect();
+        return;
+    }
+    UserDefault* settings = UserDefault::getInstance();
+    std::vector<std::string> errors;
+    const std::vector<KeyLayout> layouts =
+        KeyBindings::resolve(keyboardPlayers_, settings->getValues(),
+                             settings->path().empty() ? "settings" : settings->path(), &errors);
+    for (const std::string& line : errors)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    std::string error;
+    if (!keyboard_->connect(layouts, &error)) std::fprintf(stderr, "glimmerhull: %s\n", error.c_str());
+}
+
+bool AppDelegate::runLocalGame() {
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
     HelloWorld* layer = HelloWorld::create();
     if (!layer) {
         std::fprintf(stderr, "glimmerhull: cannot start: the game layer could not be set up\n");
@@ -66,8 +107,65 @@ bool AppDelegate::applicationDidFinishLaunching() {
     layer->addToScene(scene);
     hintWhenNoPad(layer);
     HotKeys::install(scene);
+    installKeys(scene);
+    layer_ = layer;
+    card_ = nullptr;
     director->runWithScene(scene);
     return true;
+}
+
+bool AppDelegate::startAgain(int keyboardPlayers) {
+    if (netGame_) return false;
+    Director* director = Director::getInstance();
+    // The last game goes first, every object with it, so that the new one is made as at a new start.
+    // Listeners of the old scene may be running (a key started this): the dispatcher keeps them alive.
+    layer_ = nullptr;
+    card_ = nullptr;
+    director->runWithScene(Scene::create());
+    currentGameLayer = nullptr;
+    GameRandom::reset();
+    PObjectBase::restartIds();
+    if (newGame_) newGame_();
+    keyboardPlayers_ = keyboardPlayers;
+    connectKeyboardPlayers();
+    return runLocalGame();
+}
+
+void AppDelegate::toggleControlsCard() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    if (card_) {
+        scene->removeChild(card_, true);
+        card_ = nullptr;
+        return;
+    }
+    card_ = ControlsCard::create(keyboardLayouts(), Director::getInstance()->getWinSize());
+    if (card_) scene->addChild(card_, kCardZ);
+}
+
+int AppDelegate::keyboardPadIndex(int player) const {
+    return keyboard_->padIndex(player);
+}
+
+std::vector<KeyLayout> AppDelegate::keyboardLayouts() const {
+    std::vector<KeyLayout> layouts;
+    for (int p = 0; p < keyboard_->count(); ++p)
+        layouts.push_back(keyboard_->layout(p));
+    return layouts;
+}
+
+void AppDelegate::installKeys(Node* scene) {
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event*) {
+        using Key = EventKeyboard::KeyCode;
+        if (key == Key::KEY_F1 || (key == Key::KEY_ESCAPE && card_)) {
+            toggleControlsCard();
+        } else if ((key == Key::KEY_1 || key == Key::KEY_2) && layer_ && layer_->players.empty() &&
+                   !netGame_) {
+            startAgain(key == Key::KEY_1 ? 1 : 2);
+        }
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
 }
 
 void AppDelegate::applicationDidEnterBackground() {

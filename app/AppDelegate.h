@@ -1,20 +1,39 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "engine/platform/Application.h"
+#include "xinput/KeyBindings.h"
 
 /// The game's application object: opens the window, turns the statistics overlay on, sets 60 frames per
 /// second and runs the one scene with the game layer (for a networked game: with its lobby, the level
-/// coming once every machine has the slot table); F11, Alt+Enter and M work throughout (HotKeys), and a
-/// start with no pad shows a line saying so.
+/// coming once every machine has the slot table); F11, Alt+Enter and M work throughout (HotKeys), F1
+/// shows the controls card and F1 or Escape hides it, and a start with no pad shows a line saying so,
+/// where 1 or 2 starts the game again with that many keyboard players.
+namespace cocos2d {
+class Node;
+}
 class NetGame;
+class KeyboardPads;
+class ControlsCard;
+class HelloWorld;
 
 class AppDelegate : public cocos2d::Application {
 public:
+    AppDelegate();
+    ~AppDelegate() override;
+
     /// Makes the launch start a networked game (its lobby first) instead of a game at one machine; `game`
     /// is not owned and must outlive the application's run.
     void setNetGame(NetGame* game) { netGame_ = game; }
-
-    ~AppDelegate() override;
+    /// Keyboard players (0 to 2) plugged in at the launch, after the pads already there; their keys are
+    /// the defaults with the UserDefault's bindings over them. Set before the launch.
+    void setKeyboardPlayers(int players) { keyboardPlayers_ = players; }
+    /// Called when 1 or 2 starts a new game, after the last game is gone and before the new one's set-up
+    /// reads the pads (the game's record starts again there); empty for none.
+    void setNewGameCallback(std::function<void()> callback) { newGame_ = std::move(callback); }
 
     /// The launch sequence. False (with one line on standard error) when the window cannot be opened, a
     /// resource of the game does not load, or the game layer cannot be made.
@@ -24,6 +43,31 @@ public:
     /// Runs the Director's frames again.
     void applicationWillEnterForeground() override;
 
+    /// Ends the game at one machine and sets up a fresh one, as at a new start (the generator and the
+    /// objects' ids from their first values), with `keyboardPlayers` keyboard players. False, with one
+    /// line on standard error, when the new game cannot be made.
+    bool startAgain(int keyboardPlayers);
+    /// Shows the controls card, or hides it when shown.
+    void toggleControlsCard();
+    /// Whether the controls card is on screen.
+    bool controlsCardShown() const { return card_ != nullptr; }
+    /// The pad index of keyboard player `player` (0-based), or -1.
+    int keyboardPadIndex(int player) const;
+    /// The keyboard players' layouts, in player order.
+    std::vector<KeyLayout> keyboardLayouts() const;
+
 private:
+    /// Plugs in the keyboard players asked for; a fault costs them, with one line, never the game.
+    void connectKeyboardPlayers();
+    /// A game at one machine on `scene`, which then runs. False when the game layer cannot be made.
+    bool runLocalGame();
+    /// F1, Escape, and on the screen without pads 1 and 2, while `scene` runs.
+    void installKeys(cocos2d::Node* scene);
+
     NetGame* netGame_ = nullptr;
+    int keyboardPlayers_ = 0;
+    std::unique_ptr<KeyboardPads> keyboard_;
+    std::function<void()> newGame_;
+    HelloWorld* layer_ = nullptr;
+    ControlsCard* card_ = nullptr;
 };

@@ -29,6 +29,16 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
                 return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
             continue;
         }
+        if (arg == "--keyboard") {
+            if (result.action != Action::Play || result.keyboardPlayers != -1)
+                return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
+            const std::string count = i + 1 < args.size() ? args[++i] : "";
+            if (count != "1" && count != "2")
+                return answer(Action::Refuse, ": --keyboard wants 1 or 2 keyboard players, not '" +
+                                                  cocos2d::FileUtils::printable(count) + "'");
+            result.keyboardPlayers = count[0] - '0';
+            continue;
+        }
         if (arg == "--version") {
             asked = Action::ShowVersion;
         } else if (arg == "--help") {
@@ -39,7 +49,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven)
+            result.net.nameGiven || result.keyboardPlayers != -1)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }
@@ -49,11 +59,13 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
         case Action::ShowVersion:
             return answer(Action::ShowVersion, " " GLIMMERHULL_VERSION);
         case Action::ShowHelp:
-            return answer(Action::ShowHelp,
-                          ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
-                          "[--delay FRAMES] [--name NAME]; with no argument it starts the game at this "
-                          "machine (plug in one game pad per player first); --host waits for others to "
-                          "--join, START on the host's pad begins");
+            return answer(
+                Action::ShowHelp,
+                ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
+                "[--delay FRAMES] [--name NAME] [--keyboard 1|2]; with no argument it starts the game "
+                "at this machine (plug in one game pad per player first); --keyboard adds one or "
+                "two players on the keyboard (F1 shows the keys); --host waits for others to "
+                "--join, START on the host's pad begins");
         default:
             return result;
     }

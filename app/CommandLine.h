@@ -11,7 +11,7 @@
 /// it. Printing and exiting are for the entry point; nothing here touches the window, pads or files.
 /// `--version` and `--help` print one line and end; no argument plays at one machine; `--host [PORT]` or
 /// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; anything else
-/// is refused.
+/// is refused. `--keyboard 1|2` adds that many keyboard players, at one machine or online.
 struct CommandLine {
     enum class Action {
         Play,         ///< start the game
@@ -26,6 +26,8 @@ struct CommandLine {
     std::string line;
     /// For Play: the networked game asked for, if any.
     NetPlayArgs net;
+    /// For Play: the keyboard players asked for (1 or 2), or -1 when --keyboard was not given.
+    int keyboardPlayers = -1;
 
     /// Reads `args`, the arguments without the program name.
     static CommandLine parse(const std::vector<std::string>& args);

@@ -14,10 +14,23 @@
 
 namespace {
 
+/// The keyboard players asked for: the command line's, else the setting's (a bad value gets one line and
+/// counts as none).
+int keyboardPlayersWanted(int asked) {
+    if (asked >= 0) return asked;
+    cocos2d::UserDefault* settings = cocos2d::UserDefault::getInstance();
+    const std::string value = settings->getStringForKey("keyboardPlayers", "0");
+    if (value == "0" || value == "1" || value == "2") return value[0] - '0';
+    std::fprintf(stderr, "%s: keyboardPlayers=%s is not 0, 1 or 2; no keyboard players\n",
+                 settings->path().c_str(), cocos2d::FileUtils::printable(value).c_str());
+    return 0;
+}
+
 /// `folder` is the user's data folder, empty when there is none.
-int runNetworked(const NetPlayArgs& net, const std::string& folder) {
+int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboardPlayers) {
     NetGame game;
     AppDelegate app;
+    app.setKeyboardPlayers(keyboardPlayers);
     NetGame::Options options;
     options.config = net.config(GLIMMERHULL_VERSION);
     if (!folder.empty()) options.recordsDir = folder;
@@ -42,20 +55,27 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder) {
 
 }  // namespace
 
-int runGame(const NetPlayArgs& net) {
+int runGame(const NetPlayArgs& net, int keyboardPlayers) {
     // For the game at one machine and online alike: sound where the machine has it, silence where it
     // has none; full screen and mute as the player left them.
     cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
     const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
     if (!folder.empty()) cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
+    const int keyboard = keyboardPlayersWanted(keyboardPlayers);
     int code;
     if (net.networked()) {
-        code = runNetworked(net, folder);
+        code = runNetworked(net, folder, keyboard);
     } else {
         AppDelegate app;
+        app.setKeyboardPlayers(keyboard);
         // Before the launch: the level's set-up reads the pads.
         SessionRecorder recorder;
         if (!folder.empty()) recorder.start(folder + "replays");
+        // A game started again from the screen without pads is a game of its own, with a record of its own.
+        app.setNewGameCallback([&recorder, &folder] {
+            recorder.finish();
+            if (!folder.empty()) recorder.start(folder + "replays");
+        });
         code = cocos2d::Application::getInstance()->run();
         recorder.finish();
     }

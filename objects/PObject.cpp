@@ -9,6 +9,10 @@ uint64_t lastObjectId = 0;
 
 PObjectBase::PObjectBase() : id(++lastObjectId) {}
 
+void PObjectBase::restartIds() {
+    lastObjectId = 0;
+}
+
 void PObjectBase::detachTrailingVis(cocos2d::Node* node) {
     while (!visuals.empty() && visuals.back().node == node)
         visuals.pop_back();

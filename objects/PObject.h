@@ -30,8 +30,11 @@ public:
 
     /// The nodes that show the object, in the order they were attached; each entry holds one reference.
     std::vector<AttachedVis> visuals;
-    /// A number given in creation order, never reused in a run; names the object in reports and traces.
+    /// A number given in creation order, never reused in a game; names the object in reports and traces.
     const uint64_t id;
+    /// The next object made gets id 1 again: for a new game in the same process, after every object of
+    /// the last one is gone, so that it numbers its objects as a game at a new start does.
+    static void restartIds();
 };
 
 /// A physical object: one Box2D body, owned, whose user data points back at the object.

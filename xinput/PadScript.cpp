@@ -1,5 +1,7 @@
 #include "xinput/PadScript.h"
 
+#include <SDL.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -150,10 +152,33 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
             events_.push_back(event);
             continue;
         }
-        if (tokens.size() < 2) return fail(lineNumber, "a pad index 0..3 must follow the frame");
+        if (tokens.size() >= 2 && tokens[1] == "key") {
+            // The key's name is the rest of the line: SDL's names may hold spaces.
+            const size_t at = line.find("key") + 3;
+            const size_t begin = line.find_first_not_of(" \t\r", at);
+            const size_t end = line.find_last_not_of(" \t\r");
+            const std::string action = begin == std::string::npos ? "" : line.substr(begin, end + 1 - begin);
+            if (action.size() < 2 || (action[0] != '+' && action[0] != '-'))
+                return fail(lineNumber, "a key line wants +NAME or -NAME after 'key', not '" + action + "'");
+            const std::string name = action.substr(1);
+            const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+            if (scancode == SDL_SCANCODE_UNKNOWN)
+                return fail(lineNumber,
+                            "'" + name + "' names no key (SDL's key names: A, Space, Left Shift...)");
+            PadEvent event;
+            event.frame = frame;
+            event.pad = -1;
+            event.kind = action[0] == '+' ? PadEventKind::KeyDown : PadEventKind::KeyUp;
+            event.scancode = static_cast<int>(scancode);
+            event.line = lineNumber;
+            events_.push_back(event);
+            continue;
+        }
+        if (tokens.size() < 2)
+            return fail(lineNumber, "a pad index 0..3, 'key' or 'dt=' must follow the frame");
         int64_t pad = 0;
         if (!parseInteger(tokens[1], false, pad) || pad >= XUSER_MAX_COUNT)
-            return fail(lineNumber, "pad '" + tokens[1] + "' is not a pad index 0..3");
+            return fail(lineNumber, "pad '" + tokens[1] + "' is not a pad index 0..3 (nor 'key' or 'dt=')");
         if (tokens.size() < 3) return fail(lineNumber, "no event after the pad index");
 
         const std::string padName = "pad " + tokens[1];
@@ -207,7 +232,8 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
                 event.value = static_cast<int>(value);
             } else {
                 return fail(lineNumber, "unknown event '" + token +
-                                            "' (connect, disconnect, +NAME, -NAME, LT= RT= LX= LY= RX= RY=)");
+                                            "' (connect, disconnect, +NAME, -NAME, LT= RT= LX= LY= RX= RY=; "
+                                            "'FRAME key +NAME' presses a key)");
             }
             events_.push_back(event);
         }

@@ -11,14 +11,17 @@
 // it. A line `FRAME dt=SECONDS` (no pad) gives that one frame update (FRAME 1 or later) a frame time of
 // its own, 0 to 10 seconds; the other frames keep the run's fixed interval. Recorded games carry one for
 // every frame whose measured time differs from the fixed interval, written so that it reads back to the
-// same float. This class only reads and checks the text; VirtualPads plays it.
+// same float. A line `FRAME key +NAME` or `FRAME key -NAME` (no pad) presses or releases a key of the
+// keyboard, NAME being SDL's name of the key (the rest of the line, so "Left Shift" and "Keypad 8" are
+// names too): it goes through SDL's event queue as a real key does, to keyboard players and hot keys
+// alike. This class only reads and checks the text; VirtualPads plays it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 /// What one scripted event does.
-enum class PadEventKind { Connect, Disconnect, Press, Release, Axis, FrameTime };
+enum class PadEventKind { Connect, Disconnect, Press, Release, Axis, FrameTime, KeyDown, KeyUp };
 
 /// The analogue inputs a script can set.
 enum class PadAxis { LeftTrigger, RightTrigger, LeftX, LeftY, RightX, RightY };
@@ -27,7 +30,7 @@ enum class PadAxis { LeftTrigger, RightTrigger, LeftX, LeftY, RightX, RightY };
 struct PadEvent {
     /// Frame update the event takes effect before; 0 is before the level is set up.
     int64_t frame = 0;
-    /// XInput user index, 0 to 3; -1 for FrameTime, which concerns no pad.
+    /// XInput user index, 0 to 3; -1 for FrameTime, KeyDown and KeyUp, which concern no pad.
     int pad = 0;
     PadEventKind kind = PadEventKind::Connect;
     /// For Press and Release: the one XINPUT_GAMEPAD_* bit of the button.
@@ -38,6 +41,8 @@ struct PadEvent {
     int value = 0;
     /// For FrameTime: the frame update's `dt` in seconds, 0 to 10.
     float seconds = 0.0f;
+    /// For KeyDown and KeyUp: the key's SDL scancode (never SDL_SCANCODE_UNKNOWN).
+    int scancode = 0;
     /// Line of the script the event comes from, counting from 1.
     int line = 0;
 };

@@ -142,6 +142,19 @@ bool VirtualPads::apply(const PadEvent& event) {
         }
         case PadEventKind::FrameTime:
             return true;  // taken by playFrame
+        case PadEventKind::KeyDown:
+        case PadEventKind::KeyUp: {
+            // Into SDL's queue as a keyboard would put it: keyboard players hear it as it goes in, the
+            // window's hot keys when the events are next read.
+            const bool down = event.kind == PadEventKind::KeyDown;
+            SDL_Event key = {};
+            key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            key.key.keysym.scancode = static_cast<SDL_Scancode>(event.scancode);
+            key.key.keysym.sym = SDL_GetKeyFromScancode(key.key.keysym.scancode);
+            if (SDL_PushEvent(&key) < 0) return fail(event, "cannot queue a key");
+            return true;
+        }
         case PadEventKind::Axis: {
             if (!joystick) return true;
             int axis = SDL_CONTROLLER_AXIS_LEFTX;

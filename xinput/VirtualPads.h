@@ -2,8 +2,8 @@
 
 // Plays a pad script through SDL's virtual game controllers: each scripted pad is a controller SDL
 // treats like a plugged-in one, holding the script's pad index as its player index, so the game reads it
-// through XInputGetState exactly as it reads a real pad. Parsing is PadScript's; what the game does with
-// the pads is the game's.
+// through XInputGetState exactly as it reads a real pad; a key line goes into SDL's event queue as a key
+// of the keyboard. Parsing is PadScript's; what the game does with the pads is the game's.
 
 #include <cstdint>
 #include <string>

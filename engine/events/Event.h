@@ -125,6 +125,16 @@ public:
         KEY_X,
         KEY_Y,
         KEY_Z,
+        KEY_0,
+        KEY_1,
+        KEY_2,
+        KEY_3,
+        KEY_4,
+        KEY_5,
+        KEY_6,
+        KEY_7,
+        KEY_8,
+        KEY_9,
     };
 
     EventKeyboard(KeyCode key, bool pressed, bool altDown)

@@ -64,6 +64,8 @@ EventKeyboard::KeyCode engineKey(SDL_Keycode key) {
         return static_cast<Key>(static_cast<int>(Key::KEY_A) + (key - SDLK_a));
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return static_cast<Key>(static_cast<int>(Key::KEY_F1) + (key - SDLK_F1));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::KEY_0) + (key - SDLK_0));
     switch (key) {
         case SDLK_ESCAPE:
             return Key::KEY_ESCAPE;

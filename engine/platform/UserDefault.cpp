@@ -48,6 +48,12 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const
     return defaultValue;
 }
 
+std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    for (const auto& value : _values)
+        if (value.first == key) return value.second;
+    return defaultValue;
+}
+
 void UserDefault::setBoolForKey(const std::string& key, bool value) {
     const std::string text = value ? "true" : "false";
     bool found = false;

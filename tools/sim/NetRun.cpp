@@ -99,6 +99,7 @@ int runNetworked(const SimOptions& options) {
 
     AppDelegate app;
     app.setNetGame(&game);
+    app.setKeyboardPlayers(options.keyboardPlayers);
     if (!app.launch()) {
         closeOutputs();
         return 1;

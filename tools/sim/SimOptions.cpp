@@ -32,7 +32,7 @@ const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
            "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
-           "                       [--random-pads SEED [--faults]] [--wav FILE]\n";
+           "                       [--random-pads SEED [--faults]] [--wav FILE] [--keyboard 1|2]\n";
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -69,6 +69,13 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             if (!value(&screenshotFile)) return false;
         } else if (option == "--wav") {
             if (!value(&wavFile)) return false;
+        } else if (option == "--keyboard") {
+            if (!value(&text)) return false;
+            if (text != "1" && text != "2") {
+                *error = "--keyboard wants 1 or 2 keyboard players, not '" + text + "'";
+                return false;
+            }
+            keyboardPlayers = text[0] - '0';
         } else if (option == "--no-render") {
             noRender = true;
         } else if (option == "--random-pads") {

@@ -29,6 +29,9 @@ struct SimOptions {
     /// With the random pads: faults at random as well, of the pads (bursts), of the frame time (stalls)
     /// and of the window (minimised, hidden, moved, resized, unfocused).
     bool faults = false;
+    /// Keyboard players (0 to 2) plugged in after the script's frame-0 pads, played by the script's key
+    /// lines with the default layouts.
+    int keyboardPlayers = 0;
     /// Run the invariant checker after set-up and after every frame; the first fault ends the run.
     bool check = false;
     /// After the run, print each phase's median and 99th percentile over the run's frames.

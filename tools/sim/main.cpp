@@ -86,9 +86,19 @@ int run(const SimOptions& options) {
     if (!options.wavFile.empty() && !sound.open(options.wavFile)) return fail(sound.error());
 
     AppDelegate app;
+    app.setKeyboardPlayers(options.keyboardPlayers);
     if (!app.launch()) return 1;  // the launch has said why
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     if (!layer) return fail("the game layer is missing after the launch");
+    // A pad the script plugs in later at a keyboard player's index would push that player aside.
+    for (const PadEvent& event : script.events()) {
+        if (event.kind != PadEventKind::Connect || event.frame == 0) continue;
+        for (int p = 0; p < options.keyboardPlayers; ++p)
+            if (app.keyboardPadIndex(p) == event.pad)
+                return fail(script.sourceName() + ":" + std::to_string(event.line) + ": pad " +
+                            std::to_string(event.pad) + " is keyboard player " + std::to_string(p + 1) +
+                            "'s; connect it at frame 0 or use another index");
+    }
 
     cocos2d::Director* director = cocos2d::Director::getInstance();
     auto checked = [&](int64_t frame) {
@@ -116,6 +126,9 @@ int run(const SimOptions& options) {
         // SDL queues window events whether or not anyone reads them: read them, as the game's loop does
         // before each frame (a minimised or hidden window stops the frames until it is back).
         app.handleWindowEvents();
+        // 1 or 2 on the screen without pads sets up a new game.
+        layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+        if (!layer) return fail("the game layer is missing after a new start");
         const float dt = pads.frameTime(options.dt);
         director->runFrame(dt, render);
         if (!options.wavFile.empty() && !sound.addFrame(dt)) return fail(sound.error());

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+#include "xinput/KeyBindings.h"
+
+/// The controls card: the pad's controls and the keyboard players' keys on a dark panel over the game,
+/// shown and hidden by F1 (Escape hides it). It only shows; the game goes on beneath it.
+///
+/// Scope: the card's text and its node, centred on the window; its size in points. The keys are named as
+/// the keyboard layout in use labels them.
+class ControlsCard : public cocos2d::Node {
+public:
+    /// A card for the keyboard players of `layouts` (in player order); with none, it shows the layouts
+    /// keys 1 and 2 would give. Null when the font does not load.
+    static ControlsCard* create(const std::vector<KeyLayout>& layouts, const cocos2d::Size& window);
+
+    /// The card's text.
+    static std::string text(const std::vector<KeyLayout>& layouts);
+
+private:
+    ControlsCard() = default;
+};

@@ -1,0 +1,155 @@
+#include "xinput/KeyboardPads.h"
+
+#include <SDL.h>
+
+#include "xinput/VirtualPads.h"
+#include "xinput/XInput.h"
+
+namespace {
+
+SDL_GameControllerButton sdlButton(PadInput input) {
+    switch (input) {
+        case PadInput::A:
+            return SDL_CONTROLLER_BUTTON_A;
+        case PadInput::B:
+            return SDL_CONTROLLER_BUTTON_B;
+        case PadInput::X:
+            return SDL_CONTROLLER_BUTTON_X;
+        case PadInput::Y:
+            return SDL_CONTROLLER_BUTTON_Y;
+        case PadInput::LB:
+            return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+        case PadInput::RB:
+            return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+        case PadInput::START:
+            return SDL_CONTROLLER_BUTTON_START;
+        case PadInput::BACK:
+            return SDL_CONTROLLER_BUTTON_BACK;
+        case PadInput::UP:
+            return SDL_CONTROLLER_BUTTON_DPAD_UP;
+        case PadInput::DOWN:
+            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        case PadInput::LEFT:
+            return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+        case PadInput::RIGHT:
+            return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+        default:
+            return SDL_CONTROLLER_BUTTON_INVALID;
+    }
+}
+
+int deviceIndexOf(SDL_JoystickID instance) {
+    const int count = SDL_NumJoysticks();
+    for (int device = 0; device < count; ++device)
+        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
+    return -1;
+}
+
+}  // namespace
+
+KeyboardPads::~KeyboardPads() {
+    disconnect();
+}
+
+bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* error) {
+    disconnect();
+    error->clear();
+    if (layouts.empty()) return true;
+    // The pads already there keep their indices: ask the pad layer which it sees (this also takes up
+    // every pad SDL found when its controllers started).
+    bool taken[XUSER_MAX_COUNT] = {};
+    for (int i = 0; i < XUSER_MAX_COUNT; ++i) {
+        XINPUT_STATE state = {};
+        taken[i] = XInputReadDevice(static_cast<DWORD>(i), &state) == ERROR_SUCCESS;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        *error = std::string("keyboard players: cannot start SDL's game controllers: ") + SDL_GetError();
+        return false;
+    }
+    started_ = true;
+    int next = 0;
+    for (size_t p = 0; p < layouts.size(); ++p) {
+        while (next < XUSER_MAX_COUNT && taken[next])
+            ++next;
+        if (next >= XUSER_MAX_COUNT) {
+            *error =
+                "keyboard player " + std::to_string(p + 1) + " has no pad index left: four players already";
+            break;
+        }
+        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                     SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        if (!joystick) {
+            if (device >= 0) SDL_JoystickDetachVirtual(device);
+            *error = "keyboard player " + std::to_string(p + 1) +
+                     ": cannot attach a virtual controller: " + SDL_GetError();
+            return false;
+        }
+        // A virtual controller's triggers use the whole axis range: -32768 is released.
+        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
+        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
+        SDL_JoystickSetPlayerIndex(joystick, next);
+        Player player;
+        player.layout = layouts[p];
+        player.index = next;
+        player.joystick = joystick;
+        player.instance = SDL_JoystickInstanceID(joystick);
+        players_.push_back(player);
+        taken[next] = true;
+    }
+    if (!players_.empty() && !watching_) {
+        SDL_AddEventWatch(&KeyboardPads::watch, this);
+        watching_ = true;
+    }
+    // Virtual controllers hand their values to SDL only on an update.
+    SDL_GameControllerUpdate();
+    return error->empty();
+}
+
+void KeyboardPads::disconnect() {
+    if (watching_) {
+        SDL_DelEventWatch(&KeyboardPads::watch, this);
+        watching_ = false;
+    }
+    for (Player& player : players_) {
+        const int device = deviceIndexOf(player.instance);
+        if (device >= 0) SDL_JoystickDetachVirtual(device);
+        SDL_JoystickClose(player.joystick);
+    }
+    players_.clear();
+    if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    started_ = false;
+}
+
+int KeyboardPads::padIndex(int player) const {
+    return player >= 0 && player < count() ? players_[static_cast<size_t>(player)].index : -1;
+}
+
+KeyLayout KeyboardPads::layout(int player) const {
+    return player >= 0 && player < count() ? players_[static_cast<size_t>(player)].layout
+                                           : KeyBindings::defaults(0, 1);
+}
+
+void KeyboardPads::key(int scancode, bool down) {
+    for (Player& player : players_) {
+        for (int i = 0; i < KeyLayout::kInputs; ++i) {
+            if (player.layout.keys[static_cast<size_t>(i)] != scancode) continue;
+            const auto input = static_cast<PadInput>(i);
+            if (KeyBindings::isTrigger(input)) {
+                const int axis = input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT
+                                                       : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                SDL_JoystickSetVirtualAxis(player.joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
+            } else {
+                SDL_JoystickSetVirtualButton(player.joystick, sdlButton(input), down ? 1 : 0);
+            }
+        }
+    }
+}
+
+int KeyboardPads::watch(void* self, SDL_Event* event) {
+    if ((event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) && !event->key.repeat)
+        static_cast<KeyboardPads*>(self)->key(static_cast<int>(event->key.keysym.scancode),
+                                              event->type == SDL_KEYDOWN);
+    return 1;
+}
