@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the pad-script parser and checks what it accepts: frames that never
-// decrease, pads 0..3, values in their ranges, and a one-line reason for what it refuses.
+// decrease, pads 0..3, values in their ranges, keys SDL names, and a one-line reason for what it refuses.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <SDL.h>
 
 #include "xinput/PadScript.h"
 
@@ -37,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (event.kind == PadEventKind::FrameTime) {
             check(event.pad == -1 && event.frame >= 1, "a frame time on a pad or on the set-up");
             check(event.seconds >= 0.0f && event.seconds <= 10.0f, "a frame time out of range");
+            continue;
+        }
+        if (event.kind == PadEventKind::KeyDown || event.kind == PadEventKind::KeyUp) {
+            check(event.pad == -1, "a key on a pad");
+            check(event.scancode > SDL_SCANCODE_UNKNOWN && event.scancode < SDL_NUM_SCANCODES,
+                  "a key SDL does not know");
+            check(SDL_GetScancodeFromName(SDL_GetScancodeName(static_cast<SDL_Scancode>(event.scancode))) ==
+                      static_cast<SDL_Scancode>(event.scancode),
+                  "a key whose name does not read back");
             continue;
         }
         check(event.pad >= 0 && event.pad <= 3, "a pad index out of range");

@@ -48,6 +48,14 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--host", "--name", "a\tb"}, Action::Refuse, "printable"},
         {{"--host", "--version"}, Action::Refuse, "cannot be combined"},
         {{"--version", "--host"}, Action::Refuse, "cannot be combined"},
+        {{"--keyboard", "2"}, Action::Play, ""},
+        {{"--host", "--keyboard", "1"}, Action::Play, ""},
+        {{"--keyboard", "3"}, Action::Refuse, "--keyboard wants 1 or 2 keyboard players, not '3'"},
+        {{"--keyboard", "0"}, Action::Refuse, "not '0'"},
+        {{"--keyboard"}, Action::Refuse, "not ''"},
+        {{"--keyboard", "1", "--keyboard", "2"}, Action::Refuse, "cannot be combined"},
+        {{"--keyboard", "1", "--version"}, Action::Refuse, "cannot be combined"},
+        {{"--help", "--keyboard", "1"}, Action::Refuse, "cannot be combined"},
     };
     for (const Case& c : cases) {
         std::string label = "(none)";
@@ -64,6 +72,16 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
     }
+}
+
+TEST(CommandLine, KeyboardPlayersAreReadAsACount) {
+    EXPECT_EQ(CommandLine::parse({}).keyboardPlayers, -1) << "not given: the setting decides";
+    EXPECT_EQ(CommandLine::parse({"--keyboard", "1"}).keyboardPlayers, 1);
+    const CommandLine online = CommandLine::parse({"--join", "10.1.2.3", "--keyboard", "2"});
+    EXPECT_EQ(online.keyboardPlayers, 2);
+    EXPECT_TRUE(online.net.join) << "keyboard players are pads of a machine online too";
+    EXPECT_NE(CommandLine::parse({"--help"}).line.find("--keyboard 1|2"), std::string::npos)
+        << CommandLine::parse({"--help"}).line;
 }
 
 TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {

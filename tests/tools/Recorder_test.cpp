@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/AppDelegate.h"
 #include "app/SessionRecorder.h"
 #include "fixtures/GameTest.h"
 #include "tests/support/RunProgram.h"
@@ -96,6 +97,63 @@ TEST_F(Recorder, ARecordedSessionReplaysToTheSameFinalState) {
     std::ofstream(untimed) << std::regex_replace(record, std::regex("\\n[0-9]+ dt=[^\\n]*"), "");
     EXPECT_NE(replay(untimed, kFrames), played);
     fs::remove_all(folder);
+}
+
+// Keyboard players are pads to the record: a keyboard game replays from its record, keys nowhere in it;
+// so does a game started again with 2 on the screen without pads, from the record it starts.
+TEST_F(Recorder, ARecordedKeyboardGameReplaysToTheSameFinalState) {
+    // Both keyboard players pick a part beside the heart, put it in a group and hold the group; one
+    // turns a part and holds START a while: keys of the two layouts of a two-player game, `at` frames
+    // after the set-up.
+    auto keys = [](int at) {
+        const struct {
+            int frame;
+            const char* key;
+        } presses[] = {{302, "+F"}, {303, "-F"},     {303, "+A"},     {304, "-A"},
+                       {304, "+Q"}, {306, "+Right"}, {307, "-Right"}, {307, "+K"},
+                       {308, "-K"}, {308, "+O"},     {308, "+."},     {310, ""},
+                       {320, "-Q"}, {325, "-."},     {330, "+Tab"},   {355, "-Tab"}};
+        std::string text;
+        for (const auto& p : presses)
+            text +=
+                std::to_string(p.frame + at) + (*p.key ? std::string(" key ") + p.key : " dt=0.05") + "\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string script;
+        int keyboardPlayers;
+        int restartFrame;  // 0: no new start
+    } games[] = {
+        {"a pad and two keyboard players from the start", "0 0 connect\n" + keys(0), 2, 0},
+        {"two keyboard players after 2 on the screen without pads", "5 key +2\n6 key -2\n" + keys(4), 0, 5},
+    };
+    for (const auto& game : games) {
+        const fs::path folder = scratchFolder("keyboard");
+        SessionRecorder recorder;
+        ASSERT_TRUE(recorder.start(folder.string()));
+        ASSERT_NO_FATAL_FAILURE(launch(game.script, game.keyboardPlayers));
+        app().setNewGameCallback([&] {
+            recorder.finish();
+            recorder.start(folder.string());
+        });
+        step(kFrames);
+        layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+        ASSERT_NE(layer, nullptr) << game.what;
+        const int frames = game.restartFrame ? kFrames - game.restartFrame + 1 : kFrames;
+        const std::string played = GameState::describe(*layer, static_cast<uint64_t>(frames));
+        recorder.finish();
+        const std::string record = slurp(fs::u8path(recorder.path()));
+        EXPECT_NE(record.find("# " + std::to_string(frames) + " frames"), std::string::npos)
+            << game.what << "\n"
+            << record;
+        EXPECT_EQ(record.find("key"), std::string::npos) << "pads, not keys:\n" << record;
+        EXPECT_NE(record.find(" +LB"), std::string::npos) << "the keys played the pads:\n" << record;
+        EXPECT_EQ(replay(fs::u8path(recorder.path()), frames), played) << game.what;
+        TearDown();
+        SetUp();
+        fs::remove_all(folder);
+    }
 }
 
 TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {

@@ -60,10 +60,17 @@ TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
         const char* args;
         const char* mentions;
     } cases[] = {
-        {"--frames", "--frames"}, {"--frames ten", "ten"},
-        {"--frames -3", "-3"},    {"--dt 1e9", "1e9"},
-        {"--dt nan", "nan"},      {"--fly", "--fly"},
-        {"--stats-every 0", "0"}, {"--pads /nonexistent/pads.txt", "/nonexistent/pads.txt"},
+        {"--frames", "--frames"},
+        {"--frames ten", "ten"},
+        {"--frames -3", "-3"},
+        {"--dt 1e9", "1e9"},
+        {"--dt nan", "nan"},
+        {"--fly", "--fly"},
+        {"--stats-every 0", "0"},
+        {"--pads /nonexistent/pads.txt", "/nonexistent/pads.txt"},
+        {"--keyboard 3", "--keyboard wants 1 or 2 keyboard players, not '3'"},
+        {"--keyboard 0", "not '0'"},
+        {"--keyboard", "--keyboard needs a value"},
     };
     for (const Case& c : cases) {
         const SimRun run = sim(c.args);

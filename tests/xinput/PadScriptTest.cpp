@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <SDL.h>
+
 #include "xinput/PadScript.h"
 #include "xinput/XInput.h"
 
@@ -98,6 +100,36 @@ TEST(PadScript, FrameTimeLinesBelongToNoPadAndReadBackExactly) {
     }
 }
 
+TEST(PadScript, KeyLinesBelongToNoPadAndNameKeysAsSDLDoes) {
+    const struct {
+        const char* line;
+        PadEventKind kind;
+        SDL_Scancode scancode;
+    } cases[] = {
+        {"0 key +Q", PadEventKind::KeyDown, SDL_SCANCODE_Q},
+        {"1 key -q", PadEventKind::KeyUp, SDL_SCANCODE_Q},
+        {"2 key +Left Shift   # names hold spaces; the comment is no part of it", PadEventKind::KeyDown,
+         SDL_SCANCODE_LSHIFT},
+        {"2 key +.", PadEventKind::KeyDown, SDL_SCANCODE_PERIOD},
+        {"3\tkey\t-Keypad 8\r", PadEventKind::KeyUp, SDL_SCANCODE_KP_8},
+        {"4 key +F1", PadEventKind::KeyDown, SDL_SCANCODE_F1},
+    };
+    std::string text;
+    for (const auto& c : cases)
+        text += std::string(c.line) + "\n";
+    PadScript script;
+    ASSERT_TRUE(script.parse(text, "keys.pads")) << script.error();
+    ASSERT_EQ(script.events().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const PadEvent& e = script.events()[i];
+        EXPECT_EQ(e.kind, cases[i].kind) << cases[i].line;
+        EXPECT_EQ(e.pad, -1) << cases[i].line;
+        EXPECT_EQ(e.scancode, cases[i].scancode)
+            << cases[i].line << ": got " << SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));
+        EXPECT_EQ(e.line, static_cast<int>(i + 1));
+    }
+}
+
 TEST(PadScript, AnEmptyScriptHasNoEvents) {
     PadScript script;
     EXPECT_TRUE(script.parse("", "empty.pads"));
@@ -149,6 +181,12 @@ TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
         {"3 dt=0.0166x\n", 1, "frame time '0.0166x'"},
         {"3 dt=0.02 0 +A\n", 1, "nothing after the frame time"},
         {"3 dt=0.02\n3 dt=0.03\n", 2, "second dt line"},
+        {"3 key\n", 1, "wants +NAME or -NAME after 'key', not ''"},
+        {"3 key Q\n", 1, "not 'Q'"},
+        {"3 key +\n", 1, "not '+'"},
+        {"3 key +Jump\n", 1, "'Jump' names no key"},
+        {"3 key +Q -Q\n", 1, "'Q -Q' names no key"},
+        {"4\n3 key +Q\n", 1, "a pad index 0..3, 'key' or 'dt='"},
         // Binary junk and control bytes are quoted as '?', so the message stays one printable line.
         {"\x89PNG\r\n\x1a\n", 1, "frame '\x89PNG'"},
         {"0 0 connect +A\x1b[2J\n", 1, "unknown button 'A?[2J'"},

@@ -1,0 +1,175 @@
+// Keyboard players in the game: they come after the pads and play with their keys; 1 or 2 on the screen
+// without pads starts a new game with that many, as a new start would; F1 shows the controls card; a
+// broken binding in the settings file gets its line and the default layout.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/ControlsCard.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "fixtures/GameTest.h"
+#include "game/GameRandom.h"
+#include "game/Player.h"
+#include "objects/PObject.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cocos2d::Director;
+
+std::vector<int> playerIndices(const HelloWorld* layer) {
+    std::vector<int> indices;
+    for (const Player* player : layer->players)
+        indices.push_back(player->index);
+    return indices;
+}
+
+int shipsAlive(const HelloWorld* layer) {
+    int alive = 0;
+    for (const Player* player : layer->players)
+        alive += player->alive ? 1 : 0;
+    return alive;
+}
+
+ControlsCard* shownCard() {
+    for (cocos2d::Node* child : Director::getInstance()->getRunningScene()->getChildren())
+        if (auto* card = dynamic_cast<ControlsCard*>(child)) return card;
+    return nullptr;
+}
+
+/// The oldest object's id, the draws taken and the number of objects: what a set-up leaves.
+struct SetUpState {
+    uint64_t firstId;
+    uint64_t draws;
+    int objects;
+};
+
+SetUpState setUpOf(HelloWorld* layer) {
+    uint64_t first = 0;
+    int count = 0;
+    forEachInRing(layer->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
+        if (count++ == 0) first = object->id;
+    });
+    return {first, GameRandom::draws(), count};
+}
+
+class KeyboardPlayers : public GameTest {};
+
+TEST_F(KeyboardPlayers, TwoPadsAndTwoKeyboardPlayersAreFourPlayersInThatOrderEachOnItsOwnKeys) {
+    // Each keyboard player moves its cursor up once with its own layout's key; the pads do nothing.
+    launch(
+        "0 0 connect\n0 1 connect\n"
+        "301 key +T\n301 key +Up\n302 key -T\n302 key -Up\n",
+        2);
+    EXPECT_EQ(playerIndices(layer), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(app().keyboardPadIndex(0), 2);
+    EXPECT_EQ(app().keyboardPadIndex(1), 3);
+    step(Player::kRespawnFrames);
+    EXPECT_EQ(shipsAlive(layer), 4);
+    std::vector<int> before;
+    for (const Player* player : layer->players)
+        before.push_back(player->cursorY);
+    step(2);
+    for (size_t i = 0; i < layer->players.size(); ++i) {
+        const int moved = layer->players[i]->cursorY - before[i];
+        EXPECT_EQ(moved, i >= 2 ? 1 : 0) << "player " << layer->players[i]->index;
+    }
+}
+
+TEST_F(KeyboardPlayers, TwoOnTheScreenWithoutPadsGivesTwoShips300FramesAfterANewSetUp) {
+    launch();
+    ASSERT_TRUE(layer->players.empty());
+    step(7);
+    testsupport::pressKey(SDLK_2);
+    layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(playerIndices(layer), (std::vector<int>{0, 1}));
+    const SetUpState again = setUpOf(layer);
+    step(Player::kRespawnFrames - 1);
+    EXPECT_EQ(shipsAlive(layer), 0) << "a frame before the ships";
+    step(1);
+    EXPECT_EQ(shipsAlive(layer), 2) << Player::kRespawnFrames << " frames after the new set-up";
+
+    // As at a new start: the same objects, ids and draws as a launch with two keyboard players.
+    TearDown();
+    SetUp();
+    launch("", 2);
+    const SetUpState fresh = setUpOf(layer);
+    EXPECT_EQ(again.firstId, fresh.firstId);
+    EXPECT_EQ(again.draws, fresh.draws);
+    EXPECT_EQ(again.objects, fresh.objects);
+}
+
+TEST_F(KeyboardPlayers, OneAndTwoStartNothingWhereSomebodyPlays) {
+    const struct {
+        const char* pads;
+        int keyboard;
+    } games[] = {{"0 0 connect\n", 0}, {"", 1}};
+    for (const auto& game : games) {
+        launch(game.pads, game.keyboard);
+        HelloWorld* before = layer;
+        testsupport::pressKey(SDLK_2);
+        testsupport::pressKey(SDLK_1);
+        EXPECT_EQ(currentGameLayer, before) << game.pads << game.keyboard << " keyboard players";
+        EXPECT_EQ(layer->players.size(), 1u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(KeyboardPlayers, F1ShowsTheControlsCardAndF1OrEscapeHidesIt) {
+    launch("", 1);
+    EXPECT_EQ(shownCard(), nullptr);
+    testsupport::pressKey(SDLK_ESCAPE);
+    EXPECT_EQ(shownCard(), nullptr) << "Escape opens nothing";
+    for (SDL_Keycode hide : {SDLK_F1, SDLK_ESCAPE}) {
+        testsupport::pressKey(SDLK_F1);
+        ASSERT_NE(shownCard(), nullptr) << "F1 shows it";
+        EXPECT_TRUE(app().controlsCardShown());
+        testsupport::pressKey(hide);
+        EXPECT_EQ(shownCard(), nullptr) << SDL_GetKeyName(hide) << " hides it";
+    }
+    step(3);
+    EXPECT_EQ(frame(), 3) << "the game goes on";
+}
+
+TEST_F(KeyboardPlayers, TheCardNamesThePadsControlsAndEachKeyboardPlayersKeys) {
+    const std::string two = ControlsCard::text({KeyBindings::defaults(0, 2), KeyBindings::defaults(1, 2)});
+    for (const char* piece :
+         {"left / right trigger: turn the part", "hold START", "Keyboard player 1", "Keyboard player 2",
+          "groups A B X Y: Q W E R", "cursor up down left right: T G F H", "groups A B X Y: I O P [",
+          "cursor up down left right: Up Down Left Right", "turn (LT, RT): Z X", "F1 or Esc"})
+        EXPECT_NE(two.find(piece), std::string::npos) << "'" << piece << "' in:\n" << two;
+    const std::string none = ControlsCard::text({});
+    for (const char* piece : {"One keyboard player", "groups A B X Y: A S D F", "1 or 2"})
+        EXPECT_NE(none.find(piece), std::string::npos) << "'" << piece << "' in:\n" << none;
+}
+
+TEST_F(KeyboardPlayers, ABrokenBindingInTheSettingsGetsItsLineAndThePlayerTheDefaults) {
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-bindings"));
+    const fs::path settings = folder / "settings.txt";
+    std::ofstream(settings) << "keyboard1.A=Jump\nkeyboard1.B=Left Shift\nkeyboard2.X=End\n";
+    cocos2d::UserDefault::getInstance()->load(settings.u8string());
+    ::testing::internal::CaptureStderr();
+    launch("", 2);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, settings.u8string() +
+                        ": keyboard1.A=Jump names no key; keyboard player 1 keeps the default layout\n");
+    const std::vector<KeyLayout> layouts = app().keyboardLayouts();
+    ASSERT_EQ(layouts.size(), 2u);
+    EXPECT_EQ(layouts[0].keys, KeyBindings::defaults(0, 2).keys) << "the left player's defaults";
+    EXPECT_EQ(layouts[1].key(PadInput::X), SDL_SCANCODE_END) << "the other player's binding holds";
+    fs::remove_all(folder);
+}
+
+}  // namespace
