@@ -168,6 +168,40 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_TRUE(slurp(g2) == expected) << "guest two's game is the merged script's";
 }
 
+// Keyboard players are pads of their machine: the host's pad and its one keyboard player are slots 0 and
+// 1, the guest's two keyboard players slots 2 and 3; keys play as those slots' pads would.
+TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
+    const fs::path h = scratch("kbhost.trace"), g = scratch("kbguest.trace");
+    const std::string common = " --frames 360 --net-timeout 300 --keyboard ";
+    Machine host("kbhost",
+                 "--host 0 --guests 1 --pads " +
+                     script("kbhost.pads", "0 0 connect\n305 0 +A\n320 key +A\n321 key -A\n").string() +
+                     common + "1 --trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine guest("kbguest",
+                  "--join 127.0.0.1:" + port + " --pads " +
+                      script("kbguest.pads", "310 key +T\n311 key -T\n315 key +Up\n330 key +Q\n").string() +
+                      common + "2 --trace " + g.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(guest.wait(), 0) << guest.err();
+
+    const char* const merged =
+        "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n305 0 +A\n310 2 +UP\n311 2 -UP\n315 3 +UP\n"
+        "320 1 +A\n321 1 -A\n330 2 +A\n";
+    const fs::path single = scratch("kbsingle.trace");
+    std::string err;
+    ASSERT_EQ(runSim("--pads " + script("kbmerged.pads", merged).string() +
+                         " --frames 360 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = slurp(single);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 361);
+    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(slurp(g) == expected) << "the guest's game is the merged script's";
+}
+
 TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     const fs::path records = scratch("records");
     fs::create_directories(records);
