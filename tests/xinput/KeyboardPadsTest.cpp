@@ -90,24 +90,67 @@ TEST_F(KeyboardPadsTest, EveryKeyOfEachDefaultLayoutGivesItsInputAndOnlyIt) {
     }
 }
 
-TEST_F(KeyboardPadsTest, KeysHeldTogetherAddUpAndARepeatChangesNothing) {
+// The combinations the readme names as tried: what a player holds at once in a busy moment.
+TEST_F(KeyboardPadsTest, TheCombinationsHeldAtOnceAddUp) {
+    using P = PadInput;
+    struct Held {
+        int player;
+        std::vector<P> inputs;
+    };
+    const struct Case {
+        const char* what;
+        int players;
+        std::vector<Held> held;
+    } cases[] = {
+        {"alone: four groups, a cursor key and a turn", 1, {{0, {P::A, P::B, P::X, P::Y, P::UP, P::RT}}}},
+        {"alone: four groups, two cursor keys and picking",
+         1,
+         {{0, {P::A, P::B, P::X, P::Y, P::LEFT, P::DOWN, P::LB}}}},
+        {"two: both players' four groups, a cursor key and a turn",
+         2,
+         {{0, {P::A, P::B, P::X, P::Y, P::RIGHT, P::LT}}, {1, {P::A, P::B, P::X, P::Y, P::LEFT, P::RT}}}},
+        {"two: both self-destructing while holding two groups",
+         2,
+         {{0, {P::START, P::A, P::Y}}, {1, {P::START, P::B, P::X}}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<KeyLayout> layouts;
+        for (int p = 0; p < c.players; ++p)
+            layouts.push_back(KeyBindings::defaults(p, c.players));
+        connect("", layouts);
+        for (const Held& h : c.held)
+            for (P input : h.inputs)
+                pushKey(static_cast<SDL_Scancode>(layouts[h.player].key(input)), true);
+        for (const Held& h : c.held) {
+            WORD buttons = 0;
+            int lt = 0, rt = 0;
+            for (P input : h.inputs) {
+                buttons |= KeyBindings::buttonBit(input);
+                lt = input == P::LT ? 255 : lt;
+                rt = input == P::RT ? 255 : rt;
+            }
+            const XINPUT_GAMEPAD pad = read(static_cast<DWORD>(keyboard.padIndex(h.player)));
+            EXPECT_EQ(pad.wButtons, buttons) << c.what << ", player " << h.player + 1;
+            EXPECT_EQ(pad.bLeftTrigger, lt) << c.what << ", player " << h.player + 1;
+            EXPECT_EQ(pad.bRightTrigger, rt) << c.what << ", player " << h.player + 1;
+        }
+        keyboard.disconnect();
+        pads.reset();
+    }
+}
+
+TEST_F(KeyboardPadsTest, AKeyUpReleasesOnlyItsInputAndARepeatChangesNothing) {
     const KeyLayout alone = KeyBindings::defaults(0, 1);
     connect("", {alone});
     const DWORD pad = static_cast<DWORD>(keyboard.padIndex(0));
-    // The four groups held while the cursor moves and a part turns.
-    for (PadInput input : {PadInput::A, PadInput::B, PadInput::X, PadInput::Y, PadInput::UP, PadInput::RT})
+    for (PadInput input : {PadInput::A, PadInput::B, PadInput::X, PadInput::Y, PadInput::UP})
         pushKey(static_cast<SDL_Scancode>(alone.key(input)), true);
-    XINPUT_GAMEPAD held = read(pad);
-    EXPECT_EQ(held.wButtons, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y |
-                                 XINPUT_GAMEPAD_DPAD_UP);
-    EXPECT_EQ(held.bRightTrigger, 255);
     pushKey(static_cast<SDL_Scancode>(alone.key(PadInput::B)), false);
     pushKey(static_cast<SDL_Scancode>(alone.key(PadInput::START)), true, /*repeat=*/true);
-    held = read(pad);
-    EXPECT_EQ(held.wButtons, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y | XINPUT_GAMEPAD_DPAD_UP)
-        << "B let go; a repeat of a key never pressed presses nothing";
+    const WORD held = XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y | XINPUT_GAMEPAD_DPAD_UP;
+    EXPECT_EQ(read(pad).wButtons, held) << "B let go; a repeat of a key never pressed presses nothing";
     pushKey(SDL_SCANCODE_J, true);
-    EXPECT_EQ(read(pad).wButtons, held.wButtons) << "a key of no binding";
+    EXPECT_EQ(read(pad).wButtons, held) << "a key of no binding";
 }
 
 TEST_F(KeyboardPadsTest, KeyboardPlayersTakeTheIndicesAfterThePads) {
