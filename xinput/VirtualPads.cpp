@@ -106,7 +106,8 @@ void VirtualPads::disconnect(int pad) {
 
 bool VirtualPads::apply(const PadEvent& event) {
     const int pad = event.pad;
-    SDL_Joystick* joystick = joysticks_[pad];
+    // Frame times and keys concern no pad (index -1).
+    SDL_Joystick* joystick = pad >= 0 && pad < XUSER_MAX_COUNT ? joysticks_[pad] : nullptr;
     switch (event.kind) {
         case PadEventKind::Connect: {
             if (joystick) return true;  // The script checker refuses this; nothing to do.
