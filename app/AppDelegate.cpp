@@ -8,6 +8,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/labels/LabelTTF.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -78,6 +79,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return true;
     }
     return runLocalGame();
+}
+
+int AppDelegate::keyboardPlayersSetting() {
+    UserDefault* settings = UserDefault::getInstance();
+    const std::string value = settings->getStringForKey("keyboardPlayers", "0");
+    if (value == "0" || value == "1" || value == "2") return value[0] - '0';
+    std::fprintf(stderr, "%s: keyboardPlayers=%s is not 0, 1 or 2; no keyboard players\n",
+                 settings->path().c_str(), FileUtils::printable(value).c_str());
+    return 0;
 }
 
 void AppDelegate::connectKeyboardPlayers() {

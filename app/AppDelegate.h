@@ -31,6 +31,9 @@ public:
     /// Keyboard players (0 to 2) plugged in at the launch, after the pads already there; their keys are
     /// the defaults with the UserDefault's bindings over them. Set before the launch.
     void setKeyboardPlayers(int players) { keyboardPlayers_ = players; }
+    /// The setting `keyboardPlayers` of the UserDefault: 0 (also when there is none), 1 or 2; another
+    /// value gets one line on standard error naming the file and counts as 0.
+    static int keyboardPlayersSetting();
     /// Called when 1 or 2 starts a new game, after the last game is gone and before the new one's set-up
     /// reads the pads (the game's record starts again there); empty for none.
     void setNewGameCallback(std::function<void()> callback) { newGame_ = std::move(callback); }

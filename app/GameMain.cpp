@@ -14,18 +14,6 @@
 
 namespace {
 
-/// The keyboard players asked for: the command line's, else the setting's (a bad value gets one line and
-/// counts as none).
-int keyboardPlayersWanted(int asked) {
-    if (asked >= 0) return asked;
-    cocos2d::UserDefault* settings = cocos2d::UserDefault::getInstance();
-    const std::string value = settings->getStringForKey("keyboardPlayers", "0");
-    if (value == "0" || value == "1" || value == "2") return value[0] - '0';
-    std::fprintf(stderr, "%s: keyboardPlayers=%s is not 0, 1 or 2; no keyboard players\n",
-                 settings->path().c_str(), cocos2d::FileUtils::printable(value).c_str());
-    return 0;
-}
-
 /// `folder` is the user's data folder, empty when there is none.
 int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboardPlayers) {
     NetGame game;
@@ -61,7 +49,7 @@ int runGame(const NetPlayArgs& net, int keyboardPlayers) {
     cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
     const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
     if (!folder.empty()) cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
-    const int keyboard = keyboardPlayersWanted(keyboardPlayers);
+    const int keyboard = keyboardPlayers >= 0 ? keyboardPlayers : AppDelegate::keyboardPlayersSetting();
     int code;
     if (net.networked()) {
         code = runNetworked(net, folder, keyboard);

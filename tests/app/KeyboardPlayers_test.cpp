@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,6 +170,37 @@ TEST_F(KeyboardPlayers, ABrokenBindingInTheSettingsGetsItsLineAndThePlayerTheDef
     ASSERT_EQ(layouts.size(), 2u);
     EXPECT_EQ(layouts[0].keys, KeyBindings::defaults(0, 2).keys) << "the left player's defaults";
     EXPECT_EQ(layouts[1].key(PadInput::X), SDL_SCANCODE_END) << "the other player's binding holds";
+    fs::remove_all(folder);
+}
+
+TEST_F(KeyboardPlayers, TheSettingKeyboardPlayersIsACountAndABadOneGetsItsLine) {
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-keyboard-setting"));
+    const fs::path settings = folder / "settings.txt";
+    const struct {
+        const char* file;
+        int players;
+        bool refused;
+    } cases[] = {{"", 0, false},
+                 {"keyboardPlayers=0\n", 0, false},
+                 {"muted=true\nkeyboardPlayers=2\n", 2, false},
+                 {"keyboardPlayers=1\n", 1, false},
+                 {"keyboardPlayers=3\n", 0, true},
+                 {"keyboardPlayers=two\n", 0, true},
+                 {"keyboardPlayers= 1\n", 0, true}};
+    for (const auto& c : cases) {
+        std::ofstream(settings) << c.file;
+        cocos2d::UserDefault::getInstance()->load(settings.u8string());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AppDelegate::keyboardPlayersSetting(), c.players) << c.file;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.refused) {
+            EXPECT_EQ(said.rfind(settings.u8string() + ": keyboardPlayers=", 0), 0u) << said;
+            EXPECT_NE(said.find("is not 0, 1 or 2; no keyboard players\n"), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        } else {
+            EXPECT_EQ(said, "") << c.file;
+        }
+    }
     fs::remove_all(folder);
 }
 
