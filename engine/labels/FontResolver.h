@@ -9,9 +9,10 @@ namespace cocos2d {
 ///
 /// Scope: a name ending in ".ttf", ".otf" or ".ttc" is a font file among the game's resources (or an
 /// absolute path); any other name is a family. "Helvetica" is the face the game ships among its
-/// resources (Nimbus Sans, its free metric twin, in fonts/), so text looks the same on every system;
-/// other families, and Helvetica when that file is missing, are the system's closest installed face
-/// (SystemFonts). Answers are remembered per name. Not covered: styles, weights, fallback per glyph.
+/// resources (Liberation Sans, its free metric twin, in fonts/), so text looks the same on every system;
+/// when that file is missing it is the system's Liberation Sans if installed. Other families, and
+/// Helvetica when neither is there, are the system's closest installed face (SystemFonts). Answers are
+/// remembered per name. Not covered: styles, weights, fallback per glyph.
 class FontResolver {
 public:
     static FontResolver* getInstance();

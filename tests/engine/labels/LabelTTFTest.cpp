@@ -51,12 +51,12 @@ protected:
 };
 
 TEST_F(LabelTTFTest, HelveticaIsTheFaceTheGameShips) {
-    // The same file on every system, so text is drawn the same: the resources' Nimbus Sans.
+    // The same file on every system, so text is drawn the same: the resources' Liberation Sans.
     std::string why;
     const std::string file = FontResolver::getInstance()->resolve("Helvetica", &why);
     ASSERT_FALSE(file.empty()) << why;
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(file))) << file;
-    EXPECT_EQ(file, FileUtils::getInstance()->fullPathForFilename("fonts/NimbusSans-Regular.otf"));
+    EXPECT_EQ(file, FileUtils::getInstance()->fullPathForFilename("fonts/LiberationSans-Regular.ttf"));
     EXPECT_NE(file.find("Resources/fonts/"), std::string::npos) << "Helvetica resolved to " << file;
 }
 
