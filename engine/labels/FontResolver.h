@@ -19,6 +19,8 @@ public:
 
     /// The font file for `fontName`, or an empty string (with the reason in `*why`) when there is none.
     std::string resolve(const std::string& fontName, std::string* why);
+    /// Forgets the remembered answers: the next resolve() looks again (after the resource folders change).
+    void forget() { _files.clear(); }
 
 private:
     FontResolver() = default;
