@@ -44,8 +44,19 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT licence; the bundled parts' licenc
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+!include "LogicLib.nsh"
+
 Section "Glimmerhull"
   SetShellVarContext current
+  ; A version installed before goes first, by its own uninstaller run in place (_?=, so that it waits
+  ; and does not copy itself away): files it had that this one has not must not stay behind unlisted.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    ExecWait '"$0\uninstall.exe" /S _?=$0'
+    Delete "$0\uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\glimmerhull.exe" "" "$INSTDIR\glimmerhull.exe" 0 \
