@@ -1,8 +1,32 @@
 #include "app/CommandLine.h"
 
+#include "app/HelpText.h"
 #include "engine/platform/FileUtils.h"
 
 namespace {
+
+/// Every option the game takes, as --help lists them (its manual page is checked against this).
+const std::vector<HelpOption> kOptions = {
+    {"--host [PORT]",
+     "host a networked game on UDP PORT (default 27960; 0 takes any free port); START on the host's "
+     "pad begins it once the others have joined"},
+    {"--join HOST[:PORT]", "join the game hosted at HOST, a name or an IPv4 address"},
+    {"--delay FRAMES", "input delay of a networked game, 0 to 30 frames (default 3; the host's counts)"},
+    {"--name NAME", "this machine's name in a networked game, 1 to 16 characters"},
+    {"--keyboard 1|2", "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
+    {"--version", "print the version and exit"},
+    {"--help", "print this help and exit"},
+};
+
+std::string helpText() {
+    std::string text = HelpText::format(
+        {"usage: glimmerhull [--keyboard 1|2]", "       glimmerhull --host [PORT] [--delay FRAMES] [--name NAME]",
+         "       glimmerhull --join HOST[:PORT] [--delay FRAMES] [--name NAME]",
+         "       glimmerhull --version | --help"},
+        "With no option the game starts at this machine: plug in one game pad per player first.", kOptions);
+    text.pop_back();  // the entry point ends the line
+    return text;
+}
 
 CommandLine answer(CommandLine::Action action, const std::string& line) {
     CommandLine result;
@@ -58,14 +82,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     switch (result.action) {
         case Action::ShowVersion:
             return answer(Action::ShowVersion, " " GLIMMERHULL_VERSION);
-        case Action::ShowHelp:
-            return answer(
-                Action::ShowHelp,
-                ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
-                "[--delay FRAMES] [--name NAME] [--keyboard 1|2]; with no argument it starts the game "
-                "at this machine (plug in one game pad per player first); --keyboard adds one or "
-                "two players on the keyboard (F1 shows the keys); --host waits for others to "
-                "--join, START on the host's pad begins");
+        case Action::ShowHelp: {
+            CommandLine help;
+            help.action = Action::ShowHelp;
+            help.line = helpText();
+            return help;
+        }
         default:
             return result;
     }

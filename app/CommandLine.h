@@ -9,7 +9,8 @@
 ///
 /// Scope: turning the arguments after the program name into one action and the one line to print for
 /// it. Printing and exiting are for the entry point; nothing here touches the window, pads or files.
-/// `--version` and `--help` print one line and end; no argument plays at one machine; `--host [PORT]` or
+/// `--version` prints one line and `--help` the usage (several lines within 80 columns), and both end; no
+/// argument plays at one machine; `--host [PORT]` or
 /// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; anything else
 /// is refused. `--keyboard 1|2` adds that many keyboard players, at one machine or online.
 struct CommandLine {
@@ -21,8 +22,9 @@ struct CommandLine {
     };
 
     Action action = Action::Play;
-    /// The version or usage line, or for Refuse the one line naming the argument and what is wrong.
-    /// Empty for Play. Starts with the program's name, has no newline.
+    /// The version line, the usage text (lines of at most 80 columns, the first "usage: glimmerhull"),
+    /// or for Refuse the one line naming the argument and what is wrong. Empty for Play. Has no
+    /// newline at its end; only the usage has any inside.
     std::string line;
     /// For Play: the networked game asked for, if any.
     NetPlayArgs net;

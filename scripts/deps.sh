@@ -7,7 +7,7 @@ GLIMMERHULL_PACKAGES=(
   # maths (cmake/Box2D.cmake); dpkg-dev unpacks it, patch maps its maths.
   libbox2d-dev dpkg-dev patch
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libfontconfig-dev fonts-urw-base35
+  libfontconfig-dev fonts-liberation2
   libepoxy-dev libegl1 libgl1-mesa-dri
   libpugixml-dev nlohmann-json3-dev zlib1g-dev
   libenet-dev

@@ -22,14 +22,17 @@ bool isFontFileName(const std::string& name) {
     return endsWith(name, ".ttf") || endsWith(name, ".otf") || endsWith(name, ".ttc");
 }
 
-/// The families the game ships a face for, so that text is drawn the same on every system: Nimbus Sans
-/// is the free metric twin of Helvetica that fontconfig picks on Linux.
+/// The families the game ships a face for, so that text is drawn the same on every system: Liberation
+/// Sans has Helvetica's metrics and may be bundled anywhere (SIL Open Font Licence). `installedFamily` is
+/// the same face installed on the system, asked for when the resources' file is missing (a Debian
+/// install links Debian's own file, which a moved install no longer reaches).
 struct BundledFamily {
     const char* family;
     const char* file;
+    const char* installedFamily;
 };
 constexpr BundledFamily kBundled[] = {
-    {"Helvetica", "fonts/NimbusSans-Regular.otf"},
+    {"Helvetica", "fonts/LiberationSans-Regular.ttf", "Liberation Sans"},
 };
 
 }  // namespace
@@ -55,9 +58,11 @@ std::string FontResolver::resolve(const std::string& fontName, std::string* why)
             return file;
         }
     } else {
-        for (const BundledFamily& bundled : kBundled)
-            if (fontName == bundled.family)
-                file = FileUtils::getInstance()->fullPathForFilename(bundled.file);
+        for (const BundledFamily& bundled : kBundled) {
+            if (fontName != bundled.family) continue;
+            file = FileUtils::getInstance()->fullPathForFilename(bundled.file);
+            if (file.empty()) file = SystemFonts::find(bundled.installedFamily, nullptr);
+        }
         if (file.empty()) file = SystemFonts::find(fontName, why);
         if (file.empty()) return file;
     }

@@ -7,7 +7,7 @@ namespace cocos2d {
 /// Finds an installed font of the system for a family name.
 ///
 /// Scope: on Linux fontconfig matches the family to the closest installed face (its own substitutes
-/// included, such as Nimbus Sans for Helvetica); on Windows, which has neither fontconfig nor Helvetica,
+/// included, such as Liberation Sans for Arial); on Windows, which has neither fontconfig nor Helvetica,
 /// the family's TrueType file in the Windows fonts folder is taken when there is one (Helvetica asks for
 /// Arial, its metric twin there), else Arial. Regular faces only: no styles, weights or per-glyph
 /// fallback.

@@ -67,9 +67,12 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
             EXPECT_TRUE(line.line.empty()) << label;
             continue;
         }
-        EXPECT_EQ(line.line.rfind("glimmerhull", 0), 0u) << "starts with the program's name: " << line.line;
+        EXPECT_EQ(line.line.rfind(c.action == Action::ShowHelp ? "usage: glimmerhull" : "glimmerhull", 0), 0u)
+            << "starts with the program's name: " << line.line;
         EXPECT_NE(line.line.find(c.mentions), std::string::npos) << label << ": " << line.line;
-        EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
+        if (c.action != Action::ShowHelp) {
+            EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
+        }
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
     }
 }
@@ -127,7 +130,22 @@ GameRun game(const std::string& args) {
     return run;
 }
 
-TEST(GameExecutable, PrintsOneLineForVersionAndHelpAndRefusesTheRest) {
+TEST(CommandLine, HelpListsEveryOptionOnLinesThatFitEightyColumns) {
+    const std::string help = CommandLine::parse({"--help"}).line + "\n";
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(help.substr(start, end - start));
+    EXPECT_GE(lines.size(), 8u) << help;
+    for (const std::string& line : lines)
+        EXPECT_LE(line.size(), 80u) << "too wide: '" << line << "'";
+    for (const char* option :
+         {"--host [PORT]", "--join HOST[:PORT]", "--delay FRAMES", "--name NAME", "--version", "--help"})
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos)
+            << option << " is not listed in:\n"
+            << help;
+}
+
+TEST(GameExecutable, PrintsItsVersionAndHelpAndRefusesTheRest) {
     const GameRun version = game("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "glimmerhull " GLIMMERHULL_VERSION "\n");
@@ -135,8 +153,7 @@ TEST(GameExecutable, PrintsOneLineForVersionAndHelpAndRefusesTheRest) {
 
     const GameRun help = game("--help");
     EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.out.rfind("glimmerhull: usage: glimmerhull", 0), 0u) << help.out;
-    EXPECT_EQ(help.out.find('\n'), help.out.size() - 1) << "one line: " << help.out;
+    EXPECT_EQ(help.out, CommandLine::parse({"--help"}).line + "\n");
     EXPECT_EQ(help.err, "");
 
     // Refused before any window opens: no game starts, one line on standard error.

@@ -18,11 +18,21 @@ bool wholeNumber(const char* text, long long low, long long high, long long* out
 
 }  // namespace
 
-const char* NetSimOptions::usage() {
-    return "  networked: --host [PORT] [--guests N] | --join HOST[:PORT]  [--delay FRAMES] [--name NAME]\n"
-           "             [--records DIR] [--record FILE] [--net-timeout SECONDS] [--realtime] [--desync-at "
-           "F]\n"
-           "             [--net-stats] [--garbage]\n";
+std::vector<HelpOption> NetSimOptions::helpOptions() {
+    return {
+        {"--host [PORT]", "host a networked game on UDP PORT (default 27960)"},
+        {"--join HOST[:PORT]", "join the networked game hosted at HOST"},
+        {"--delay FRAMES", "input delay, 0 to 30 frames (default 3)"},
+        {"--name NAME", "this machine's name for the others"},
+        {"--guests N", "host: start once N guests, 1 to 4, joined (default 1)"},
+        {"--records DIR", "where records go if the game goes apart (default .)"},
+        {"--record FILE", "at the end, write the pad script of every slot"},
+        {"--net-timeout SECONDS", "give up after SECONDS of real time (default 60)"},
+        {"--realtime", "at most 60 frames per second, as the game runs"},
+        {"--desync-at F", "after frame F nudge a body here only (a desync test)"},
+        {"--net-stats", "at the end, one line of network figures"},
+        {"--garbage", "join as a machine sending only hostile messages"},
+    };
 }
 
 bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HelpText.h"
 #include "app/NetPlayArgs.h"
 
 /// The simulator's options for playing one machine of a networked game:
@@ -32,5 +33,6 @@ struct NetSimOptions {
     bool take(int argc, char** argv, int* i, std::string* error);
     /// Checks the options together with the rest of the command line.
     bool check(bool hasPadScript, std::string* error) const;
-    static const char* usage();
+    /// These options as the simulator's --help lists them.
+    static std::vector<HelpOption> helpOptions();
 };

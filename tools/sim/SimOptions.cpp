@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+#include "app/HelpText.h"
 
 namespace {
 
@@ -26,13 +29,41 @@ bool parseSeconds(const std::string& text, float* out) {
     return true;
 }
 
+/// Every option of the simulator, as --help lists them (its manual page is checked against this); the
+/// networked game's follow from NetSimOptions.
+const std::vector<HelpOption> kOptions = {
+    {"--frames N", "run N frame updates after the set-up (default 0)"},
+    {"--pads FILE", "play the pad script FILE (a game's record is one)"},
+    {"--random-pads SEED", "four pads played at random from SEED"},
+    {"--faults", "with --random-pads: random faults of pads, time, window"},
+    {"--keyboard 1|2", "one or two keyboard players after the script's pads"},
+    {"--dt SECONDS", "seconds per frame update, 0 to 10 (default 1/60)"},
+    {"--dump FILE|-", "write the last frame's state (- for standard output)"},
+    {"--trace FILE|-", "write every frame's state, one line each"},
+    {"--screenshot FILE", "write a PNG of the last frame"},
+    {"--wav FILE", "write the sound as WAV (44.1 kHz, 16-bit stereo)"},
+    {"--no-render", "draw nothing but a screenshot: physics and rules only"},
+    {"--check", "check the invariants every frame; a fault ends the run"},
+    {"--stats", "at the end, each phase's median and 99th percentile"},
+    {"--stats-every N", "every N frames: objects, heap in use, phase costs"},
+    {"--version", "print the version and exit"},
+    {"--help", "print this help and exit"},
+};
+
 }  // namespace
 
-const char* SimOptions::usage() {
-    return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
-           "FILE|-]\n"
-           "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
-           "                       [--random-pads SEED [--faults]] [--wav FILE] [--keyboard 1|2]\n";
+std::string SimOptions::help() {
+    std::vector<HelpOption> options = kOptions;
+    const std::vector<HelpOption> networked = NetSimOptions::helpOptions();
+    options.insert(options.end() - 2, networked.begin(), networked.end());
+    return HelpText::format(
+        {"usage: glimmerhull-sim [--frames N] [--pads FILE | --random-pads SEED]",
+         "                       [--faults] [--dump FILE|-] [--trace FILE|-] [OPTION]...",
+         "       glimmerhull-sim --host [PORT] | --join HOST[:PORT] [OPTION]...",
+         "       glimmerhull-sim --version | --help"},
+        "Plays Glimmerhull without a player: scripted or random pads for a number of frames, then "
+        "writes what happened. Text goes to standard error.",
+        options);
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -47,7 +78,13 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             return true;
         };
         std::string text;
-        if (option == "--frames") {
+        if (option == "--help" || option == "--version") {
+            if (argc != 2) {
+                *error = option + " cannot be combined with another option";
+                return false;
+            }
+            (option == "--help" ? showHelp : showVersion) = true;
+        } else if (option == "--frames") {
             if (!value(&text)) return false;
             if (!parseCount(text, &frames)) {
                 *error = "--frames wants a whole number of frames, not '" + text + "'";

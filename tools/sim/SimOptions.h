@@ -45,6 +45,10 @@ struct SimOptions {
     /// Playing one machine of a networked game, when `net.play.networked()`.
     NetSimOptions net;
 
-    /// The usage text.
-    static const char* usage();
+    /// `--help` or `--version` alone: print that and exit.
+    bool showHelp = false;
+    bool showVersion = false;
+
+    /// The `--help` text: usage lines and one entry per option, lines within 80 columns.
+    static std::string help();
 };

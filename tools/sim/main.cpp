@@ -166,9 +166,14 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
     if (!options.parse(argc, argv, &error)) {
-        std::fprintf(stderr, "glimmerhull-sim: %s\n%s%s", error.c_str(), SimOptions::usage(),
-                     NetSimOptions::usage());
+        std::fprintf(stderr, "glimmerhull-sim: %s (try --help)\n", error.c_str());
         return 2;
+    }
+    if (options.showHelp || options.showVersion) {
+        std::fputs(
+            options.showHelp ? SimOptions::help().c_str() : "glimmerhull-sim " GLIMMERHULL_VERSION "\n",
+            stdout);
+        return 0;
     }
     // The simulator never needs a screen of its own (on Windows it draws in an ordinary window).
     cocos2d::Environment::preferHeadlessVideo();

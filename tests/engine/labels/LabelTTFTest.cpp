@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/base/Mat4.h"
 #include "engine/labels/FontResolver.h"
@@ -18,6 +19,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "tests/support/OffscreenView.h"
+#include "tests/support/ResourceFolder.h"
 #include "tests/support/TempFolder.h"
 
 using namespace cocos2d;
@@ -51,13 +53,36 @@ protected:
 };
 
 TEST_F(LabelTTFTest, HelveticaIsTheFaceTheGameShips) {
-    // The same file on every system, so text is drawn the same: the resources' Nimbus Sans.
+    // The same file on every system, so text is drawn the same: the resources' Liberation Sans.
     std::string why;
     const std::string file = FontResolver::getInstance()->resolve("Helvetica", &why);
     ASSERT_FALSE(file.empty()) << why;
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(file))) << file;
-    EXPECT_EQ(file, FileUtils::getInstance()->fullPathForFilename("fonts/NimbusSans-Regular.otf"));
+    EXPECT_EQ(file, FileUtils::getInstance()->fullPathForFilename("fonts/LiberationSans-Regular.ttf"));
     EXPECT_NE(file.find("Resources/fonts/"), std::string::npos) << "Helvetica resolved to " << file;
+}
+
+TEST_F(LabelTTFTest, HelveticaWithoutTheResourcesCopyIsTheSystemsLiberationSans) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no Liberation Sans of its own";
+#endif
+    // A Debian install links Debian's file in place of the copy; moved elsewhere, the link no longer
+    // reaches, and the same face is found installed.
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    std::string file, why;
+    {
+        testsupport::ResourceFolder empty("gh-no-font");
+        files->setSearchPaths({empty.path()});
+        FontResolver::getInstance()->forget();
+        file = FontResolver::getInstance()->resolve("Helvetica", &why);
+        files->setSearchPaths(saved);
+        FontResolver::getInstance()->forget();
+        EXPECT_EQ(file.find(empty.path()), std::string::npos) << file;
+    }
+    EXPECT_EQ(std::filesystem::u8path(file).filename().u8string(), "LiberationSans-Regular.ttf")
+        << "Helvetica without the resources' copy resolved to '" << file << "' " << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(file))) << file;
 }
 
 TEST_F(LabelTTFTest, OtherFamiliesAreTheSystemsClosestFace) {
