@@ -6,10 +6,13 @@
 #include "app/HotKeys.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
 #include "game/NetGame.h"
+#include "presentation/PlayOverlay.h"
+#include "presentation/PlayerColours.h"
 
 using namespace cocos2d;
 
@@ -22,7 +25,8 @@ void hintWhenNoPad(HelloWorld* layer) {
     if (!hint) return;
     hint->setPosition(Vec2(layer->winSize.width / 2, layer->winSize.height / 2));
     hint->setAnchorPoint(Vec2(0.5f, 0.5f));
-    layer->addChild(hint, 1);
+    hint->enableOutline(2);
+    layer->addChild(hint, 2);
 }
 
 }  // namespace
@@ -63,6 +67,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         std::fprintf(stderr, "glimmerhull: cannot start: the game layer could not be set up\n");
         return false;
     }
+    layer->groupColours = PlayerColours::groupTints(
+        UserDefault::getInstance()->getBoolForKey(PlayerColours::kColourBlindTints, false));
+    PlayOverlay::attachTo(layer);
     layer->addToScene(scene);
     hintWhenNoPad(layer);
     HotKeys::install(scene);
