@@ -100,11 +100,13 @@ float PlayOverlay::countdownOf(int index) const {
 }
 
 void PlayOverlay::update(float) {
-    // The parts deleted in this frame update are those the queue held after the last one and holds no
-    // more; cows leave without a burst.
+    // The parts deleted in this frame update are those the objects held after the last one and hold no
+    // more, wherever the rules deleted them (a hit, a cut-off, a self-destruct, a lost heart's rest);
+    // cows leave without a burst.
     seen_.clear();
-    forEachInRing(layer_->destructionQueue, DestructiblePObject::fromStateLink, [&](DestructiblePObject* o) {
-        if (o->mainVisIndex < 0 || !o->body) return;
+    forEachInRing(layer_->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
+        auto* o = dynamic_cast<DestructiblePObject*>(object);
+        if (!o || o->mainVisIndex < 0 || !o->body) return;
         const b2Vec2 p = o->body->GetPosition();
         seen_.push_back(
             Queued{o->id, p.x * kPoints, p.y * kPoints, sideOf(o), isHeart(o), static_cast<int>(o->owner)});

@@ -15,7 +15,7 @@ class HelloWorld;
 /// wherever a part is deleted.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
-/// and reads the players, the grids and the destruction queue; it changes no body, no rule and draws
+/// and reads the players, their grids and the objects; it changes no body, no rule and draws
 /// nothing from the game's generator (the bursts have their own). The layer outlives it: the layer
 /// owns it as a child.
 class PlayOverlay : public cocos2d::Node {
@@ -40,7 +40,7 @@ private:
     explicit PlayOverlay(HelloWorld* layer);
     void onDraw();
 
-    /// A part waiting in the destruction queue, as last seen.
+    /// A part of the game, as last seen.
     struct Queued {
         uint64_t id;
         float x, y, size;  ///< points

@@ -64,6 +64,28 @@ TEST_F(HotKeysTest, F11AndAltEnterToggleFullScreenAndTheChoiceHoldsAtTheNextStar
     fs::remove_all(folder);
 }
 
+TEST_F(HotKeysTest, F3TogglesTheStatisticsAndTheChoiceHoldsAtTheNextStart) {
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-settings"));
+    const std::string settings = (folder / "settings.txt").u8string();
+    cocos2d::UserDefault::getInstance()->load(settings);
+    launch();
+    EXPECT_TRUE(Director::getInstance()->isDisplayStats()) << "shown by default";
+    const bool after[] = {false, true, false};
+    for (bool shown : after) {
+        testsupport::pressKey(SDLK_F3);
+        EXPECT_EQ(Director::getInstance()->isDisplayStats(), shown);
+    }
+    std::stringstream kept;
+    kept << std::ifstream(fs::u8path(settings)).rdbuf();
+    EXPECT_NE(kept.str().find("displayStats=false"), std::string::npos) << kept.str();
+    TearDown();
+    SetUp();
+    cocos2d::UserDefault::getInstance()->load(settings);
+    launch();
+    EXPECT_FALSE(Director::getInstance()->isDisplayStats()) << "remembered hidden";
+    fs::remove_all(folder);
+}
+
 TEST_F(HotKeysTest, TheNoPadHintShowsOnlyWithoutPadsAndLeavesTheScoreLabelsEmpty) {
     launch();
     EXPECT_EQ(hints(layer), 1);
