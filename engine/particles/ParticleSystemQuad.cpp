@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 
 #include "engine/base/PropertyList.h"
 #include "engine/particles/EmbeddedImage.h"
@@ -22,6 +25,20 @@ constexpr float kRadiansPerDegree = 0.017453292519943295f;
 
 GLubyte toByte(float v) {
     return static_cast<GLubyte>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
+}
+
+/// A particle file already parsed, with the size and modification time its file had then: a file
+/// written anew (as tools and tests do) is read again.
+struct ParsedFile {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    std::shared_ptr<const PropertyList> plist;
+};
+
+/// By the full path the file was read from. Only files that parsed are kept.
+std::map<std::string, ParsedFile>& parsedFiles() {
+    static std::map<std::string, ParsedFile> files;
+    return files;
 }
 
 }  // namespace
@@ -45,12 +62,32 @@ bool ParticleSystemQuad::initWithFile(const std::string& plistFile) {
     };
     if (!Node::init()) return fail("the node cannot be set up");
 
-    std::vector<unsigned char> bytes;
-    if (!FileUtils::getInstance()->getContents(plistFile, &bytes))
-        return fail("no such file in the resource folders");
-    PropertyList plist;
+    // An engine part made in play reuses what the first read of its file parsed.
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    const std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(file, ec);
+    const std::filesystem::file_time_type written =
+        ec || path.empty() ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
+    const bool known = !path.empty() && !ec;
+    std::shared_ptr<const PropertyList> shared;
+    if (known) {
+        auto found = parsedFiles().find(path);
+        if (found != parsedFiles().end() && found->second.size == size && found->second.written == written)
+            shared = found->second.plist;
+    }
     std::string error;
-    if (!plist.parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &error)) return fail(error);
+    if (!shared) {
+        std::vector<unsigned char> bytes;
+        if (!FileUtils::getInstance()->getContents(plistFile, &bytes))
+            return fail("no such file in the resource folders");
+        auto fresh = std::make_shared<PropertyList>();
+        if (!fresh->parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &error))
+            return fail(error);
+        shared = fresh;
+        if (known) parsedFiles()[path] = ParsedFile{size, written, shared};
+    }
+    const PropertyList& plist = *shared;
 
     Texture2D* texture = loadTexture(plist, &error);
     if (!texture) return fail(error);
