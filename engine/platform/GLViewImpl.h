@@ -17,7 +17,11 @@ class Touch;
 /// driver, a real context with no window on screen, whose swap waits until the frame is drawn (one frame
 /// in flight, as a window's swap keeps it). Mouse and touch events are mapped into points and
 /// dispatched, and so are the keys EventKeyboard names (no repeats). Window close, minimise and restore
-/// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size.
+/// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size: the
+/// drawable's size is the window system's own where it can be asked (WindowSystemSize), so the view
+/// always fits what is really there; a full-screen request the window system does not carry out (no
+/// window manager, a refusing one) is taken back at once and the window keeps its size; leaving full
+/// screen always returns to the window as it was.
 /// Not covered: several windows, text input, changing the screen's mode.
 class GLViewImpl : public GLView {
 public:
@@ -38,6 +42,11 @@ public:
 
     SDL_Window* getWindow() const { return _window; }
 
+    /// Stands in for the window system's answer to "how large is the window now" (tests: a full-screen
+    /// request refused). Null puts back the real one.
+    using SizeProbe = Size (*)(SDL_Window* window);
+    static void setWindowSystemProbe(SizeProbe probe);
+
     ~GLViewImpl() override;
 
 private:
@@ -54,8 +63,10 @@ private:
     bool _shouldClose = false;
     bool _minimized = false;
     bool _mouseDown = false;
-    bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
-    bool _offscreen = false;     ///< SDL's offscreen driver: nothing is presented
+    bool _videoStarted = false;                   ///< SDL's video subsystem was started by this view
+    bool _offscreen = false;                      ///< SDL's offscreen driver: nothing is presented
+    bool _fullScreen = false;                     ///< full screen asked for and carried out
+    int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;
 };

@@ -11,6 +11,7 @@
 
 #include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "fixtures/GameTest.h"
@@ -62,6 +63,44 @@ TEST_F(HotKeysTest, F11AndAltEnterToggleFullScreenAndTheChoiceHoldsAtTheNextStar
     launch();
     EXPECT_TRUE(fullScreen()) << "remembered";
     fs::remove_all(folder);
+}
+
+TEST_F(HotKeysTest, ARefusedFullScreenStaysAWindowTheViewFittingItAndTheKeysStillWork) {
+    launch();
+    auto* view = dynamic_cast<cocos2d::GLViewImpl*>(Director::getInstance()->getOpenGLView());
+    ASSERT_NE(view, nullptr);
+    // A window system with no window manager: the window keeps its 1280 x 720 pixels whatever is asked.
+    cocos2d::GLViewImpl::setWindowSystemProbe([](SDL_Window*) { return cocos2d::Size(1280, 720); });
+    struct Case {
+        const char* what;
+        SDL_Keycode key;
+        Uint16 mod;
+    } cases[] = {{"F11", SDLK_F11, KMOD_NONE},
+                 {"Alt+Enter", SDLK_RETURN, KMOD_LALT},
+                 {"F11 again", SDLK_F11, KMOD_NONE}};
+    for (const Case& c : cases) {
+        testsupport::pressKey(c.key, c.mod);
+        EXPECT_FALSE(fullScreen()) << c.what << ": refused, so not full screen";
+        EXPECT_EQ(SDL_GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u) << c.what;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(view->getWindow(), &w, &h);
+        EXPECT_EQ(w, 1280) << c.what << ": the window keeps its size";
+        EXPECT_EQ(h, 720) << c.what;
+        const cocos2d::Size drawable = view->getDrawableSize();
+        EXPECT_EQ(drawable, cocos2d::Size(1280, 720)) << c.what << ": the drawable is what is really there";
+        const cocos2d::Rect fit = view->viewportFor(drawable);
+        EXPECT_EQ(fit.origin, cocos2d::Vec2(0, 0)) << c.what;
+        EXPECT_EQ(fit.size, cocos2d::Size(1280, 720)) << c.what << ": the whole view, nothing cropped";
+    }
+    // Once the window system grants it, the keys go to full screen and back to the window as it was.
+    cocos2d::GLViewImpl::setWindowSystemProbe(nullptr);
+    testsupport::pressKey(SDLK_F11);
+    EXPECT_TRUE(fullScreen());
+    testsupport::pressKey(SDLK_F11);
+    EXPECT_FALSE(fullScreen());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(view->getWindow(), &w, &h);
+    EXPECT_EQ(cocos2d::Size(w, h), cocos2d::Size(1280, 720)) << "back to the window's own size";
 }
 
 TEST_F(HotKeysTest, F3TogglesTheStatisticsAndTheChoiceHoldsAtTheNextStart) {
