@@ -37,11 +37,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* glview = director->getOpenGLView();
     if (!glview) {
-        glview = GLViewImpl::createWithRect("Glimmerhull!", Rect(0, 0, 1280, 720), 1.0f, true);
-        if (!glview) {
+        GLViewImpl* window = GLViewImpl::createWithRect("Glimmerhull!", Rect(0, 0, 1280, 720), 1.0f, true);
+        if (!window) {
             std::fprintf(stderr, "glimmerhull: cannot start: no window or OpenGL context\n");
             return false;
         }
+        if (window->hasNoDisplay()) {
+            std::fprintf(stderr, "glimmerhull: cannot start: there is no display to show the window on\n");
+            return false;
+        }
+        const std::string icon = GameResources::windowIconPath();
+        if (!icon.empty()) window->setIcon(icon);
+        glview = window;
         director->setOpenGLView(glview);
     }
     director->setDisplayStats(true);

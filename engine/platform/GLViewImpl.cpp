@@ -1,6 +1,7 @@
 #include "engine/platform/GLViewImpl.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GL.h"
+#include "engine/platform/QuietStderr.h"
 #include "engine/platform/WindowSystemSize.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/scene/Director.h"
@@ -125,13 +127,22 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool started = false;
+    {
+        // The window systems SDL tries and does not find (Wayland without its runtime folder) write
+        // their own lines; what matters is in SDL_GetError.
+        const QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
         std::fprintf(stderr, "GLViewImpl: SDL video cannot start: %s\n", SDL_GetError());
         return false;
     }
     _videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     _offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    const bool asked = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    _noDisplay = !asked && driver && (_offscreen || std::strcmp(driver, "dummy") == 0);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -194,6 +205,19 @@ Size GLViewImpl::getDrawableSize() {
     const Size real = askWindowSystem(_window);
     if (real.width > 0.0f && real.height > 0.0f) return real;
     return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+bool GLViewImpl::setIcon(const std::string& path) {
+    if (!_window) return false;
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        std::fprintf(stderr, "GLViewImpl: the window icon %s does not load: %s\n", path.c_str(),
+                     IMG_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(_window, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 void GLViewImpl::setWindowSystemProbe(SizeProbe probe) {

@@ -42,6 +42,13 @@ public:
 
     SDL_Window* getWindow() const { return _window; }
 
+    /// Shows the image file at `path` (PNG, any size; 64 x 64 suits every system) as the window's icon;
+    /// false, with one line naming the file, when it does not load.
+    bool setIcon(const std::string& path);
+    /// True when SDL fell back on a driver that shows nothing (offscreen, dummy) because the system has no
+    /// display, rather than because SDL_VIDEODRIVER asked for it: a game must not run unseen.
+    bool hasNoDisplay() const { return _noDisplay; }
+
     /// Stands in for the window system's answer to "how large is the window now" (tests: a full-screen
     /// request refused). Null puts back the real one.
     using SizeProbe = Size (*)(SDL_Window* window);
@@ -65,6 +72,7 @@ private:
     bool _mouseDown = false;
     bool _videoStarted = false;                   ///< SDL's video subsystem was started by this view
     bool _offscreen = false;                      ///< SDL's offscreen driver: nothing is presented
+    bool _noDisplay = false;                      ///< a headless driver that nobody asked for
     bool _fullScreen = false;                     ///< full screen asked for and carried out
     int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
