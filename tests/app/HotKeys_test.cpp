@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLView.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "fixtures/GameTest.h"
+#include "presentation/PlayerColours.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/TempFolder.h"
 
@@ -122,6 +124,33 @@ TEST_F(HotKeysTest, F3TogglesTheStatisticsAndTheChoiceHoldsAtTheNextStart) {
     cocos2d::UserDefault::getInstance()->load(settings);
     launch();
     EXPECT_FALSE(Director::getInstance()->isDisplayStats()) << "remembered hidden";
+    fs::remove_all(folder);
+}
+
+TEST_F(HotKeysTest, TheColourBlindGroupTintsAreTakenFromTheSettingsAndTheGamesOwnOtherwise) {
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-settings"));
+    const std::string settings = (folder / "settings.txt").u8string();
+    struct Case {
+        const char* file;
+        bool colourBlind;
+    } cases[] = {{"", false},
+                 {"colourBlindTints=false\n", false},
+                 {"colourBlindTints=true\n", true},
+                 {"colourBlindTints=perhaps\n", false}};
+    for (const Case& c : cases) {
+        std::ofstream(fs::u8path(settings)) << c.file;
+        cocos2d::UserDefault::getInstance()->load(settings);
+        launch("0 0 connect\n");
+        const std::vector<cocos2d::Color4B> expected = PlayerColours::groupTints(c.colourBlind);
+        ASSERT_EQ(layer->groupColours.size(), 4u) << c.file;
+        for (int g = 0; g < 4; ++g)
+            EXPECT_EQ(layer->groupColours[g], expected[g]) << "settings \"" << c.file << "\", group " << g;
+        TearDown();
+        SetUp();
+    }
+    EXPECT_NE(PlayerColours::groupTints(true)[0], PlayerColours::groupTints(false)[0]);
+    EXPECT_EQ(PlayerColours::groupTints(false)[0], cocos2d::Color4B(166, 255, 170, 255))
+        << "the game's own green";
     fs::remove_all(folder);
 }
 
