@@ -12,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
+#include "game/ShipControls.h"
 #include "objects/DestructiblePObject.h"
 #include "presentation/PlayerColours.h"
 
@@ -66,7 +67,7 @@ void appendSquare(std::vector<float>& out, float x, float y, float half, float a
 }  // namespace
 
 PlayOverlay::PlayOverlay(HelloWorld* layer) : layer_(layer) {
-    queued_.reserve(512);
+    before_.reserve(512);
     seen_.reserve(512);
     vertices_.reserve(4096);
 }
@@ -96,7 +97,8 @@ float PlayOverlay::countdownOf(int index) const {
     const Player* player = layer_->playerWithIndex(index);
     if (!player || !player->alive || index < 0 || index > 3 || !layer_->pads[index].current.start)
         return 0.0f;
-    return std::clamp(static_cast<float>(player->selfDestructCounter) / kSelfDestructFrames, 0.0f, 1.0f);
+    return std::clamp(static_cast<float>(player->selfDestructCounter) / ShipControls::kSelfDestructFrames,
+                      0.0f, 1.0f);
 }
 
 void PlayOverlay::update(float) {
@@ -109,18 +111,19 @@ void PlayOverlay::update(float) {
         if (!o || o->mainVisIndex < 0 || !o->body) return;
         const b2Vec2 p = o->body->GetPosition();
         seen_.push_back(
-            Queued{o->id, p.x * kPoints, p.y * kPoints, sideOf(o), isHeart(o), static_cast<int>(o->owner)});
+            SeenPart{o->id, p.x * kPoints, p.y * kPoints, sideOf(o), isHeart(o), static_cast<int>(o->owner)});
     });
-    std::sort(seen_.begin(), seen_.end(), [](const Queued& a, const Queued& b) { return a.id < b.id; });
+    std::sort(seen_.begin(), seen_.end(), [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; });
     effects_.step();
-    for (const Queued& q : queued_) {
-        const bool stays = std::binary_search(seen_.begin(), seen_.end(), q,
-                                              [](const Queued& a, const Queued& b) { return a.id < b.id; });
+    for (const SeenPart& q : before_) {
+        const bool stays = std::binary_search(
+            seen_.begin(), seen_.end(), q, [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; });
         if (stays) continue;
-        const Color3B colour = q.owner >= 0 ? PlayerColours::of(q.owner) : Color3B(200, 200, 205);
-        effects_.burst(q.x, q.y, q.size, q.heart ? colour : Color3B(210, 210, 215), q.heart);
+        // A heart bursts in its player's colour, any other part in the grey of the hull.
+        const Color3B colour = q.heart && q.owner >= 0 ? PlayerColours::of(q.owner) : Color3B(210, 210, 215);
+        effects_.burst(q.x, q.y, q.size, colour, q.heart);
     }
-    queued_.swap(seen_);
+    before_.swap(seen_);
 
     // The game attaches the cursor markers anew every frame in white: each takes its player's colour.
     for (int i = 0; i < 4; ++i)

@@ -30,18 +30,16 @@ public:
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     const BreakEffects& effects() const { return effects_; }
-    /// The countdown shown around pad index `index`'s heart, 0..1 (0: none shown).
+    /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
+    /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
     float countdownOf(int index) const;
-
-    /// Held frames of START that make a self-destruct.
-    static constexpr int kSelfDestructFrames = 120;
 
 private:
     explicit PlayOverlay(HelloWorld* layer);
     void onDraw();
 
     /// A part of the game, as last seen.
-    struct Queued {
+    struct SeenPart {
         uint64_t id;
         float x, y, size;  ///< points
         bool heart;
@@ -50,7 +48,8 @@ private:
 
     HelloWorld* layer_;
     BreakEffects effects_;
-    std::vector<Queued> queued_, seen_;
+    /// The parts seen after the last frame update and after this one, sorted by id.
+    std::vector<SeenPart> before_, seen_;
     cocos2d::CustomCommand command_;
     cocos2d::Mat4 transform_;
     std::vector<float> vertices_;
