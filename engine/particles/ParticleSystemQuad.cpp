@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "engine/base/PropertyList.h"
 #include "engine/particles/EmbeddedImage.h"
@@ -27,11 +27,10 @@ GLubyte toByte(float v) {
     return static_cast<GLubyte>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
 }
 
-/// A particle file already parsed, with the size and modification time its file had then: a file
-/// written anew (as tools and tests do) is read again.
+/// A particle file already parsed, with the bytes it was parsed from: a file written anew (as tools and
+/// tests do, at any speed and on file systems of any time resolution) is parsed again.
 struct ParsedFile {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type written;
+    std::vector<unsigned char> bytes;
     std::shared_ptr<const PropertyList> plist;
 };
 
@@ -62,30 +61,22 @@ bool ParticleSystemQuad::initWithFile(const std::string& plistFile) {
     };
     if (!Node::init()) return fail("the node cannot be set up");
 
-    // An engine part made in play reuses what the first read of its file parsed.
+    // An engine part made in play reuses what the first read of its file parsed: the file is read (the
+    // system keeps it in memory) and compared, the parsing is what costs.
+    std::vector<unsigned char> bytes;
+    if (!FileUtils::getInstance()->getContents(plistFile, &bytes))
+        return fail("no such file in the resource folders");
     const std::string path = FileUtils::getInstance()->fullPathForFilename(plistFile);
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    const std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(file, ec);
-    const std::filesystem::file_time_type written =
-        ec || path.empty() ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
-    const bool known = !path.empty() && !ec;
     std::shared_ptr<const PropertyList> shared;
-    if (known) {
-        auto found = parsedFiles().find(path);
-        if (found != parsedFiles().end() && found->second.size == size && found->second.written == written)
-            shared = found->second.plist;
-    }
+    auto found = parsedFiles().find(path);
+    if (found != parsedFiles().end() && found->second.bytes == bytes) shared = found->second.plist;
     std::string error;
     if (!shared) {
-        std::vector<unsigned char> bytes;
-        if (!FileUtils::getInstance()->getContents(plistFile, &bytes))
-            return fail("no such file in the resource folders");
         auto fresh = std::make_shared<PropertyList>();
         if (!fresh->parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &error))
             return fail(error);
         shared = fresh;
-        if (known) parsedFiles()[path] = ParsedFile{size, written, shared};
+        if (!path.empty()) parsedFiles()[path] = ParsedFile{std::move(bytes), shared};
     }
     const PropertyList& plist = *shared;
 
