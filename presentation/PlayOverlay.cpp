@@ -23,6 +23,8 @@ namespace {
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kPoints = 24.0f;  // per metre
 constexpr int kRingSegments = 32;
+/// Steps of a fragment's fading.
+constexpr int kFadeSteps = 8;
 /// The side of a part whose shape says nothing, in points.
 constexpr float kDefaultSide = 24.0f;
 
@@ -164,10 +166,29 @@ void PlayOverlay::onDraw() {
         appendArc(vertices_, f.x, f.y, 0.0f, f.radius * (0.5f + 0.5f * t), 0.0f, kTwoPi);
         flush(f.colour, 0.8f * (1.0f - t));
     }
+    // Fragments fade in kFadeSteps steps, so that those of one colour and step share a draw call.
+    for (Batch& batch : batches_)
+        batch.vertices.clear();
     for (const BreakEffects::Fragment& f : effects_.fragments()) {
         const float t = static_cast<float>(f.age) / static_cast<float>(f.life);
-        appendSquare(vertices_, f.x, f.y, f.size * 0.5f, f.angle);
-        flush(f.colour, 1.0f - t * t);
+        const int step = std::clamp(static_cast<int>((1.0f - t * t) * kFadeSteps + 0.5f), 1, kFadeSteps);
+        Batch* batch = nullptr;
+        for (Batch& b : batches_)
+            if (b.colour == f.colour && b.step == step) batch = &b;
+        if (!batch) {
+            for (Batch& b : batches_)
+                if (b.vertices.empty() && !batch) batch = &b;
+            if (!batch) batch = &batches_.emplace_back();
+            batch->colour = f.colour;
+            batch->step = step;
+        }
+        appendSquare(batch->vertices, f.x, f.y, f.size * 0.5f, f.angle);
+    }
+    for (Batch& batch : batches_) {
+        if (batch.vertices.empty()) continue;
+        vertices_.swap(batch.vertices);
+        flush(batch.colour, static_cast<float>(batch.step) / kFadeSteps);
+        vertices_.swap(batch.vertices);
     }
 
     for (const Player* player : layer_->players) {

@@ -53,4 +53,11 @@ private:
     cocos2d::CustomCommand command_;
     cocos2d::Mat4 transform_;
     std::vector<float> vertices_;
+    /// Fragments of one colour and fading step, drawn together; kept from frame to frame.
+    struct Batch {
+        cocos2d::Color3B colour;
+        int step = 0;
+        std::vector<float> vertices;
+    };
+    std::vector<Batch> batches_;
 };
