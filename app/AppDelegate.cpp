@@ -18,6 +18,8 @@
 #include "game/NetGame.h"
 #include "layers/GameLayer.h"
 #include "objects/PObject.h"
+#include "presentation/PlayOverlay.h"
+#include "presentation/PlayerColours.h"
 #include "xinput/KeyboardPads.h"
 
 using namespace cocos2d;
@@ -37,7 +39,8 @@ void hintWhenNoPad(HelloWorld* layer) {
     if (!hint) return;
     hint->setPosition(Vec2(layer->winSize.width / 2, layer->winSize.height / 2));
     hint->setAnchorPoint(Vec2(0.5f, 0.5f));
-    layer->addChild(hint, 1);
+    hint->enableOutline(2);
+    layer->addChild(hint, 2);
 }
 
 }  // namespace
@@ -50,11 +53,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* glview = director->getOpenGLView();
     if (!glview) {
-        glview = GLViewImpl::createWithRect("Glimmerhull!", Rect(0, 0, 1280, 720), 1.0f, true);
-        if (!glview) {
+        GLViewImpl* window = GLViewImpl::createWithRect("Glimmerhull!", Rect(0, 0, 1280, 720), 1.0f, true);
+        if (!window) {
             std::fprintf(stderr, "glimmerhull: cannot start: no window or OpenGL context\n");
             return false;
         }
+        if (window->hasNoDisplay()) {
+            std::fprintf(stderr, "glimmerhull: cannot start: there is no display to show the window on\n");
+            return false;
+        }
+        const std::string icon = GameResources::windowIconPath();
+        if (!icon.empty()) window->setIcon(icon);
+        glview = window;
         director->setOpenGLView(glview);
     }
     director->setDisplayStats(true);
@@ -114,6 +124,9 @@ bool AppDelegate::runLocalGame() {
         std::fprintf(stderr, "glimmerhull: cannot start: the game layer could not be set up\n");
         return false;
     }
+    layer->groupColours = PlayerColours::groupTints(
+        UserDefault::getInstance()->getBoolForKey(PlayerColours::kColourBlindTints, false));
+    PlayOverlay::attachTo(layer);
     layer->addToScene(scene);
     hintWhenNoPad(layer);
     HotKeys::install(scene);

@@ -62,3 +62,12 @@ void shutdown() {
 }
 
 }  // namespace GameResources
+
+std::string GameResources::windowIconPath() {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    for (const char* name : {"icon.png", "../icons/hicolor/64x64/apps/org.glimmerhull.glimmerhull.png"}) {
+        const std::string path = files->fullPathForFilename(name);
+        if (!path.empty()) return path;
+    }
+    return std::string();
+}

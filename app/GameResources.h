@@ -16,5 +16,8 @@ bool loadAll(std::string* failed);
 
 /// Frees the process-wide resource managers and the audio engine at exit (after the Director is gone).
 void shutdown();
+/// The game's icon for its window: `icon.png` among the resources (the build puts it there), else the
+/// installed desktop icon beside the installed resources; empty when neither is there.
+std::string windowIconPath();
 
 }  // namespace GameResources

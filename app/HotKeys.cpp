@@ -16,6 +16,8 @@ void applySaved() {
     if (settings->getBoolForKey(kFullScreen, false))
         if (GLView* view = Director::getInstance()->getOpenGLView()) view->setFullScreen(true);
     AudioEngine::getInstance()->setMuted(settings->getBoolForKey(kMuted, false));
+    Director* director = Director::getInstance();
+    director->setDisplayStats(settings->getBoolForKey(kDisplayStats, director->isDisplayStats()));
 }
 
 void install(Node* node) {
@@ -28,6 +30,8 @@ void install(Node* node) {
             toggleFullScreen();
         else if (key == EventKeyboard::KeyCode::KEY_M)
             toggleMute();
+        else if (key == EventKeyboard::KeyCode::KEY_F3)
+            toggleStats();
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
 }
@@ -42,6 +46,12 @@ void toggleMute() {
     AudioEngine* audio = AudioEngine::getInstance();
     audio->setMuted(!audio->isMuted());
     UserDefault::getInstance()->setBoolForKey(kMuted, audio->isMuted());
+}
+
+void toggleStats() {
+    Director* director = Director::getInstance();
+    director->setDisplayStats(!director->isDisplayStats());
+    UserDefault::getInstance()->setBoolForKey(kDisplayStats, director->isDisplayStats());
 }
 
 }  // namespace HotKeys

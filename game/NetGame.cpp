@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
 #include "game/StateHash.h"
+#include "presentation/PlayOverlay.h"
 #include "xinput/XInput.h"
 
 using namespace cocos2d;
@@ -149,6 +150,7 @@ bool NetGame::buildLevel() {
         session_.leave(failure_);
         return false;
     }
+    PlayOverlay::attachTo(layer_);
     layer_->addToScene(scene_);
     session_.played(0);
     session_.reportHash(0, StateHash::of(*layer_));

@@ -14,17 +14,23 @@ using cocos2d::AudioEngine;
 
 namespace {
 
-// Loudness of each kind, 0..1.
-constexpr float kMooVolume = 0.7f;
-constexpr float kCrunchVolume = 0.55f;
-constexpr float kHeartVolume = 0.9f;
-constexpr float kClunkVolume = 0.6f;
-constexpr float kChimeVolume = 0.7f;
-constexpr float kTickVolume = 0.6f;
-/// The rumble of one engine, and what each further engine of the ship adds, up to the most.
-constexpr float kRumbleVolume = 0.2f;
-constexpr float kRumbleStep = 0.08f;
-constexpr float kRumbleMost = 0.5f;
+// Gain of each kind, 0..1: from each file's loudness measured with ffmpeg's ebur128 (looped, so that
+// short files fill the meter's blocks) to the loudness one voice of it should have, so that a
+// four-player fight sits near -16 LUFS with room for the voices that coincide. Measured at full
+// volume: moo -8.6 LUFS, crunch -14.7, heart's crunch -17.2, clunk -17.3, chime -15.6, ticks -12.2,
+// engine loop -16.1.
+/// Each voice's target and its gain, 10^((target - measured) / 20).
+constexpr float kMooVolume = 0.43f;     // -16 LUFS
+constexpr float kCrunchVolume = 0.76f;  // -17 LUFS
+constexpr float kHeartVolume = 1.0f;    // -17.2 LUFS, all the file has: a heart is heard over the fight
+constexpr float kClunkVolume = 0.73f;   // -20 LUFS
+constexpr float kChimeVolume = 0.85f;   // -17 LUFS
+constexpr float kTickVolume = 0.57f;    // -17 LUFS
+/// The rumble of one engine (-25.5 LUFS), and what each further engine of the ship adds, up to the most
+/// (-19.5 LUFS).
+constexpr float kRumbleVolume = 0.34f;
+constexpr float kRumbleStep = 0.1f;
+constexpr float kRumbleMost = 0.67f;
 
 bool isHeart(const DestructiblePObject* part) {
     return part->owner != -1 && part->gridX == Player::kHeartX && part->gridY == Player::kHeartY;

@@ -29,10 +29,6 @@ void panBytes(float pan, int* left, int* right) {
     *right = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f + p)));
 }
 
-int16_t clip(int value) {
-    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
-}
-
 }  // namespace
 
 AudioEngine* AudioEngine::getInstance() {
@@ -48,6 +44,7 @@ void AudioEngine::end() {
 AudioEngine::~AudioEngine() {
     if (!_open) return;
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (Mix_Chunk* chunk : _chunks)
         Mix_FreeChunk(chunk);
     Mix_CloseAudio();
@@ -73,6 +70,7 @@ bool AudioEngine::open(Output output) {
     Mix_Init(MIX_INIT_OGG);
     Mix_AllocateChannels(0);
     Mix_MasterVolume(MIX_MAX_VOLUME);
+    if (output == Output::Device) Mix_SetPostMix(&AudioEngine::limitDevice, this);
     _open = true;
     _output = output;
     return true;
@@ -174,31 +172,39 @@ void AudioEngine::setMuted(bool muted) {
     if (_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
+void AudioEngine::limitDevice(void* engine, uint8_t* stream, int bytes) {
+    // On SDL_mixer's thread, after it has summed the channels: only the limiter's own state is touched.
+    static_cast<AudioEngine*>(engine)->_limiter.processInPlace(
+        reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t) * kChannels));
+}
+
 void AudioEngine::mixNull(int frames, std::vector<int16_t>* out) {
     if (frames <= 0) return;
     const size_t start = out->size();
     out->resize(start + static_cast<size_t>(frames) * kChannels, 0);
     if (!_open || _output != Output::Null) return;
-    int16_t* mix = out->data() + start;
+    _sum.assign(static_cast<size_t>(frames) * kChannels, 0);
+    int32_t* mix = _sum.data();
     // Muted voices still advance: they go on playing unheard, as on the device.
     const int master = _muted ? 0 : MIX_MAX_VOLUME;
     for (Voice& v : _voices) {
         if (!v.chunk) continue;
         const auto* samples = reinterpret_cast<const int16_t*>(v.chunk->abuf);
         const uint32_t length = v.chunk->alen / sizeof(int16_t);
-        // As SDL_mixer does it: the pan's gain first, then the channel volume times the chunk's, each
-        // voice added to the mix with clipping.
+        // As SDL_mixer does it: the pan's gain first, then the channel volume times the chunk's; the
+        // voices are summed in 32 bits and only the limiter brings the sum into 16.
         const int volume = v.volume * v.chunk->volume / MIX_MAX_VOLUME * master / MIX_MAX_VOLUME;
         const float gains[kChannels] = {v.left / 255.0f, v.right / 255.0f};
         for (int i = 0; i < frames * kChannels && v.chunk; ++i) {
             const auto panned = static_cast<int16_t>(samples[v.position] * gains[i % kChannels]);
-            mix[i] = clip(mix[i] + panned * volume / MIX_MAX_VOLUME);
+            mix[i] += panned * volume / MIX_MAX_VOLUME;
             if (++v.position >= length) {
                 v.position = 0;
                 if (!v.loop) v = Voice{};
             }
         }
     }
+    _limiter.process(mix, out->data() + start, frames);
 }
 
 }  // namespace cocos2d

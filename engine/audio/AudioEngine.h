@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/Limiter.h"
+
 struct Mix_Chunk;
 
 namespace cocos2d {
@@ -16,8 +18,9 @@ namespace cocos2d {
 /// of a voice group, with a volume 0..1 and a pan -1 (left) .. 1 (right) that can change while it plays;
 /// stopping a voice; muting everything. A group holds a fixed number of channels and a play that finds
 /// all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
-/// audio device every call is silent and harmless. Not covered: music streaming, pitch changes (a pitch
-/// is a file of its own), 3-D positions, recording from a microphone.
+/// audio device every call is silent and harmless. The master goes through a peak limiter at -1 dBFS
+/// (Limiter), so that voices that coincide never reach full scale. Not covered: music streaming, pitch
+/// changes (a pitch is a file of its own), 3-D positions, recording from a microphone.
 class AudioEngine {
 public:
     /// Where the mix goes.
@@ -58,8 +61,8 @@ public:
 
     /// The null output only: mixes the next `frames` sample frames (kSampleRate per second) of what
     /// plays and appends them to `out`, interleaved left/right. The voices advance by as much. The mix
-    /// follows SDL_mixer's own rules: the channel volume, the pan as a gain per side, the master volume
-    /// and clipping to 16 bits.
+    /// follows SDL_mixer's own rules for each voice (the channel volume, the pan as a gain per side, the
+    /// master volume); the voices are summed without clipping and the sum goes through the limiter.
     void mixNull(int frames, std::vector<int16_t>* out);
 
     static constexpr int kSampleRate = 44100;
@@ -85,6 +88,8 @@ private:
     };
 
     bool channelBusy(int channel) const;
+    /// SDL_mixer's post-mix hook on the device: the limiter on what the device plays.
+    static void limitDevice(void* engine, uint8_t* stream, int bytes);
 
     bool _open = false;
     Output _output = Output::Device;
@@ -94,6 +99,9 @@ private:
     std::vector<Group> _groups;
     std::vector<Voice> _voices;
     int _channels = 0;
+    Limiter _limiter;
+    /// The null output's sum of voices before the limiter; its storage kept.
+    std::vector<int32_t> _sum;
 };
 
 }  // namespace cocos2d

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,34 @@ int placeIn(int outer, int inner, int align /* 0 start, 1 middle, 2 end */) {
     if (align == 0) return 0;
     if (align == 2) return outer - inner;
     return (outer - inner) / 2;
+}
+
+/// The straight-alpha image `pixels` of w x h, grown by `r` on every side with the white text laid over a
+/// black outline: each pixel's outline is the most text alpha within `r` pixels of it.
+std::vector<uint8_t> outlined(const std::vector<uint8_t>& pixels, int w, int h, int r) {
+    const int ow = w + 2 * r, oh = h + 2 * r;
+    std::vector<uint8_t> out(static_cast<size_t>(ow) * static_cast<size_t>(oh) * 4, 0);
+    auto alphaAt = [&](int x, int y) -> unsigned {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+        return pixels[(static_cast<size_t>(y) * w + x) * 4 + 3];
+    };
+    for (int y = 0; y < oh; ++y) {
+        for (int x = 0; x < ow; ++x) {
+            const int tx = x - r, ty = y - r;
+            unsigned rim = 0;
+            for (int dy = -r; dy <= r && rim < 255; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                    if (dx * dx + dy * dy <= r * r + r) rim = std::max(rim, alphaAt(tx + dx, ty + dy));
+            const unsigned a = alphaAt(tx, ty);
+            // White text over the black rim, both straight alpha 0..255.
+            const unsigned alpha = a + rim * (255 - a) / 255;
+            uint8_t* o = &out[(static_cast<size_t>(y) * ow + x) * 4];
+            const auto grey = static_cast<uint8_t>(alpha ? (255 * a + alpha / 2) / alpha : 0);
+            o[0] = o[1] = o[2] = grey;
+            o[3] = static_cast<uint8_t>(alpha);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -118,6 +147,13 @@ void LabelTTF::setSharedPage(int page) {
     if (LabelPage::valid(_slot)) renderText();
 }
 
+void LabelTTF::enableOutline(int pixels) {
+    const int outline = std::clamp(pixels, 0, 8);
+    if (outline == _outline) return;
+    _outline = outline;
+    renderText();
+}
+
 void LabelTTF::setColor(const Color3B& color) {
     Node::setColor(color);
     updateQuad();
@@ -182,18 +218,20 @@ void LabelTTF::renderText() {
     }
     SDL_UnlockSurface(text);
     SDL_FreeSurface(text);
+    const int iw = w + 2 * _outline, ih = h + 2 * _outline;
+    if (_outline > 0) pixels = outlined(pixels, w, h, _outline);
 
-    if (placeInPage(pixels, w, h)) {
+    if (placeInPage(pixels, iw, ih)) {
         if (_texture) {
             _texture->release();
             _texture = nullptr;
         }
     } else if (_texture) {
         releaseSlot();
-        _texture->updateWithRGBA(pixels.data(), w, h);
+        _texture->updateWithRGBA(pixels.data(), iw, ih);
     } else {
         releaseSlot();
-        _texture = Texture2D::createWithRGBA(pixels.data(), w, h);
+        _texture = Texture2D::createWithRGBA(pixels.data(), iw, ih);
         if (_texture) {
             _texture->retain();
         } else {
@@ -206,11 +244,13 @@ void LabelTTF::renderText() {
 }
 
 void LabelTTF::updateQuad() {
-    const float w = _contentSize.width;
-    const float h = _contentSize.height;
-    _quad.bl.vertices = {0.0f, 0.0f, 0.0f};
-    _quad.br.vertices = {w, 0.0f, 0.0f};
-    _quad.tl.vertices = {0.0f, h, 0.0f};
+    // The outline reaches past the content box by its width on every side.
+    const float r = static_cast<float>(_outline);
+    const float w = _contentSize.width + r;
+    const float h = _contentSize.height + r;
+    _quad.bl.vertices = {-r, -r, 0.0f};
+    _quad.br.vertices = {w, -r, 0.0f};
+    _quad.tl.vertices = {-r, h, 0.0f};
     _quad.tr.vertices = {w, h, 0.0f};
     // Row 0 of the text image is its top row, at v = 0 (at the slot's first row in the shared page).
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;

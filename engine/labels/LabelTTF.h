@@ -21,7 +21,8 @@ class Texture2D;
 /// text wraps into `dimensions` when that is not Size::ZERO, otherwise the label is as large as its text. The
 /// text is rendered only when it changes, into a slot of the labels' shared page (or, when it does not fit
 /// there, a texture of its own); drawing queues one textured quad, so labels drawn one after another share a
-/// draw call. Colour and opacity tint the text. Not covered: outlines, shadows, rich text.
+/// draw call. Colour and opacity tint the text; an outline of a few pixels in black (which the tint leaves
+/// black) makes it read over anything. Not covered: shadows, outlines in colour, rich text.
 class LabelTTF : public Node {
 public:
     static LabelTTF* create(const std::string& string, const std::string& fontName, float fontSize,
@@ -42,6 +43,11 @@ public:
     /// changes every frame belongs in a page of its own.
     void setSharedPage(int page);
     int getSharedPage() const { return _page; }
+
+    /// A black outline `pixels` wide (0: none, at most 8) around every glyph; the text and the label's
+    /// content size stay where they were, the outline reaching past the box.
+    void enableOutline(int pixels);
+    int getOutline() const { return _outline; }
 
     /// Times the text was rendered into the texture (for tests and benchmarks).
     unsigned int getRenderCount() const { return _renderCount; }
@@ -68,6 +74,7 @@ protected:
     LabelPage::Slot _slot;                  ///< where the text lies in the shared page, when it does
     int _imageWidth = 0, _imageHeight = 0;  ///< pixels of the text image in the slot
     int _page = LabelPage::kScenePage;      ///< the shared page the text goes to
+    int _outline = 0;                       ///< pixels of outline around the text, 0 for none
     bool _textDirty = true;
     unsigned int _renderCount = 0;
     V3F_C4B_T2F_Quad _quad;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "engine/base/PropertyList.h"
 #include "engine/particles/EmbeddedImage.h"
@@ -22,6 +25,19 @@ constexpr float kRadiansPerDegree = 0.017453292519943295f;
 
 GLubyte toByte(float v) {
     return static_cast<GLubyte>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
+}
+
+/// A particle file already parsed, with the bytes it was parsed from: a file written anew (as tools and
+/// tests do, at any speed and on file systems of any time resolution) is parsed again.
+struct ParsedFile {
+    std::vector<unsigned char> bytes;
+    std::shared_ptr<const PropertyList> plist;
+};
+
+/// By the full path the file was read from. Only files that parsed are kept.
+std::map<std::string, ParsedFile>& parsedFiles() {
+    static std::map<std::string, ParsedFile> files;
+    return files;
 }
 
 }  // namespace
@@ -45,12 +61,24 @@ bool ParticleSystemQuad::initWithFile(const std::string& plistFile) {
     };
     if (!Node::init()) return fail("the node cannot be set up");
 
+    // An engine part made in play reuses what the first read of its file parsed: the file is read (the
+    // system keeps it in memory) and compared, the parsing is what costs.
     std::vector<unsigned char> bytes;
     if (!FileUtils::getInstance()->getContents(plistFile, &bytes))
         return fail("no such file in the resource folders");
-    PropertyList plist;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    std::shared_ptr<const PropertyList> shared;
+    auto found = parsedFiles().find(path);
+    if (found != parsedFiles().end() && found->second.bytes == bytes) shared = found->second.plist;
     std::string error;
-    if (!plist.parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &error)) return fail(error);
+    if (!shared) {
+        auto fresh = std::make_shared<PropertyList>();
+        if (!fresh->parse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), &error))
+            return fail(error);
+        shared = fresh;
+        if (!path.empty()) parsedFiles()[path] = ParsedFile{std::move(bytes), shared};
+    }
+    const PropertyList& plist = *shared;
 
     Texture2D* texture = loadTexture(plist, &error);
     if (!texture) return fail(error);

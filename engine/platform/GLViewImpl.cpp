@@ -1,6 +1,7 @@
 #include "engine/platform/GLViewImpl.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GL.h"
+#include "engine/platform/QuietStderr.h"
+#include "engine/platform/WindowSystemSize.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/scene/Director.h"
 
@@ -92,6 +95,12 @@ EventKeyboard::KeyCode engineKey(SDL_Keycode key) {
     }
 }
 
+GLViewImpl::SizeProbe g_sizeProbe = nullptr;
+
+Size askWindowSystem(SDL_Window* window) {
+    return g_sizeProbe ? g_sizeProbe(window) : windowSystemSize(window);
+}
+
 void dispatch(Event* event) {
     if (Director* director = Director::peekInstance()) director->getEventDispatcher()->dispatchEvent(event);
 }
@@ -120,13 +129,22 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool started = false;
+    {
+        // The window systems SDL tries and does not find (Wayland without its runtime folder) write
+        // their own lines; what matters is in SDL_GetError.
+        const QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
         std::fprintf(stderr, "GLViewImpl: SDL video cannot start: %s\n", SDL_GetError());
         return false;
     }
     _videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     _offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    const bool asked = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    _noDisplay = !asked && driver && (_offscreen || std::strcmp(driver, "dummy") == 0);
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -185,7 +203,27 @@ void GLViewImpl::end() {}
 Size GLViewImpl::getDrawableSize() {
     int w = 0, h = 0;
     if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    // The window system's own size wins where SDL's can be wrong (see WindowSystemSize).
+    const Size real = askWindowSystem(_window);
+    if (real.width > 0.0f && real.height > 0.0f) return real;
     return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+bool GLViewImpl::setIcon(const std::string& path) {
+    if (!_window) return false;
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+        std::fprintf(stderr, "GLViewImpl: the window icon %s does not load: %s\n", path.c_str(),
+                     IMG_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(_window, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+void GLViewImpl::setWindowSystemProbe(SizeProbe probe) {
+    g_sizeProbe = probe;
 }
 
 Size GLViewImpl::getWindowSize() const {
@@ -196,17 +234,42 @@ Size GLViewImpl::getWindowSize() const {
 
 bool GLViewImpl::setFullScreen(bool fullScreen) {
     if (!_window) return false;
-    if (SDL_SetWindowFullscreen(_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        std::fprintf(stderr, "GLViewImpl: cannot %s full screen: %s\n", fullScreen ? "go" : "leave",
-                     SDL_GetError());
+    if (!fullScreen) {
+        // Always back to the window, whatever SDL believed of the full screen.
+        if (SDL_SetWindowFullscreen(_window, 0) != 0)
+            std::fprintf(stderr, "GLViewImpl: leaving full screen: %s\n", SDL_GetError());
+        if (_windowedWidth > 0 && _windowedHeight > 0)
+            SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
+        _fullScreen = false;
+        return true;
+    }
+    if (_fullScreen) return true;
+    SDL_GetWindowSize(_window, &_windowedWidth, &_windowedHeight);
+    if (SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "GLViewImpl: cannot go full screen: %s\n", SDL_GetError());
         return false;
     }
+    // SDL waits a moment for the window manager; if the window is not as large as its screen then, the
+    // request was not carried out: back to the window it was, which the view fits as before.
+    SDL_Rect screen;
+    const Size real = askWindowSystem(_window);
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (real.width > 0.0f && display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 &&
+        (static_cast<int>(real.width) < screen.w || static_cast<int>(real.height) < screen.h)) {
+        std::fprintf(stderr,
+                     "GLViewImpl: the window system did not make the window full screen (%dx%d of %dx%d): it "
+                     "stays a window\n",
+                     static_cast<int>(real.width), static_cast<int>(real.height), screen.w, screen.h);
+        SDL_SetWindowFullscreen(_window, 0);
+        SDL_SetWindowSize(_window, _windowedWidth, _windowedHeight);
+        return false;
+    }
+    _fullScreen = true;
     return true;
 }
 
 bool GLViewImpl::isFullScreen() const {
-    return _window &&
-           (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return _window && _fullScreen;
 }
 
 void GLViewImpl::beginFrame() {

@@ -17,7 +17,11 @@ class Touch;
 /// driver, a real context with no window on screen, whose swap waits until the frame is drawn (one frame
 /// in flight, as a window's swap keeps it). Mouse and touch events are mapped into points and
 /// dispatched, and so are the keys EventKeyboard names (no repeats). Window close, minimise and restore
-/// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size.
+/// are recorded for the Application. Desktop full screen on demand, letterboxed like any window size: the
+/// drawable's size is the window system's own where it can be asked (WindowSystemSize), so the view
+/// always fits what is really there; a full-screen request the window system does not carry out (no
+/// window manager, a refusing one) is taken back at once and the window keeps its size; leaving full
+/// screen always returns to the window as it was.
 /// Not covered: several windows, text input, changing the screen's mode.
 class GLViewImpl : public GLView {
 public:
@@ -38,6 +42,18 @@ public:
 
     SDL_Window* getWindow() const { return _window; }
 
+    /// Shows the image file at `path` (PNG, any size; 64 x 64 suits every system) as the window's icon;
+    /// false, with one line naming the file, when it does not load.
+    bool setIcon(const std::string& path);
+    /// True when SDL fell back on a driver that shows nothing (offscreen, dummy) because the system has no
+    /// display, rather than because SDL_VIDEODRIVER asked for it: a game must not run unseen.
+    bool hasNoDisplay() const { return _noDisplay; }
+
+    /// Stands in for the window system's answer to "how large is the window now" (tests: a full-screen
+    /// request refused). Null puts back the real one.
+    using SizeProbe = Size (*)(SDL_Window* window);
+    static void setWindowSystemProbe(SizeProbe probe);
+
     ~GLViewImpl() override;
 
 private:
@@ -54,8 +70,11 @@ private:
     bool _shouldClose = false;
     bool _minimized = false;
     bool _mouseDown = false;
-    bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
-    bool _offscreen = false;     ///< SDL's offscreen driver: nothing is presented
+    bool _videoStarted = false;                   ///< SDL's video subsystem was started by this view
+    bool _offscreen = false;                      ///< SDL's offscreen driver: nothing is presented
+    bool _noDisplay = false;                      ///< a headless driver that nobody asked for
+    bool _fullScreen = false;                     ///< full screen asked for and carried out
+    int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;
 };

@@ -163,4 +163,21 @@ TEST(GameExecutable, PrintsItsVersionAndHelpAndRefusesTheRest) {
     EXPECT_EQ(refused.err, "glimmerhull: unknown option '--level=4' (try --help)\n");
 }
 
+#ifndef _WIN32  // a Windows desktop always has its display
+TEST(GameExecutable, WithNoDisplayAtAllSaysSoInOneLineAndEndsWithOne) {
+    const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-nodisplay"));
+    const fs::path out = dir / "out", err = dir / "err";
+    // No X display, no Wayland compositor, no driver asked for: SDL would fall back on its offscreen one.
+    const int code = testsupport::runProgram(
+        "env",
+        "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy XDG_DATA_HOME=" +
+            testsupport::quoted((dir / "data").u8string()) + " " +
+            testsupport::quoted(testsupport::programFolder() + GLIMMERHULL_GAME),
+        out.u8string(), err.u8string());
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(slurp(err), "glimmerhull: cannot start: there is no display to show the window on\n");
+    fs::remove_all(dir);
+}
+#endif
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/ShipTest.h"
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
+#include "presentation/PlayerColours.h"
 
 namespace {
 
@@ -229,13 +230,13 @@ TEST_F(ControlsTest, AButtonHeldBeforeTheShipIsNotNewlyPressed) {
     EXPECT_FALSE(layer->pads[0].previous.dpadRight);
 }
 
-TEST_F(ControlsTest, MarkersShowTheCursorWhiteAndThePickRed) {
+TEST_F(ControlsTest, MarkersShowTheCursorInThePlayersColourAndThePickRed) {
     start(at(1, "+RIGHT") + at(2, "-RIGHT +LB") + at(3, "-LB +LEFT"));
     cocos2d::Sprite* cursorMarker = layer->cursorSelectors[0];
     cocos2d::Sprite* pickMarker = layer->pickSelectors[0];
     step(1);
     EXPECT_EQ(cell(41, 40)->visuals.back().node, cursorMarker);
-    EXPECT_EQ(cursorMarker->getColor(), cocos2d::Color3B::WHITE);
+    EXPECT_EQ(cursorMarker->getColor(), PlayerColours::of(0));
     EXPECT_FLOAT_EQ(cursorMarker->getScaleX(), 0.065625f);
     step(1);
     EXPECT_EQ(cell(41, 40)->visuals.back().node, pickMarker) << "cursor and pick on one cell: only the pick";

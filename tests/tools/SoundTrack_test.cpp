@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/Limiter.h"
 #include "fixtures/GameTest.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/RunProgram.h"
@@ -106,6 +107,54 @@ TEST_F(SoundTrack, AScriptedShotMoosInTheFramesAfterItPannedTowardsTheShooter) {
     // The sound is silence before the first ship: nothing happens in the first 300 frames.
     for (size_t i = 0; i < 299 * kPerFrame * 2; ++i)
         ASSERT_EQ(shot[i], 0) << "sample frame " << i / 2;
+}
+
+TEST_F(SoundTrack, AFourPlayerFightHasNoSampleAtFullScale) {
+    // Four ships chime together at frame 300, then each fires what it put beside its heart.
+    const std::string fight =
+        "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n305 0 +LEFT\n305 1 +RIGHT\n305 2 +UP\n"
+        "305 3 +DOWN\n306 0 -LEFT +LB\n306 1 -RIGHT +LB\n306 2 -UP +LB\n306 3 -DOWN +LB\n307 0 -LB +B\n"
+        "307 1 -LB +A\n307 2 -LB +A\n307 3 -LB +A\n320 1 +START\n";
+    const std::vector<int16_t> samples = simulate("fight", fight);
+    ASSERT_EQ(samples.size(), kFrames * kPerFrame * 2);
+    int loudest = 0, clipped = 0;
+    for (int16_t s : samples) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        clipped += s == 32767 || s == -32768;
+    }
+    EXPECT_EQ(clipped, 0) << "samples at full scale";
+    EXPECT_LE(loudest, cocos2d::Limiter().ceilingValue()) << "the limiter's ceiling, -1 dBFS";
+    EXPECT_GT(loudest, 8000) << "and the fight is heard";
+}
+
+TEST(SoundLimiter, NoSampleLeavesAboveTheCeilingAndQuietSoundPassesUnchanged) {
+    struct Case {
+        const char* what;
+        int32_t left, right;
+        bool limited;
+    } cases[] = {{"quiet", 1000, -2000, false},
+                 {"just under the ceiling", 29000, 0, false},
+                 {"four voices at full scale", 4 * 32767, -4 * 32767, true},
+                 {"one side far over", 200000, 10, true}};
+    for (const Case& c : cases) {
+        cocos2d::Limiter limiter;
+        std::vector<int32_t> in;
+        for (int i = 0; i < 64; ++i)
+            in.insert(in.end(), {c.left, c.right});
+        std::vector<int16_t> out(in.size());
+        limiter.process(in.data(), out.data(), 64);
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_LE(std::abs(static_cast<int>(out[i])), limiter.ceilingValue())
+                << c.what << ", sample " << i;
+            if (!c.limited) ASSERT_EQ(out[i], in[i]) << c.what << ", sample " << i;
+        }
+        if (c.limited) {
+            EXPECT_LT(limiter.gain(), 1.0f) << c.what;
+            const int last = std::max(std::abs(static_cast<int>(out[out.size() - 2])),
+                                      std::abs(static_cast<int>(out.back())));
+            EXPECT_GE(last, limiter.ceilingValue() - 1) << c.what << " stays as loud as it may";
+        }
+    }
 }
 
 TEST_F(SoundTrack, AFileThatCannotBeWrittenIsNamed) {

@@ -98,6 +98,33 @@ TEST_F(ParticleSystemTest, FilesWithAnEmbeddedOrAFileTextureLoadEmitAndDraw) {
     }
 }
 
+TEST_F(ParticleSystemTest, AFileReadOnceServesTheNextSystemsAndAFileWrittenAnewIsReadAgain) {
+    folder.writeWhitePng("white.png");
+    Keys keys = particletest::steadyEmitter();
+    keys["textureFileName"] = particletest::string("white.png");
+    struct Case {
+        const char* what;
+        long long maxParticles;  // written before the create; 0: the file is left as it is
+        int expected;
+    } cases[] = {{"first read", 50, 50},
+                 {"same file again", 0, 50},
+                 {"written anew at the same size", 60, 60},
+                 {"written anew", 400, 400},
+                 {"and again unchanged", 0, 400},
+                 {"written back", 7, 7}};
+    std::string path;
+    for (const Case& c : cases) {
+        if (c.maxParticles) {
+            keys["maxParticles"] = particletest::integer(c.maxParticles);
+            path = folder.write("reused.plist", particletest::plist(keys));
+        }
+        ParticleSystemQuad* system = ParticleSystemQuad::create(path);
+        ASSERT_NE(system, nullptr) << c.what;
+        EXPECT_EQ(system->getTotalParticles(), c.expected) << c.what;
+        EXPECT_EQ(system->getTexture()->getPath(), folder.path() + "white.png") << c.what;
+    }
+}
+
 TEST_F(ParticleSystemTest, EveryKeyOfTheFileLandsInItsParameter) {
     folder.writeWhitePng("white.png");
     Keys keys;

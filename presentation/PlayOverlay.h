@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/renderer/CustomCommand.h"
+#include "engine/scene/Node.h"
+#include "presentation/BreakEffects.h"
+
+class HelloWorld;
+
+/// What the table sees of the game beyond the rules, drawn over the objects and under the text: each
+/// player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score line;
+/// the self-destruct countdown around the heart while START is held; a burst of fragments and a flash
+/// wherever a part is deleted.
+///
+/// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
+/// and reads the players, their grids and the objects; it changes no body, no rule and draws
+/// nothing from the game's generator (the bursts have their own). The layer outlives it: the layer
+/// owns it as a child.
+class PlayOverlay : public cocos2d::Node {
+public:
+    /// Adds the overlay to `layer`, colours the score lines and raises them over the overlay. Null when
+    /// the node cannot be made.
+    static PlayOverlay* attachTo(HelloWorld* layer);
+
+    /// After the layer's frame update: bursts for the parts deleted in it, the effects' frame, the
+    /// cursor markers' colours.
+    void update(float dt) override;
+    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
+
+    const BreakEffects& effects() const { return effects_; }
+    /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
+    /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
+    float countdownOf(int index) const;
+
+private:
+    explicit PlayOverlay(HelloWorld* layer);
+    void onDraw();
+
+    /// A part of the game, as last seen.
+    struct SeenPart {
+        uint64_t id;
+        float x, y, size;  ///< points
+        bool heart;
+        int owner;
+    };
+
+    HelloWorld* layer_;
+    BreakEffects effects_;
+    /// The parts seen after the last frame update and after this one, sorted by id.
+    std::vector<SeenPart> before_, seen_;
+    cocos2d::CustomCommand command_;
+    cocos2d::Mat4 transform_;
+    std::vector<float> vertices_;
+    /// Fragments of one colour and fading step, drawn together; kept from frame to frame.
+    struct Batch {
+        cocos2d::Color3B colour;
+        int step = 0;
+        std::vector<float> vertices;
+    };
+    std::vector<Batch> batches_;
+};
