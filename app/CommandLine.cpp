@@ -29,6 +29,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
                 return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
             continue;
         }
+        if (arg == "--match") {
+            if (result.action != Action::Play || result.match)
+                return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
+            result.match = true;
+            continue;
+        }
         if (arg == "--version") {
             asked = Action::ShowVersion;
         } else if (arg == "--help") {
@@ -39,21 +45,25 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven)
+            result.net.nameGiven || result.match)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }
     std::string error;
     if (!result.net.check(&error)) return answer(Action::Refuse, ": " + error);
+    if (result.match && result.net.join)
+        return answer(Action::Refuse, ": '--match' is the host's choice: a guest plays the host's mode");
     switch (result.action) {
         case Action::ShowVersion:
             return answer(Action::ShowVersion, " " GLIMMERHULL_VERSION);
         case Action::ShowHelp:
             return answer(Action::ShowHelp,
                           ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
-                          "[--delay FRAMES] [--name NAME]; with no argument it starts the game at this "
-                          "machine (plug in one game pad per player first); --host waits for others to "
-                          "--join, START on the host's pad begins");
+                          "[--delay FRAMES] [--name NAME] [--match]; with no argument it starts the game "
+                          "at this machine (plug in one game pad per player first); --host waits for others "
+                          "to --join, START on the host's pad begins; --match (or the setting mode=match) "
+                          "plays rounds to 5 points (the setting matchPoints, 1 to 99) instead of the "
+                          "sandbox");
         default:
             return result;
     }

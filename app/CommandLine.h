@@ -10,8 +10,8 @@
 /// Scope: turning the arguments after the program name into one action and the one line to print for
 /// it. Printing and exiting are for the entry point; nothing here touches the window, pads or files.
 /// `--version` and `--help` print one line and end; no argument plays at one machine; `--host [PORT]` or
-/// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; anything else
-/// is refused.
+/// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; `--match` plays a
+/// match (at one machine, or hosting: guests play the host's mode); anything else is refused.
 struct CommandLine {
     enum class Action {
         Play,         ///< start the game
@@ -26,6 +26,8 @@ struct CommandLine {
     std::string line;
     /// For Play: the networked game asked for, if any.
     NetPlayArgs net;
+    /// For Play: `--match` was given.
+    bool match = false;
 
     /// Reads `args`, the arguments without the program name.
     static CommandLine parse(const std::vector<std::string>& args);

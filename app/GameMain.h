@@ -6,5 +6,6 @@ struct NetPlayArgs;
 /// recorded into the user's data folder (SessionRecorder); then the engine and the resource managers are
 /// freed. With `net` asking for it (--host or --join) the game is played over the network instead,
 /// recorded the same way, and the networked game also keeps every slot's pads to write out if the
-/// machines' games go apart. Returns the application's exit code.
-int runGame(const NetPlayArgs& net);
+/// machines' games go apart. `match` (--match) plays a match whatever the settings say; a bad mode
+/// setting ends the program with one line and exit code 2. Returns the application's exit code.
+int runGame(const NetPlayArgs& net, bool match);

@@ -5,6 +5,7 @@
 #include "engine/labels/LabelTTF.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/GameMode.h"
 #include "game/HelloWorld.h"
 #include "game/StateHash.h"
 #include "xinput/XInput.h"
@@ -37,7 +38,10 @@ NetGame::~NetGame() {
 
 bool NetGame::open(const Options& options, std::string* error) {
     options_ = options;
-    if (!session_.open(options.config, error)) return false;
+    // The host's mode is the game's: it goes to the guests in the start message.
+    const GameMode& mode = GameMode::chosen();
+    options_.config.matchPoints = mode.match ? static_cast<uint8_t>(mode.matchPoints) : 0;
+    if (!session_.open(options_.config, error)) return false;
     XInputSetFed(true);
     return true;
 }
@@ -142,6 +146,9 @@ void NetGame::feed(int64_t frame) {
 
 bool NetGame::buildLevel() {
     feed(0);
+    // Every machine plays the host's mode.
+    GameMode::chosen().match = session_.matchPoints() > 0;
+    if (session_.matchPoints() > 0) GameMode::chosen().matchPoints = session_.matchPoints();
     layer_ = HelloWorld::create();
     if (!layer_) {
         failed_ = true;

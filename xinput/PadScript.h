@@ -11,7 +11,9 @@
 // it. A line `FRAME dt=SECONDS` (no pad) gives that one frame update (FRAME 1 or later) a frame time of
 // its own, 0 to 10 seconds; the other frames keep the run's fixed interval. Recorded games carry one for
 // every frame whose measured time differs from the fixed interval, written so that it reads back to the
-// same float. This class only reads and checks the text; VirtualPads plays it.
+// same float. A line `mode=match [matchPoints=N]` or `mode=sandbox`, before the first event and at most
+// once, names the rules the game is played by (N 1 to 99; a match without it plays to 5). This class only
+// reads and checks the text; VirtualPads plays it.
 
 #include <cstdint>
 #include <string>
@@ -65,6 +67,10 @@ public:
 
     /// The events in script order; frames never decrease.
     const std::vector<PadEvent>& events() const { return events_; }
+    /// The mode the script names ("match" or "sandbox"), empty when it names none.
+    const std::string& mode() const { return mode_; }
+    /// The points of a round the script's mode line gives, 0 when it gives none.
+    int matchPoints() const { return matchPoints_; }
     /// The name given to load() or parse().
     const std::string& sourceName() const { return sourceName_; }
     /// Why the last load() or parse() failed; empty after a success.
@@ -73,7 +79,11 @@ public:
 private:
     bool fail(int line, const std::string& what);
 
+    bool parseMode(int line, const std::vector<std::string>& tokens);
+
     std::vector<PadEvent> events_;
+    std::string mode_;
+    int matchPoints_ = 0;
     std::string sourceName_;
     std::string error_;
 };

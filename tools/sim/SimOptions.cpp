@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/GameMode.h"
+#include "xinput/PadScript.h"
+
 namespace {
 
 bool parseCount(const std::string& text, int64_t* out) {
@@ -32,7 +35,8 @@ const char* SimOptions::usage() {
     return "usage: glimmerhull-sim [--frames N] [--pads FILE] [--dt SECONDS] [--dump FILE|-] [--trace "
            "FILE|-]\n"
            "                       [--screenshot FILE] [--no-render] [--check] [--stats] [--stats-every N]\n"
-           "                       [--random-pads SEED [--faults]] [--wav FILE]\n";
+           "                       [--random-pads SEED [--faults]] [--wav FILE] [--match [--match-points "
+           "N]]\n";
 }
 
 bool SimOptions::parse(int argc, char** argv, std::string* error) {
@@ -82,6 +86,15 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             randomPadsSeed = static_cast<uint64_t>(seed);
         } else if (option == "--faults") {
             faults = true;
+        } else if (option == "--match") {
+            match = true;
+        } else if (option == "--match-points") {
+            if (!value(&text)) return false;
+            if (!GameMode::parsePoints(text, &matchPoints)) {
+                *error = "--match-points wants a whole number from 1 to 99, not '" + text + "'";
+                return false;
+            }
+            matchPointsGiven = true;
         } else if (option == "--check") {
             check = true;
         } else if (option == "--stats") {
@@ -99,6 +112,10 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             return false;
         }
     }
+    if (matchPointsGiven && !match) {
+        *error = "--match-points plays with --match only";
+        return false;
+    }
     if (faults && !randomPads) {
         *error = "--faults plays with --random-pads only";
         return false;
@@ -108,5 +125,27 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
         *error = "--pads and --random-pads cannot be used together";
         return false;
     }
+    return true;
+}
+
+bool SimOptions::chooseMode(const PadScript& script, std::string* error) const {
+    GameMode mode;
+    mode.match = match;
+    mode.matchPoints = matchPoints;
+    if (!script.mode().empty()) {
+        const bool scripted = script.mode() == "match";
+        if (match && !scripted) {
+            *error = script.sourceName() + " names mode=sandbox, which --match contradicts";
+            return false;
+        }
+        if (scripted && matchPointsGiven && script.matchPoints() && script.matchPoints() != matchPoints) {
+            *error = script.sourceName() + " names matchPoints=" + std::to_string(script.matchPoints()) +
+                     ", which --match-points " + std::to_string(matchPoints) + " contradicts";
+            return false;
+        }
+        mode.match = scripted;
+        if (scripted && script.matchPoints()) mode.matchPoints = script.matchPoints();
+    }
+    GameMode::chosen() = mode;
     return true;
 }
