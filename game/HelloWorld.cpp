@@ -219,6 +219,7 @@ void HelloWorld::update(float dt) {
         for (Player* player : players)
             if (player->alive) ShipControls::placeMarkers(*this, *player);
     }
+    if (mode.match) MatchRules::endFrame(*this);
     {
         const Timed timed(FrameProfile::Labels);
         updateLabels();

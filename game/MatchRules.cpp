@@ -23,7 +23,11 @@ constexpr float kWallMargin = 30.0f;
 void beginFrame(HelloWorld& layer) {
     MatchState& m = layer.match;
     ++m.frame;
-    if (m.bannerFrames > 0 && --m.bannerFrames == 0) startNextRound(layer);
+    if (m.bannerFrames > 0) --m.bannerFrames;
+}
+
+void endFrame(HelloWorld& layer) {
+    if (layer.match.winner >= 0 && layer.match.bannerFrames == 0) startNextRound(layer);
 }
 
 void retireCows(HelloWorld& layer) {

@@ -19,7 +19,8 @@ struct MatchState {
     int round = 1;
     /// The pad index of the round's winner while the banner shows, else -1.
     int winner = -1;
-    /// Frames the banner still shows; the next round starts when it reaches 0.
+    /// Frames the banner still shows after this one; the next round starts at the end of the frame that
+    /// brings it to 0, kBannerFrames after the winning frame.
     int bannerFrames = 0;
 };
 
@@ -40,14 +41,19 @@ namespace MatchRules {
 constexpr int kHitWindowFrames = 300;
 constexpr int kBannerFrames = 300;
 constexpr int kCowLifeFrames = 600;
-/// Linear damping, per second, of asteroids and loose parts (Box2D's: v *= 1 / (1 + h * d) per step).
-constexpr float kDamping = 0.05f;
+/// Linear damping, per second, of asteroids and loose parts (Box2D's: v *= 1 / (1 + h * d) per step, so
+/// a drift loses about 1.6 % of its speed per frame). Measured with four random pads over 60,000
+/// frames: at 0.05 to 0.7 the asteroids still gather in one quarter of the arena (9 to 11 of 15); at 1.0
+/// no quarter holds more than 7.
+constexpr float kDamping = 1.0f;
 /// The side, in points, of the square at the window's lower-left corner where sandbox ships spawn.
 constexpr float kSandboxSpawnSquare = 400.0f;
 
-/// The first step of a match's frame update: counts the frame, counts the banner down and, when it has
-/// run out, builds the next round.
+/// The first step of a match's frame update: counts the frame and counts the banner down.
 void beginFrame(HelloWorld& layer);
+/// The last rule of a match's frame update, before the labels: once the banner has run out, builds the
+/// next round, which then stands as a game just set up (its first ships kRespawnFrames later).
+void endFrame(HelloWorld& layer);
 /// Puts every cow fired kCowLifeFrames ago or earlier into the destruction queue (delay 0).
 void retireCows(HelloWorld& layer);
 /// From inside the world step: `cow` touched the body of `other`; marks the hit when `other` is a part of
