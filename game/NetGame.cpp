@@ -177,6 +177,8 @@ void NetGame::reportEnd() {
                              std::to_string(session_.desyncFrame()) + ", as " + name +
                              " played them (slot s is pad s).\n# Replay: glimmerhull-sim --pads " + path +
                              " --frames " + std::to_string(played_) + " --trace -\n";
+        // The mode the game was played in, so that the record replays it.
+        header += (layer_ ? layer_->mode : GameMode::chosen()).recordLine() + "\n";
         std::string error;
         if (record_.write(path, header, &error)) {
             recordsPath_ = path;
