@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ModeSettings.h"
+#include "engine/platform/UserDefault.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -48,6 +50,11 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--host", "--name", "a\tb"}, Action::Refuse, "printable"},
         {{"--host", "--version"}, Action::Refuse, "cannot be combined"},
         {{"--version", "--host"}, Action::Refuse, "cannot be combined"},
+        {{"--match"}, Action::Play, ""},
+        {{"--host", "--match"}, Action::Play, ""},
+        {{"--match", "--match"}, Action::Refuse, "cannot be combined"},
+        {{"--match", "--help"}, Action::Refuse, "cannot be combined"},
+        {{"--join", "example.net", "--match"}, Action::Refuse, "a guest plays the host's mode"},
     };
     for (const Case& c : cases) {
         std::string label = "(none)";
@@ -64,6 +71,54 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
     }
+}
+
+TEST(CommandLine, MatchIsAskedOnlyByItsOption) {
+    EXPECT_TRUE(CommandLine::parse({"--match"}).match);
+    EXPECT_TRUE(CommandLine::parse({"--host", "--match"}).match);
+    EXPECT_FALSE(CommandLine::parse({}).match);
+    EXPECT_NE(CommandLine::parse({"--help"}).line.find("--match"), std::string::npos);
+}
+
+TEST(ModeSettings, TheSettingsChooseTheModeAndABadValueIsNamed) {
+    struct Case {
+        const char* file;
+        bool matchAsked;
+        bool ok;
+        bool match;
+        int points;
+        const char* mentions;
+    } cases[] = {
+        {"", false, true, false, 5, ""},
+        {"mode=match\n", false, true, true, 5, ""},
+        {"mode=match\nmatchPoints=12\n", false, true, true, 12, ""},
+        {"mode=sandbox\nmatchPoints=3\n", false, true, false, 3, ""},
+        {"mode=sandbox\n", true, true, true, 5, ""},
+        {"mode=Match\n", false, false, false, 0, "setting mode='Match' is neither 'match' nor 'sandbox'"},
+        {"mode=match\nmatchPoints=0\n", false, false, false, 0, "setting matchPoints='0'"},
+        {"mode=match\nmatchPoints=100\n", false, false, false, 0, "setting matchPoints='100'"},
+        {"matchPoints=5x\n", true, false, false, 0, "setting matchPoints='5x'"},
+        {"mode=\x1b[2J\n", false, false, false, 0, "setting mode='?[2J'"},
+    };
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-mode-settings"));
+    const fs::path file = folder / "settings.txt";
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.file;
+        cocos2d::UserDefault::getInstance()->load(file.u8string());
+        GameMode mode;
+        std::string error;
+        const bool ok = ModeSettings::read(*cocos2d::UserDefault::getInstance(), c.matchAsked, &mode, &error);
+        EXPECT_EQ(ok, c.ok) << c.file << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+            EXPECT_NE(error.find(file.u8string()), std::string::npos) << "names the file: " << error;
+            continue;
+        }
+        EXPECT_EQ(mode.match, c.match) << c.file;
+        EXPECT_EQ(mode.matchPoints, c.points) << c.file;
+    }
+    cocos2d::UserDefault::destroyInstance();
+    fs::remove_all(folder);
 }
 
 TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
