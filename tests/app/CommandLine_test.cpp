@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,5 +185,27 @@ TEST(GameExecutable, PrintsOneLineForVersionAndHelpAndRefusesTheRest) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "glimmerhull: unknown option '--level=4' (try --help)\n");
 }
+
+#ifndef _WIN32  // the user's data folder is moved through XDG_DATA_HOME
+TEST(GameExecutable, ABadModeSettingStopsTheGameWithOneLineNamingIt) {
+    const fs::path home = fs::u8path(testsupport::makeTempFolder("glimmerhull-mode-home"));
+    fs::create_directories(home / "glimmerhull");
+    std::ofstream(home / "glimmerhull" / "settings.txt") << "muted=true\nmode=arena\n";
+    const std::string command = "XDG_DATA_HOME=" + testsupport::quoted(home.u8string()) + " " +
+                                testsupport::quoted(testsupport::programFolder() + GLIMMERHULL_GAME) +
+                                " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+    EXPECT_EQ(output, "glimmerhull: " + (home / "glimmerhull" / "settings.txt").u8string() +
+                          ": setting mode='arena' is neither 'match' nor 'sandbox'\n");
+    fs::remove_all(home);
+}
+#endif
 
 }  // namespace
