@@ -9,9 +9,9 @@ namespace cocos2d {
 /// A player's choices kept between runs: named values in one small text file, one `key=value` a line.
 ///
 /// Scope: true/false values set and read, other values read as text; the file is read by load() and
-/// written whole by every set (the choices are few and rare). A file that cannot be read counts as empty; one that cannot be written costs one
-/// line on standard error and the choice is kept for this run only. Without a file nothing is read or
-/// written. Not covered: setting numbers or text, several files.
+/// written whole by every set (the choices are few and rare). A file that cannot be read counts as empty; one
+/// that cannot be written costs one line on standard error and the choice is kept for this run only. Without
+/// a file nothing is read or written. Not covered: setting numbers or text, several files.
 class UserDefault {
 public:
     static UserDefault* getInstance();
