@@ -14,13 +14,17 @@ const std::vector<HelpOption> kOptions = {
     {"--delay FRAMES", "input delay of a networked game, 0 to 30 frames (default 3; the host's counts)"},
     {"--name NAME", "this machine's name in a networked game, 1 to 16 characters"},
     {"--keyboard 1|2", "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
+    {"--match",
+     "play rounds to 5 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
+     "mode=match; guests play the host's mode"},
     {"--version", "print the version and exit"},
     {"--help", "print this help and exit"},
 };
 
 std::string helpText() {
     std::string text = HelpText::format(
-        {"usage: glimmerhull [--keyboard 1|2]", "       glimmerhull --host [PORT] [--delay FRAMES] [--name NAME]",
+        {"usage: glimmerhull [--keyboard 1|2] [--match]",
+         "       glimmerhull --host [PORT] [--delay FRAMES] [--name NAME] [--match]",
          "       glimmerhull --join HOST[:PORT] [--delay FRAMES] [--name NAME]",
          "       glimmerhull --version | --help"},
         "With no option the game starts at this machine: plug in one game pad per player first.", kOptions);
@@ -63,6 +67,12 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             result.keyboardPlayers = count[0] - '0';
             continue;
         }
+        if (arg == "--match") {
+            if (result.action != Action::Play || result.match)
+                return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
+            result.match = true;
+            continue;
+        }
         if (arg == "--version") {
             asked = Action::ShowVersion;
         } else if (arg == "--help") {
@@ -73,12 +83,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven || result.keyboardPlayers != -1)
+            result.net.nameGiven || result.keyboardPlayers != -1 || result.match)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }
     std::string error;
     if (!result.net.check(&error)) return answer(Action::Refuse, ": " + error);
+    if (result.match && result.net.join)
+        return answer(Action::Refuse, ": '--match' is the host's choice: a guest plays the host's mode");
     switch (result.action) {
         case Action::ShowVersion:
             return answer(Action::ShowVersion, " " GLIMMERHULL_VERSION);

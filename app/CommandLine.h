@@ -11,8 +11,9 @@
 /// it. Printing and exiting are for the entry point; nothing here touches the window, pads or files.
 /// `--version` prints one line and `--help` the usage (several lines within 80 columns), and both end; no
 /// argument plays at one machine; `--host [PORT]` or
-/// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; anything else
-/// is refused. `--keyboard 1|2` adds that many keyboard players, at one machine or online.
+/// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; `--match` plays a
+/// match (at one machine, or hosting: guests play the host's mode); anything else is refused.
+/// `--keyboard 1|2` adds that many keyboard players, at one machine or online.
 struct CommandLine {
     enum class Action {
         Play,         ///< start the game
@@ -30,6 +31,8 @@ struct CommandLine {
     NetPlayArgs net;
     /// For Play: the keyboard players asked for (1 or 2), or -1 when --keyboard was not given.
     int keyboardPlayers = -1;
+    /// For Play: `--match` was given.
+    bool match = false;
 
     /// Reads `args`, the arguments without the program name.
     static CommandLine parse(const std::vector<std::string>& args);

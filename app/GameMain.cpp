@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "app/ModeSettings.h"
 #include "app/NetPlayArgs.h"
 #include "app/SessionRecorder.h"
 #include "engine/audio/AudioEngine.h"
@@ -43,13 +44,20 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
 
 }  // namespace
 
-int runGame(const NetPlayArgs& net, int keyboardPlayers) {
+int runGame(const NetPlayArgs& net, int keyboardPlayers, bool match) {
     // For the game at one machine and online alike: sound where the machine has it, silence where it
     // has none; full screen and mute as the player left them.
     cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
     const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
     if (!folder.empty()) cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
     const int keyboard = keyboardPlayers >= 0 ? keyboardPlayers : AppDelegate::keyboardPlayersSetting();
+    // A guest plays the host's mode, which arrives with the start of the game.
+    std::string modeError;
+    if (!ModeSettings::read(*cocos2d::UserDefault::getInstance(), match, &GameMode::chosen(), &modeError)) {
+        std::fprintf(stderr, "glimmerhull: %s\n", modeError.c_str());
+        cocos2d::UserDefault::destroyInstance();
+        return 2;
+    }
     int code;
     if (net.networked()) {
         code = runNetworked(net, folder, keyboard);

@@ -7,5 +7,6 @@ struct NetPlayArgs;
 /// freed. With `net` asking for it (--host or --join) the game is played over the network instead,
 /// recorded the same way, and the networked game also keeps every slot's pads to write out if the
 /// machines' games go apart. `keyboardPlayers` (1 or 2; -1 for the setting `keyboardPlayers`, 0 when it
-/// has none) are added after the pads. Returns the application's exit code.
-int runGame(const NetPlayArgs& net, int keyboardPlayers = -1);
+/// has none) are added after the pads. `match` (--match) plays a match whatever the settings say; a bad
+/// mode setting ends the program with one line and exit code 2. Returns the application's exit code.
+int runGame(const NetPlayArgs& net, int keyboardPlayers, bool match);

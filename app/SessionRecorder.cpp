@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/Director.h"
+#include "game/GameMode.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,8 @@ bool SessionRecorder::start(const std::string& folderName) {
                                              ": the pads as the game read them, frame by frame")) {
         return false;
     }
+    // The mode of the game as it was set up: a guest's comes from the host.
+    recorder_.nameModeWith([] { return GameMode::chosen().recordLine(); });
     cocos2d::Director::getInstance()->setFrameStartCallback([this](float dt) { recorder_.beginFrame(dt); });
     hooked_ = true;
     return true;

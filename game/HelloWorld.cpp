@@ -11,6 +11,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameRandom.h"
 #include "game/Player.h"
+#include "presentation/PlayerColours.h"
 #include "game/ShipAssembly.h"
 #include "game/ShipControls.h"
 #include "layers/MyContactListener.h"
@@ -44,7 +45,8 @@ HelloWorld* HelloWorld::create() {
 }
 
 HelloWorld::HelloWorld()
-    : groupColours{Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
+    : mode(GameMode::chosen()),
+      groupColours{Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
                    Color4B(254, 255, 166, 255)} {
     labelText.reserve(64);
 }
@@ -79,8 +81,41 @@ void HelloWorld::setupLevel(const std::string&) {
         if (pads[i].connected) players.push_back(new Player(this, i));
     }
 
+    for (int i = 0; i < 4; ++i) {
+        cursorSelectors[i] = Sprite::create("selector.png");
+        if (cursorSelectors[i]) cursorSelectors[i]->retain();
+        pickSelectors[i] = Sprite::create("selector.png");
+        if (pickSelectors[i]) pickSelectors[i]->retain();
+    }
+
+    winSize = Director::getInstance()->getWinSize();
+    buildField();
+
+    for (int i = 0; i < 4; ++i) {
+        LabelTTF* label =
+            LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
+        scoreLabels[i] = label;
+        if (!label) continue;
+        label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
+        label->setAnchorPoint(Vec2(0.0f, 0.0f));
+        addChild(label);
+    }
+    if (mode.match) {
+        banner =
+            LabelTTF::create("", "Helvetica", 64, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::CENTER);
+        if (banner) {
+            banner->setPosition(Vec2(winSize.width / 2, winSize.height / 2));
+            banner->setAnchorPoint(Vec2(0.5f, 0.5f));
+            banner->setVisible(false);
+            addChild(banner, 2);
+        }
+    }
+}
+
+void HelloWorld::buildField() {
     b2BodyDef asteroidDef;
     asteroidDef.type = b2_dynamicBody;
+    if (mode.match) asteroidDef.linearDamping = MatchRules::kDamping;
     b2CircleShape circle;
     b2FixtureDef asteroidFixture;
     asteroidFixture.shape = &circle;
@@ -110,27 +145,8 @@ void HelloWorld::setupLevel(const std::string&) {
         asteroid->objectLink().linkBack(objects);
     }
 
-    for (int i = 0; i < 4; ++i) {
-        cursorSelectors[i] = Sprite::create("selector.png");
-        if (cursorSelectors[i]) cursorSelectors[i]->retain();
-        pickSelectors[i] = Sprite::create("selector.png");
-        if (pickSelectors[i]) pickSelectors[i]->retain();
-    }
-
-    winSize = Director::getInstance()->getWinSize();
-
     for (int i = 0; i < kInitialLooseParts; ++i)
         spawnLoosePart();
-
-    for (int i = 0; i < 4; ++i) {
-        LabelTTF* label =
-            LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
-        scoreLabels[i] = label;
-        if (!label) continue;
-        label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
-        label->setAnchorPoint(Vec2(0.0f, 0.0f));
-        addChild(label);
-    }
 }
 
 void HelloWorld::spawnLoosePart() {
@@ -146,6 +162,7 @@ void HelloWorld::spawnLoosePart() {
     const float angle = static_cast<float>((r4 % 100) * 6.283185307179586 * 0.01);
     DestructiblePObject* part = createPart(kind, position, angle);
     part->stateLink().linkBack(looseParts);
+    if (mode.match) part->body->SetLinearDamping(MatchRules::kDamping);
 }
 
 Player* HelloWorld::playerWithIndex(int index) const {
@@ -157,6 +174,7 @@ Player* HelloWorld::playerWithIndex(int index) const {
 void HelloWorld::update(float dt) {
     using Timed = FrameProfile::Scope;
     const Timed timedUpdate(FrameProfile::GameUpdate);
+    if (mode.match) MatchRules::beginFrame(*this);
     {
         const Timed timed(FrameProfile::Spawn);
         spawnLooseParts();
@@ -169,6 +187,7 @@ void HelloWorld::update(float dt) {
         const Timed timed(FrameProfile::Controls);
         runControls();
     }
+    if (mode.match) MatchRules::retireCows(*this);
     {
         const Timed timed(FrameProfile::Destruction);
         processDestructionQueue(dt);
@@ -200,6 +219,7 @@ void HelloWorld::update(float dt) {
         for (Player* player : players)
             if (player->alive) ShipControls::placeMarkers(*this, *player);
     }
+    if (mode.match) MatchRules::endFrame(*this);
     {
         const Timed timed(FrameProfile::Labels);
         updateLabels();
@@ -221,6 +241,11 @@ void HelloWorld::countDownRespawns() {
         if (player->alive) continue;
         if (--player->respawnTimer != 0) continue;
         player->alive = true;
+        if (mode.match) {
+            player->spawnShip(MatchRules::spawnPlace(winSize, player->index));
+            MatchRules::readyToFly(*player);
+            continue;
+        }
         const int r1 = GameRandom::next();
         const int r2 = GameRandom::next();
         const float y = static_cast<float>(r1 % kRespawnArea);
@@ -260,6 +285,7 @@ void HelloWorld::checkHearts() {
             for (int y = player->used.minY; y <= player->used.maxY; ++y)
                 if (DestructiblePObject* part = player->grid[x][y])
                     part->scheduleDestruction(destructionQueue, 0);
+        if (mode.match) MatchRules::heartLost(*this, *player);
     }
 }
 
@@ -282,9 +308,25 @@ void HelloWorld::applySoftWalls() {
 void HelloWorld::updateLabels() {
     char text[64];
     for (Player* player : players) {
-        std::snprintf(text, sizeof text, "Player #%d Score: %d %s", player->index + 1, player->score,
-                      player->alive ? "" : "(Respawning)");
+        if (mode.match)
+            std::snprintf(text, sizeof text, "Player #%d Score: %d of %d %s", player->index + 1,
+                          player->score, mode.matchPoints, player->alive ? "" : "(Respawning)");
+        else
+            std::snprintf(text, sizeof text, "Player #%d Score: %d %s", player->index + 1, player->score,
+                          player->alive ? "" : "(Respawning)");
         labelText.assign(text);  // reuses its storage: no allocation once warm
         if (LabelTTF* label = scoreLabels[player->index]) label->setString(labelText);
     }
+    if (banner) updateBanner();
+}
+
+void HelloWorld::updateBanner() {
+    const bool shown = match.winner >= 0;
+    banner->setVisible(shown);
+    if (!shown) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "Player #%d wins!", match.winner + 1);
+    labelText.assign(text);
+    banner->setString(labelText);
+    banner->setColor(PlayerColours::of(match.winner));
 }

@@ -5,6 +5,8 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Size.h"
+#include "game/GameMode.h"
+#include "game/MatchRules.h"
 #include "game/PadState.h"
 #include "game/SoundCues.h"
 #include "layers/B2GameLayer.h"
@@ -17,7 +19,8 @@ class Sprite;
 class Player;
 
 /// The game's one layer: builds the level (fifteen asteroids, twenty loose parts, a player for every pad
-/// connected at set-up, the selection markers and the score labels) and runs the frame update.
+/// connected at set-up, the selection markers and the score labels) and runs the frame update, by the
+/// rules of the mode chosen when it was built (GameMode::chosen()).
 class HelloWorld : public B2GameLayer {
 public:
     /// A new, initialised layer handed to the autorelease pool; null (deleted) when init() fails.
@@ -36,6 +39,16 @@ public:
     void update(float dt) override;
     /// One loose part at a random place of the window, added to `looseParts`.
     void spawnLoosePart();
+    /// The fifteen asteroids and twenty loose parts of a level, from the game's random generator.
+    void buildField();
+
+    /// The rules this game is played by; fixed when the layer is built.
+    const GameMode mode;
+    /// Where a match stands; unused in the sandbox.
+    MatchState match;
+    /// In a match, the winner's line across the middle of the window between two rounds; a child of the
+    /// layer, hidden while no round is won. Null in the sandbox.
+    cocos2d::LabelTTF* banner = nullptr;
 
     /// One per pad connected at set-up, in ascending pad index; owned.
     std::vector<Player*> players;
@@ -74,6 +87,7 @@ private:
     void checkHearts();
     void applySoftWalls();
     void updateLabels();
+    void updateBanner();
 
     /// The text of the label being written, kept so that writing it allocates nothing.
     std::string labelText;

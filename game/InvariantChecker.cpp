@@ -246,6 +246,42 @@ void checkAll(Report& report, HelloWorld& layer, Scratch& scratch) {
                                                           << PObject::fromBody(pair.second)->id
                                                           << " are not welded");
 
+    // The rules of the mode: nobody scores in the sandbox; in a match scores stay within the round's points,
+    // a banner shows exactly while a round is won, cows expire, and what drifts loose is damped.
+    const GameMode& mode = layer.mode;
+    const MatchState& match = layer.match;
+    for (Player* p : layer.players) {
+        FAIL_IF(!mode.match && p->score != 0,
+                "player " << p->index << " scores " << p->score << " in the sandbox");
+        FAIL_IF(p->score < 0 || (mode.match && p->score > mode.matchPoints),
+                "player " << p->index << " scores " << p->score << ", outside 0.." << mode.matchPoints);
+        FAIL_IF(mode.match && (p->lastHitBy == p->index || p->lastHitBy > 3 || p->lastHitFrame > match.frame),
+                "player " << p->index << " records a hit by " << p->lastHitBy << " at frame "
+                          << p->lastHitFrame << " (match frame " << match.frame << ")");
+    }
+    if (mode.match) {
+        FAIL_IF(
+            (match.winner >= 0) != (match.bannerFrames > 0) || match.bannerFrames > MatchRules::kBannerFrames,
+            "the match has winner " << match.winner << " with " << match.bannerFrames << " banner frames");
+        const Player* winner = layer.playerWithIndex(match.winner);
+        FAIL_IF(
+            match.winner >= 0 && (!winner || winner->score < mode.matchPoints),
+            "the round's winner " << match.winner << " has not reached " << mode.matchPoints << " points");
+        for (IBSRingItem<1>* link : firingLinks) {
+            const DestructiblePObject* cow = DestructiblePObject::fromFiringLink(link);
+            FAIL_IF(match.frame - cow->firedAtFrame >= MatchRules::kCowLifeFrames ||
+                        cow->firedAtFrame > match.frame,
+                    "cow " << cow->id << " fired at frame " << cow->firedAtFrame
+                           << " is still in play at frame " << match.frame);
+        }
+    }
+    const float damping = mode.match ? MatchRules::kDamping : 0.0f;
+    uint64_t undamped = 0;
+    forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* part) {
+        if (!undamped && part->body->GetLinearDamping() != damping) undamped = part->id;
+    });
+    FAIL_IF(undamped, "loose part " << undamped << " has a linear damping other than " << damping);
+
     // Selection markers.
     for (int i = 0; i < 4; ++i) {
         for (cocos2d::Sprite* marker : {layer.cursorSelectors[i], layer.pickSelectors[i]}) {

@@ -381,9 +381,11 @@ bool LockstepSession::start() {
         m.you = static_cast<uint8_t>(i);
         m.machines = names_;
         m.slots = slots_;
+        m.matchPoints = config_.matchPoints;
         send(machines_[i].peer, m);
     }
     localMachine_ = 0;
+    matchPoints_ = config_.matchPoints;
     phase_ = Phase::Running;
     net_->flush();
     return true;
@@ -494,6 +496,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             slots_ = m.slots;
             localMachine_ = m.you;
             inputDelay_ = m.inputDelay;
+            matchPoints_ = m.matchPoints;
             phase_ = Phase::Running;
             return;
         case NetType::Frame: {

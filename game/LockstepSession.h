@@ -35,6 +35,9 @@ struct LockstepConfig {
     std::string version;
     /// Milliseconds without a word from a machine before it counts as gone.
     uint32_t silenceMs = 5000;
+    /// The game's mode as the Start message carries it: 0 for the sandbox, else a match to that many
+    /// points. The host's value counts for everyone.
+    uint8_t matchPoints = 0;
 
     static constexpr uint16_t kDefaultPort = 27960;
     /// Input delays allowed, in frames.
@@ -97,6 +100,8 @@ public:
     /// This machine's number in machineNames().
     int localMachine() const { return localMachine_; }
     int inputDelay() const { return inputDelay_; }
+    /// The game's mode, as the host sent it (Start's matchPoints).
+    uint8_t matchPoints() const { return matchPoints_; }
     /// The states of this machine's pads (by local index) for `frame`; each frame is given once, in
     /// increasing order, never more than the input delay ahead of the next frame to play. A guest with no
     /// slot still sends an empty message, so the host knows how far it has played and never sends it
@@ -193,6 +198,7 @@ private:
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;
     int inputDelay_ = 3;
+    uint8_t matchPoints_ = 0;
     /// Host: from which frame each slot is released because its machine has gone; -1 while it plays.
     int64_t releasedFrom_[kNetSlots] = {-1, -1, -1, -1};
 

@@ -5,6 +5,7 @@
 #include "engine/labels/LabelTTF.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/GameMode.h"
 #include "game/HelloWorld.h"
 #include "game/StateHash.h"
 #include "presentation/PlayOverlay.h"
@@ -38,7 +39,10 @@ NetGame::~NetGame() {
 
 bool NetGame::open(const Options& options, std::string* error) {
     options_ = options;
-    if (!session_.open(options.config, error)) return false;
+    // The host's mode is the game's: it goes to the guests in the start message.
+    const GameMode& mode = GameMode::chosen();
+    options_.config.matchPoints = mode.match ? static_cast<uint8_t>(mode.matchPoints) : 0;
+    if (!session_.open(options_.config, error)) return false;
     XInputSetFed(true);
     return true;
 }
@@ -143,6 +147,9 @@ void NetGame::feed(int64_t frame) {
 
 bool NetGame::buildLevel() {
     feed(0);
+    // Every machine plays the host's mode.
+    GameMode::chosen().match = session_.matchPoints() > 0;
+    if (session_.matchPoints() > 0) GameMode::chosen().matchPoints = session_.matchPoints();
     layer_ = HelloWorld::create();
     if (!layer_) {
         failed_ = true;
@@ -172,6 +179,8 @@ void NetGame::reportEnd() {
                              std::to_string(session_.desyncFrame()) + ", as " + name +
                              " played them (slot s is pad s).\n# Replay: glimmerhull-sim --pads " + path +
                              " --frames " + std::to_string(played_) + " --trace -\n";
+        // The mode the game was played in, so that the record replays it.
+        header += (layer_ ? layer_->mode : GameMode::chosen()).recordLine() + "\n";
         std::string error;
         if (record_.write(path, header, &error)) {
             recordsPath_ = path;

@@ -178,6 +178,7 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
                 w.u8(slot.machine);
                 w.u8(slot.localPad);
             }
+            w.u8(m.matchPoints);
             break;
         case NetType::Input:
             w.u32(m.frame);
@@ -284,6 +285,9 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
                         r.fail("a pad in two slots");
                 out->slots.push_back(slot);
             }
+            out->matchPoints = r.u8();
+            if (r.ok() && out->matchPoints > 99)
+                r.fail("a match to " + std::to_string(out->matchPoints) + " points");
             break;
         }
         case NetType::Input: {

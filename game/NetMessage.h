@@ -16,7 +16,7 @@
 #include "xinput/XInput.h"
 
 /// Bumped whenever a message layout (other than Hello and Refuse) changes.
-constexpr uint8_t kNetProtocol = 1;
+constexpr uint8_t kNetProtocol = 2;
 /// Longest machine name, in bytes.
 constexpr size_t kNetMaxName = 16;
 /// Most machines in one game: the host and four guests.
@@ -72,6 +72,8 @@ struct NetMessage {
     uint8_t inputDelay = 0;
     uint8_t you = 0;
     std::vector<NetSlot> slots;
+    /// Start: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
+    uint8_t matchPoints = 0;
     /// Input, Frame, Hash, Desync, Left, Finished: the frame concerned.
     uint32_t frame = 0;
     /// Input: (slot, pad) pairs; Frame: one pad per slot of the table.

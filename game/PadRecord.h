@@ -22,7 +22,8 @@ public:
     int64_t lastFrame() const { return last_; }
     /// The frame the record stopped at because it was full, or -1.
     int64_t fullAt() const { return fullAt_; }
-    /// The pad script of everything recorded, after `header` (comment lines, each starting with '#').
+    /// The pad script of everything recorded, after `header` (comment lines, each starting with '#', and
+    /// the game's mode line).
     std::string script(const std::string& header) const;
     /// Writes script(header) to `path`; false with one line in `error`.
     bool write(const std::string& path, const std::string& header, std::string* error) const;

@@ -27,6 +27,24 @@ Player::Player(HelloWorld* layer_, int index_) : index(index_), layer(layer_) {
     alive = false;
 }
 
+void Player::waitForFirstShip() {
+    for (auto& column : grid)
+        for (DestructiblePObject*& cell : column)
+            cell = nullptr;
+    used = Box();
+    for (IBSRing<1>& group : groups)
+        group.clear();
+    alive = false;
+    respawnTimer = kRespawnFrames;
+    selfDestructCounter = 0;
+    score = 0;
+    lastHitBy = -1;
+    lastHitFrame = -1;
+    cursorX = kHeartX;
+    cursorY = kHeartY;
+    pickX = pickY = -1;
+}
+
 void Player::spawnShip(b2Vec2 position) {
     for (auto& column : grid)
         for (DestructiblePObject*& cell : column)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include <box2d/box2d.h>
 
@@ -31,6 +32,9 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    /// Back to waiting for a first ship, as at construction: the grid and groups forgotten (their parts
+    /// are gone), score 0, cursor on the heart's cell, nothing picked, no hit remembered.
+    void waitForFirstShip();
     /// Empties the grid and builds a new six-part ship whose heart is at `position` (metres).
     void spawnShip(b2Vec2 position);
     /// Records `part` in cell (x, y) and welds it to its occupied neighbours.
@@ -63,8 +67,12 @@ public:
     int respawnTimer = 0;
     /// Frames in which START was held, over the whole game.
     int selfDestructCounter = 0;
-    /// Shown in the player's label; no rule changes it.
+    /// Shown in the player's label; only a match's rules change it.
     int score = 0;
+    /// In a match: the pad index of the player whose cow last touched this ship, -1 for none, and the
+    /// match frame of that touch.
+    int lastHitBy = -1;
+    int64_t lastHitFrame = -1;
     /// The layer that owns this record; not owned.
     HelloWorld* layer;
     /// The build grid, grid[x][y]; cells do not own their parts. Only placeInGrid() fills a cell, which keeps

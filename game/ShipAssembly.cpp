@@ -59,6 +59,8 @@ void dock(HelloWorld& layer, Player& player) {
                               loose->body->SetTransform(s + bestOffset, a);
                               player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
                               loose->stateLink().unlink();
+                              // A match damps loose parts only: in a ship a part flies freely.
+                              loose->body->SetLinearDamping(0.0f);
                           });
         }
     }

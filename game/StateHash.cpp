@@ -49,6 +49,14 @@ void ringIds(Fnv& h, IBSRing<1>& ring, FromLink fromLink) {
 uint64_t StateHash::of(HelloWorld& layer) {
     Fnv h;
     h.u64(GameRandom::draws());
+    // The rules played by, and where a match stands.
+    h.i32(layer.mode.match ? layer.mode.matchPoints : 0);
+    if (layer.mode.match) {
+        h.u64(static_cast<uint64_t>(layer.match.frame));
+        h.i32(layer.match.round);
+        h.i32(layer.match.winner);
+        h.i32(layer.match.bannerFrames);
+    }
     int objects = 0;
     forEachInRing(layer.objects, PObjectBase::fromObjectLink, [&](PObjectBase* base) {
         ++objects;
@@ -77,6 +85,10 @@ uint64_t StateHash::of(HelloWorld& layer) {
         h.i32(player->respawnTimer);
         h.i32(player->selfDestructCounter);
         h.i32(player->score);
+        if (layer.mode.match) {
+            h.i32(player->lastHitBy);
+            h.u64(static_cast<uint64_t>(player->lastHitFrame));
+        }
         h.i32(player->cursorX);
         h.i32(player->cursorY);
         h.i32(player->pickX);

@@ -80,6 +80,10 @@ void Cannon::fire() {
     auto* cow = static_cast<DestructiblePObject*>(
         createPObject("destructible_bullet", layer->world, bodyDef, fixtures, ammoVis, ammoParams));
     cow->objectLink().linkBack(layer->objects);
-    if (game) cow->firingLink().linkBack(game->cows);
+    if (game) {
+        cow->firingLink().linkBack(game->cows);
+        cow->firedBy = owner;
+        cow->firedAtFrame = game->match.frame;
+    }
     cow->body->SetLinearVelocity(body->GetLinearVelocity() + muzzleSpeed * d);
 }

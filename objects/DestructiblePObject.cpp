@@ -5,6 +5,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "game/HelloWorld.h"
+#include "game/MatchRules.h"
 #include "objects/PartFactory.h"
 
 DestructibleCollisionHandler destructibleCollisionHandler;
@@ -60,13 +61,19 @@ bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
     return false;
 }
 
-void DestructibleCollisionHandler::handle(PObject* object, b2Contact*, const b2ContactImpulse* impulse) {
+void DestructibleCollisionHandler::handle(PObject* object, b2Contact* contact,
+                                          const b2ContactImpulse* impulse) {
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     float sum = 0.0f;
     for (int32 i = 0; i < impulse->count; ++i)
         sum += impulse->normalImpulses[i];
     auto* destructible = dynamic_cast<DestructiblePObject*>(object);
     if (!destructible || !layer) return;
+    if (layer->mode.match && contact) {
+        const b2Body* a = contact->GetFixtureA()->GetBody();
+        MatchRules::noteTouch(*layer, *destructible,
+                              a == object->body ? contact->GetFixtureB()->GetBody() : a);
+    }
     if (std::fabs(sum) > destructible->breakImpulse)
         destructible->scheduleDestruction(layer->destructionQueue, 0.0f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "objects/CollisionHandler.h"
@@ -64,6 +65,10 @@ public:
     int32 gridY = -1;
     /// A contact whose summed normal impulse exceeds this, in newton-seconds, breaks the object.
     float breakImpulse = 1.1f;
+    /// For a cow: the pad index of the player whose cannon fired it (-1 for none) and the match frame it
+    /// was fired at. Only a match's rules read them.
+    int32 firedBy = -1;
+    int64_t firedAtFrame = -1;
     /// Seconds left before deletion while the object waits in the destruction queue.
     float destructionDelay = -1.0f;
 };

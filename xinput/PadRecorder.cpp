@@ -62,6 +62,7 @@ bool PadRecorder::open(const std::string& path, const std::string& header) {
     used_ = 0;
     frame_ = 0;
     lastFlush_ = 0;
+    modeNamed_ = false;
     for (int pad = 0; pad < XUSER_MAX_COUNT; ++pad) {
         written_[pad] = Pad{};
         seen_[pad] = Pad{};
@@ -92,6 +93,12 @@ void PadRecorder::observe(void* recorder, DWORD userIndex, DWORD result, const X
 
 void PadRecorder::writeReads() {
     char line[kLongestLine];
+    if (modeSource_ && !modeNamed_) {
+        modeNamed_ = true;
+        const std::string mode = modeSource_();
+        append(mode.data(), std::min(mode.size(), kLongestLine - 1));
+        append("\n", 1);
+    }
     for (int pad = 0; pad < XUSER_MAX_COUNT; ++pad) {
         if (!readThisFrame_[pad]) continue;
         readThisFrame_[pad] = false;

@@ -34,6 +34,10 @@ public:
     /// The next frame starts (1, 2, ...) with frame time `dt` in seconds: the reads of the frame before
     /// become its pad lines.
     void beginFrame(float dt);
+    /// Names the game's mode: before its first pad line the record gets the line `source()` returns
+    /// (a `mode=` line of the pad script), asked for once the set-up has run, so that a game whose mode
+    /// is known only then (a network guest's) is named right. Null for no such line.
+    void nameModeWith(std::string (*source)()) { modeSource_ = source; }
     /// Writes the last frame's pad lines, a closing comment with the number of frames, and closes the
     /// file. Does nothing when not recording.
     void finish();
@@ -60,6 +64,8 @@ private:
     bool flush();
     void stop(const char* why);
 
+    std::string (*modeSource_)() = nullptr;
+    bool modeNamed_ = false;
     float fixedInterval_;
     int64_t flushFrames_;
     std::FILE* file_ = nullptr;

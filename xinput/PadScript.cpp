@@ -72,6 +72,8 @@ void PadScript::formatSeconds(float seconds, char* out) {
 
 bool PadScript::fail(int line, const std::string& what) {
     events_.clear();
+    mode_.clear();
+    matchPoints_ = 0;
     error_ = sourceName_ + ":" + std::to_string(line) + ": " + what;
     // Tokens are quoted as they are: control bytes in them (NUL, escape, a lone carriage return) are
     // shown as '?' so that the message stays one printable line.
@@ -80,8 +82,31 @@ bool PadScript::fail(int line, const std::string& what) {
     return false;
 }
 
+bool PadScript::parseMode(int line, const std::vector<std::string>& tokens) {
+    if (!mode_.empty()) return fail(line, "a second mode line");
+    if (!events_.empty()) return fail(line, "the mode line must come before the first event");
+    const std::string name = tokens[0].substr(5);
+    if (name != "match" && name != "sandbox")
+        return fail(line, "mode '" + name + "' is neither 'match' nor 'sandbox'");
+    if (tokens.size() > 2) return fail(line, "a mode line has one matchPoints=N at most");
+    if (tokens.size() == 2) {
+        const std::string& token = tokens[1];
+        int64_t points = 0;
+        if (token.compare(0, 12, "matchPoints=") != 0)
+            return fail(line, "'" + token + "' after the mode is not matchPoints=N");
+        if (name != "match") return fail(line, "matchPoints is for mode=match only");
+        if (!parseInteger(token.substr(12), false, points) || points < 1 || points > 99)
+            return fail(line, "matchPoints '" + token.substr(12) + "' is not a whole number from 1 to 99");
+        matchPoints_ = static_cast<int>(points);
+    }
+    mode_ = name;
+    return true;
+}
+
 bool PadScript::load(const std::string& path) {
     events_.clear();
+    mode_.clear();
+    matchPoints_ = 0;
     sourceName_ = path;
     error_.clear();
     // A folder opens like a file on some systems and then reads as nothing: refuse it by name.
@@ -106,6 +131,8 @@ bool PadScript::load(const std::string& path) {
 
 bool PadScript::parse(const std::string& text, const std::string& sourceName) {
     events_.clear();
+    mode_.clear();
+    matchPoints_ = 0;
     sourceName_ = sourceName;
     error_.clear();
 
@@ -124,6 +151,10 @@ bool PadScript::parse(const std::string& text, const std::string& sourceName) {
         for (std::string word; words >> word;)
             tokens.push_back(word);
         if (tokens.empty()) continue;
+        if (tokens[0].compare(0, 5, "mode=") == 0) {
+            if (!parseMode(lineNumber, tokens)) return false;
+            continue;
+        }
 
         int64_t frame = 0;
         if (!parseInteger(tokens[0], false, frame))

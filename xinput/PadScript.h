@@ -14,7 +14,9 @@
 // same float. A line `FRAME key +NAME` or `FRAME key -NAME` (no pad) presses or releases a key of the
 // keyboard, NAME being SDL's name of the key (the rest of the line, so "Left Shift" and "Keypad 8" are
 // names too): it goes through SDL's event queue as a real key does, to keyboard players and hot keys
-// alike. This class only reads and checks the text; VirtualPads plays it.
+// alike. A line `mode=match [matchPoints=N]` or `mode=sandbox`, before the first event and at most once,
+// names the rules the game is played by (N 1 to 99; a match without it plays to 5). This class only reads
+// and checks the text; VirtualPads plays it.
 
 #include <cstdint>
 #include <string>
@@ -70,6 +72,10 @@ public:
 
     /// The events in script order; frames never decrease.
     const std::vector<PadEvent>& events() const { return events_; }
+    /// The mode the script names ("match" or "sandbox"), empty when it names none.
+    const std::string& mode() const { return mode_; }
+    /// The points of a round the script's mode line gives, 0 when it gives none.
+    int matchPoints() const { return matchPoints_; }
     /// The name given to load() or parse().
     const std::string& sourceName() const { return sourceName_; }
     /// Why the last load() or parse() failed; empty after a success.
@@ -78,7 +84,11 @@ public:
 private:
     bool fail(int line, const std::string& what);
 
+    bool parseMode(int line, const std::vector<std::string>& tokens);
+
     std::vector<PadEvent> events_;
+    std::string mode_;
+    int matchPoints_ = 0;
     std::string sourceName_;
     std::string error_;
 };

@@ -49,9 +49,10 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const
 }
 
 std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    const std::string* found = nullptr;
     for (const auto& value : _values)
-        if (value.first == key) return value.second;
-    return defaultValue;
+        if (value.first == key) found = &value.second;
+    return found ? *found : defaultValue;
 }
 
 void UserDefault::setBoolForKey(const std::string& key, bool value) {

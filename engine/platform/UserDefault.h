@@ -8,10 +8,10 @@ namespace cocos2d {
 
 /// A player's choices kept between runs: named values in one small text file, one `key=value` a line.
 ///
-/// Scope: true/false values, and text values read as they stand; the file is read by load() and written whole
-/// by every set (the choices are few and rare). A file that cannot be read counts as empty; one that cannot
-/// be written costs one line on standard error and the choice is kept for this run only. Without a file
-/// nothing is read or written. Not covered: numbers, writing text values, several files.
+/// Scope: true/false values set and read, other values read as text; the file is read by load() and
+/// written whole by every set (the choices are few and rare). A file that cannot be read counts as empty; one
+/// that cannot be written costs one line on standard error and the choice is kept for this run only. Without
+/// a file nothing is read or written. Not covered: setting numbers or text, several files.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -23,7 +23,7 @@ public:
     const std::string& path() const { return _path; }
 
     bool getBoolForKey(const std::string& key, bool defaultValue) const;
-    /// The text after the first `=` of the key's first line, or `defaultValue` when there is none.
+    /// The text after the first `=` of the last line setting `key`, or `defaultValue` when no line does.
     std::string getStringForKey(const std::string& key, const std::string& defaultValue) const;
     /// Every `key=value` line read or set, in file order (a key given twice is there twice).
     const std::vector<std::pair<std::string, std::string>>& getValues() const { return _values; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ModeSettings.h"
+#include "engine/platform/UserDefault.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -56,6 +61,11 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--keyboard", "1", "--keyboard", "2"}, Action::Refuse, "cannot be combined"},
         {{"--keyboard", "1", "--version"}, Action::Refuse, "cannot be combined"},
         {{"--help", "--keyboard", "1"}, Action::Refuse, "cannot be combined"},
+        {{"--match"}, Action::Play, ""},
+        {{"--host", "--match"}, Action::Play, ""},
+        {{"--match", "--match"}, Action::Refuse, "cannot be combined"},
+        {{"--match", "--help"}, Action::Refuse, "cannot be combined"},
+        {{"--join", "example.net", "--match"}, Action::Refuse, "a guest plays the host's mode"},
     };
     for (const Case& c : cases) {
         std::string label = "(none)";
@@ -85,6 +95,54 @@ TEST(CommandLine, KeyboardPlayersAreReadAsACount) {
     EXPECT_TRUE(online.net.join) << "keyboard players are pads of a machine online too";
     EXPECT_NE(CommandLine::parse({"--help"}).line.find("--keyboard 1|2"), std::string::npos)
         << CommandLine::parse({"--help"}).line;
+}
+
+TEST(CommandLine, MatchIsAskedOnlyByItsOption) {
+    EXPECT_TRUE(CommandLine::parse({"--match"}).match);
+    EXPECT_TRUE(CommandLine::parse({"--host", "--match"}).match);
+    EXPECT_FALSE(CommandLine::parse({}).match);
+    EXPECT_NE(CommandLine::parse({"--help"}).line.find("--match"), std::string::npos);
+}
+
+TEST(ModeSettings, TheSettingsChooseTheModeAndABadValueIsNamed) {
+    struct Case {
+        const char* file;
+        bool matchAsked;
+        bool ok;
+        bool match;
+        int points;
+        const char* mentions;
+    } cases[] = {
+        {"", false, true, false, 5, ""},
+        {"mode=match\n", false, true, true, 5, ""},
+        {"mode=match\nmatchPoints=12\n", false, true, true, 12, ""},
+        {"mode=sandbox\nmatchPoints=3\n", false, true, false, 3, ""},
+        {"mode=sandbox\n", true, true, true, 5, ""},
+        {"mode=Match\n", false, false, false, 0, "setting mode='Match' is neither 'match' nor 'sandbox'"},
+        {"mode=match\nmatchPoints=0\n", false, false, false, 0, "setting matchPoints='0'"},
+        {"mode=match\nmatchPoints=100\n", false, false, false, 0, "setting matchPoints='100'"},
+        {"matchPoints=5x\n", true, false, false, 0, "setting matchPoints='5x'"},
+        {"mode=\x1b[2J\n", false, false, false, 0, "setting mode='?[2J'"},
+    };
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-mode-settings"));
+    const fs::path file = folder / "settings.txt";
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.file;
+        cocos2d::UserDefault::getInstance()->load(file.u8string());
+        GameMode mode;
+        std::string error;
+        const bool ok = ModeSettings::read(*cocos2d::UserDefault::getInstance(), c.matchAsked, &mode, &error);
+        EXPECT_EQ(ok, c.ok) << c.file << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+            EXPECT_NE(error.find(file.u8string()), std::string::npos) << "names the file: " << error;
+            continue;
+        }
+        EXPECT_EQ(mode.match, c.match) << c.file;
+        EXPECT_EQ(mode.matchPoints, c.points) << c.file;
+    }
+    cocos2d::UserDefault::destroyInstance();
+    fs::remove_all(folder);
 }
 
 TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
@@ -177,6 +235,28 @@ TEST(GameExecutable, WithNoDisplayAtAllSaysSoInOneLineAndEndsWithOne) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(slurp(err), "glimmerhull: cannot start: there is no display to show the window on\n");
     fs::remove_all(dir);
+}
+#endif
+
+#ifndef _WIN32  // the user's data folder is moved through XDG_DATA_HOME
+TEST(GameExecutable, ABadModeSettingStopsTheGameWithOneLineNamingIt) {
+    const fs::path home = fs::u8path(testsupport::makeTempFolder("glimmerhull-mode-home"));
+    fs::create_directories(home / "glimmerhull");
+    std::ofstream(home / "glimmerhull" / "settings.txt") << "muted=true\nmode=arena\n";
+    const std::string command = "XDG_DATA_HOME=" + testsupport::quoted(home.u8string()) + " " +
+                                testsupport::quoted(testsupport::programFolder() + GLIMMERHULL_GAME) +
+                                " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+    EXPECT_EQ(output, "glimmerhull: " + (home / "glimmerhull" / "settings.txt").u8string() +
+                          ": setting mode='arena' is neither 'match' nor 'sandbox'\n");
+    fs::remove_all(home);
 }
 #endif
 

@@ -43,7 +43,9 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     start.you = 2;
     start.machines = {"host", "a", "b"};
     start.slots = {{0, 0}, {1, 3}, {2, 0}};
+    start.matchPoints = 7;
     back = roundTrip(start);
+    EXPECT_EQ(back.matchPoints, 7) << "a match to 7 points";
     EXPECT_EQ(back.machines, start.machines);
     ASSERT_EQ(back.slots.size(), 3u);
     EXPECT_EQ(back.slots[1].machine, 1);
@@ -141,6 +143,9 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     s = start;
     s.slots = {{1, 0}, {1, 0}};
     cases.push_back({"start with a pad in two slots", bytesOf(s), "two slots"});
+    s = start;
+    s.matchPoints = 100;
+    cases.push_back({"start of a match to 100 points", bytesOf(s), "a match to 100 points"});
     NetMessage hello;
     hello.type = NetType::Hello;
     hello.version = "1";

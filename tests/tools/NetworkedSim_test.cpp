@@ -202,6 +202,37 @@ TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
     EXPECT_TRUE(slurp(g) == expected) << "the guest's game is the merged script's";
 }
 
+TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {
+    // The host asks for a match to 3; the guest asks for nothing and plays the host's mode.
+    const fs::path h = scratch("host.trace"), g = scratch("guest.trace");
+    const std::string common = " --frames 450 --net-timeout 300 ";
+    Machine host("host", "--host 0 --guests 1 --match --match-points 3 --pads " +
+                             script("host.pads", kHostPads).string() + common + "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine guest("guest", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+                               common + "--trace " + g.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(guest.wait(), 0) << guest.err();
+
+    const fs::path single = scratch("single.trace");
+    std::string err;
+    const char* const merged =
+        "mode=match matchPoints=3\n0 0 connect\n0 1 connect\n10 0 +A\n40 0 -A +RIGHT\n41 0 -RIGHT\n"
+        "310 1 +A +B +X +Y\n320 0 +A +B\n400 0 -B LX=20000\n420 1 -A +START\n";
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
+                         " --frames 450 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = slurp(single);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
+    EXPECT_NE(expected.find("\"mode\":{\"name\":\"match\",\"matchPoints\":3,"), std::string::npos);
+    EXPECT_NE(expected.find("Score: 0 of 3"), std::string::npos) << "the labels show the match";
+    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged match";
+    EXPECT_TRUE(slurp(g) == expected) << "the guest's game is the merged match";
+}
+
 TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     const fs::path records = scratch("records");
     fs::create_directories(records);

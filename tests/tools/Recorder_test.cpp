@@ -11,12 +11,18 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include <nlohmann/json.hpp>
+
 #include "app/SessionRecorder.h"
 #include "fixtures/GameTest.h"
+#include "game/GameMode.h"
+#include "game/Player.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 #include "tools/sim/GameState.h"
+#include "tools/sim/RandomPads.h"
 #include "xinput/PadRecorder.h"
+#include "xinput/PadScript.h"
 
 namespace {
 
@@ -154,6 +160,79 @@ TEST_F(Recorder, ARecordedKeyboardGameReplaysToTheSameFinalState) {
         SetUp();
         fs::remove_all(folder);
     }
+}
+
+/// The pad script of `frames` frames of four random pads of `seed`.
+std::string randomPadScript(uint64_t seed, int frames) {
+    static const char* const kAxisNames[] = {"LT", "RT", "LX", "LY", "RX", "RY"};
+    RandomPads pads(seed);
+    std::string script;
+    for (int frame = 0; frame <= frames; ++frame) {
+        for (const PadEvent& e : pads.eventsFor(frame)) {
+            std::string token;
+            switch (e.kind) {
+                case PadEventKind::Connect:
+                    token = "connect";
+                    break;
+                case PadEventKind::Disconnect:
+                    token = "disconnect";
+                    break;
+                case PadEventKind::Press:
+                case PadEventKind::Release:
+                    for (const PadScript::Button& b : PadScript::kButtons)
+                        if (b.bit == e.button)
+                            token = (e.kind == PadEventKind::Press ? "+" : "-") + std::string(b.name);
+                    break;
+                case PadEventKind::Axis:
+                    token = std::string(kAxisNames[static_cast<int>(e.axis)]) + "=" + std::to_string(e.value);
+                    break;
+                case PadEventKind::FrameTime:
+                    continue;
+            }
+            script += std::to_string(frame) + " " + std::to_string(e.pad) + " " + token + "\n";
+        }
+    }
+    return script;
+}
+
+/// What a dump says of the match: its mode, the labels and each player's score.
+std::string matchStanding(const std::string& dump) {
+    const nlohmann::json state = nlohmann::json::parse(dump, nullptr, false);
+    if (state.is_discarded()) return "not a dump: " + dump.substr(0, 100);
+    std::string scores;
+    for (const auto& player : state["players"])
+        scores += std::to_string(player["score"].get<int>()) + " ";
+    return state.value("mode", nlohmann::json()).dump() + " " + state["labels"].dump() + " scores " + scores;
+}
+
+TEST_F(Recorder, ARecordedMatchNamesItsModeAndReplaysAsAMatchToTheSameScores) {
+    // Four random pads of seed 11 score four times in the first 12,000 frames of a match.
+    constexpr int kMatchFrames = 12000;
+    GameMode::chosen().match = true;
+    GameMode::chosen().matchPoints = 7;
+    const fs::path folder = scratchFolder("match");
+    SessionRecorder recorder;
+    ASSERT_TRUE(recorder.start(folder.string()));
+    launch(randomPadScript(11, kMatchFrames));
+    step(kMatchFrames);
+    const std::string played = matchStanding(GameState::describe(*layer, kMatchFrames));
+    recorder.finish();
+    int scored = 0;
+    for (Player* p : layer->players)
+        scored += p->score;
+    EXPECT_GT(scored, 0) << "a game in which somebody scores: " << played;
+
+    const std::string record = slurp(fs::u8path(recorder.path()));
+    EXPECT_NE(record.find("\nmode=match matchPoints=7\n"), std::string::npos) << record.substr(0, 300);
+    EXPECT_EQ(matchStanding(replay(fs::u8path(recorder.path()), kMatchFrames)), played);
+
+    // Without its mode line the same pads play the sandbox, where nobody scores.
+    const fs::path sandbox = folder / "sandbox.pads";
+    std::ofstream(sandbox) << std::regex_replace(record, std::regex("\nmode=[^\n]*"), "");
+    const std::string other = matchStanding(replay(sandbox, kMatchFrames));
+    EXPECT_EQ(other.substr(0, 5), "null ") << other;
+    EXPECT_NE(other.find("scores 0 0 0 0 "), std::string::npos) << other;
+    fs::remove_all(folder);
 }
 
 TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {

@@ -71,6 +71,9 @@ TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
         {"--keyboard 3", "--keyboard wants 1 or 2 keyboard players, not '3'"},
         {"--keyboard 0", "not '0'"},
         {"--keyboard", "--keyboard needs a value"},
+        {"--match --match-points 0", "--match-points"},
+        {"--match --match-points 100", "100"},
+        {"--match-points 3", "--match only"},
     };
     for (const Case& c : cases) {
         const SimRun run = sim(c.args);
@@ -86,6 +89,47 @@ TEST(Simulator, AMalformedPadLineIsNamed) {
     EXPECT_NE(run.code, 0);
     EXPECT_NE(run.err.find("3"), std::string::npos) << "names the line: " << run.err;
     EXPECT_NE(run.err.find("JUMP"), std::string::npos) << run.err;
+}
+
+TEST(Simulator, AScriptsModeLineChoosesTheModeAndOptionsMayNotContradictIt) {
+    struct Case {
+        const char* line;
+        const char* options;
+        int code;
+        const char* mode;  // the dump's "mode", or what the error line names
+    } cases[] = {
+        {"mode=match matchPoints=7", "", 0, R"({"name":"match","matchPoints":7,)"},
+        {"mode=match", "--match --match-points 4", 0, R"({"name":"match","matchPoints":4,)"},
+        {"mode=sandbox", "", 0, ""},
+        {"", "--match", 0, R"({"name":"match","matchPoints":5,)"},
+        {"mode=sandbox", "--match", 1, "names mode=sandbox, which --match contradicts"},
+        {"mode=match matchPoints=7", "--match --match-points 4", 1, "names matchPoints=7"},
+    };
+    for (const Case& c : cases) {
+        const fs::path pads = script("mode.pads", std::string(c.line) + "\n0 0 connect\n");
+        const SimRun run = sim("--pads " + pads.string() + " --frames 1 --no-render --dump - " + c.options);
+        ASSERT_EQ(run.code, c.code) << c.line << " " << c.options << ": " << run.err;
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find(c.mode), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            continue;
+        }
+        const nlohmann::ordered_json state = nlohmann::ordered_json::parse(run.out);
+        const std::string mode = state.contains("mode") ? state["mode"].dump() : "";
+        EXPECT_EQ(mode.substr(0, std::string(c.mode).size()), c.mode) << c.line << " " << c.options;
+    }
+}
+
+TEST(Simulator, FourRandomPadsWinRoundsOfAMatchUnderTheInvariantChecker) {
+    // Seed 11 wins two rounds to 2 points in 20,000 frames; the checker looks after every frame.
+    const fs::path dump = scratch("match.json");
+    const SimRun run =
+        sim("--random-pads 11 --frames 20000 --no-render --match --match-points 2 --check --dump " +
+            dump.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json state = nlohmann::json::parse(slurp(dump));
+    EXPECT_GE(state["mode"]["round"].get<int>(), 2) << "at least one round won: " << state["mode"].dump();
+    EXPECT_EQ(state["players"].size(), 4u);
 }
 
 TEST(Simulator, DumpDescribesTheGameInItsKeyOrder) {

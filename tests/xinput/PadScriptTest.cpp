@@ -130,6 +130,26 @@ TEST(PadScript, KeyLinesBelongToNoPadAndNameKeysAsSDLDoes) {
     }
 }
 
+TEST(PadScript, AModeLineNamesTheGamesRules) {
+    struct Case {
+        const char* text;
+        const char* mode;
+        int points;
+    } cases[] = {
+        {"# recorded\nmode=match matchPoints=12\n0 0 connect\n", "match", 12},
+        {"mode=match\n0 0 connect\n", "match", 0},
+        {"mode=sandbox # the default\n0 0 connect\n", "sandbox", 0},
+        {"0 0 connect\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        PadScript script;
+        ASSERT_TRUE(script.parse(c.text, "mode.pads")) << script.error();
+        EXPECT_EQ(script.mode(), c.mode) << c.text;
+        EXPECT_EQ(script.matchPoints(), c.points) << c.text;
+        EXPECT_EQ(script.events().size(), 1u) << c.text;
+    }
+}
+
 TEST(PadScript, AnEmptyScriptHasNoEvents) {
     PadScript script;
     EXPECT_TRUE(script.parse("", "empty.pads"));
@@ -187,6 +207,15 @@ TEST(PadScript, TheFirstBadLineIsNamedWithWhatIsWrong) {
         {"3 key +Jump\n", 1, "'Jump' names no key"},
         {"3 key +Q -Q\n", 1, "'Q -Q' names no key"},
         {"4\n3 key +Q\n", 1, "a pad index 0..3, 'key' or 'dt='"},
+        {"mode=arena\n", 1, "mode 'arena' is neither"},
+        {"mode=match\nmode=match\n", 2, "a second mode line"},
+        {"0 0 connect\nmode=match\n", 2, "before the first event"},
+        {"mode=match matchPoints=0\n", 1, "matchPoints '0'"},
+        {"mode=match matchPoints=100\n", 1, "matchPoints '100'"},
+        {"mode=match matchPoints=x\n", 1, "matchPoints 'x'"},
+        {"mode=sandbox matchPoints=3\n", 1, "for mode=match only"},
+        {"mode=match rounds=3\n", 1, "'rounds=3' after the mode"},
+        {"mode=match matchPoints=3 matchPoints=4\n", 1, "one matchPoints=N at most"},
         // Binary junk and control bytes are quoted as '?', so the message stays one printable line.
         {"\x89PNG\r\n\x1a\n", 1, "frame '\x89PNG'"},
         {"0 0 connect +A\x1b[2J\n", 1, "unknown button 'A?[2J'"},

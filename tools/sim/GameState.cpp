@@ -93,6 +93,17 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
     state["looseParts"] = idsOf(layer.looseParts, DestructiblePObject::fromStateLink);
     state["destructionQueue"] = idsOf(layer.destructionQueue, DestructiblePObject::fromStateLink);
     state["cowsInPlay"] = layer.cows.count();
+    // Only a match has these: the sandbox's state reads as it always has.
+    if (layer.mode.match) {
+        state["mode"] = {
+            {"name", layer.mode.name()},
+            {"matchPoints", layer.mode.matchPoints},
+            {"frame", layer.match.frame},
+            {"round", layer.match.round},
+            {"winner", layer.match.winner},
+            {"bannerFrames", layer.match.bannerFrames},
+            {"banner", layer.banner && layer.banner->isVisible() ? layer.banner->getString() : ""}};
+    }
 
     Json players = Json::array();
     for (Player* p : layer.players) {
@@ -102,6 +113,10 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
         player["respawnTimer"] = p->respawnTimer;
         player["selfDestructCounter"] = p->selfDestructCounter;
         player["score"] = p->score;
+        if (layer.mode.match) {
+            player["lastHitBy"] = p->lastHitBy;
+            player["lastHitFrame"] = p->lastHitFrame;
+        }
         player["cursor"] = Json::array({p->cursorX, p->cursorY});
         player["pick"] = Json::array({p->pickX, p->pickY});
         Json cells = Json::array();
@@ -161,6 +176,11 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
             }
         }
         if (const auto* cannon = dynamic_cast<const Cannon*>(object)) o["cooldown"] = cannon->cooldown;
+        if (const auto* cow = dynamic_cast<const DestructiblePObject*>(object);
+            cow && layer.mode.match && cow->firedBy >= 0) {
+            o["firedBy"] = cow->firedBy;
+            o["firedAtFrame"] = cow->firedAtFrame;
+        }
         if (const auto* engine = dynamic_cast<const Engine*>(object))
             o["emissionRate"] = engine->exhaust ? engine->exhaust->getEmissionRate() : 0.0f;
         objects.push_back(o);

@@ -49,6 +49,9 @@ int runNetworked(const SimOptions& options) {
     if (net.garbage) return runGarbageGuest(options);
     PadScript script;
     if (!options.padsFile.empty() && !script.load(options.padsFile)) return fail(script.error());
+    // The host's choice; a guest plays whatever the host's start message names.
+    std::string modeError;
+    if (!options.chooseMode(script, &modeError)) return fail(modeError);
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
     RandomPads randomPads(options.randomPadsSeed);

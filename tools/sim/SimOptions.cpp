@@ -7,6 +7,9 @@
 
 #include "app/HelpText.h"
 
+#include "game/GameMode.h"
+#include "xinput/PadScript.h"
+
 namespace {
 
 bool parseCount(const std::string& text, int64_t* out) {
@@ -37,6 +40,8 @@ const std::vector<HelpOption> kOptions = {
     {"--random-pads SEED", "four pads played at random from SEED"},
     {"--faults", "with --random-pads: random faults of pads, time, window"},
     {"--keyboard 1|2", "one or two keyboard players after the script's pads"},
+    {"--match", "play a match instead of the sandbox"},
+    {"--match-points N", "with --match: rounds to N points, 1 to 99 (default 5)"},
     {"--dt SECONDS", "seconds per frame update, 0 to 10 (default 1/60)"},
     {"--dump FILE|-", "write the last frame's state (- for standard output)"},
     {"--trace FILE|-", "write every frame's state, one line each"},
@@ -126,6 +131,15 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             randomPadsSeed = static_cast<uint64_t>(seed);
         } else if (option == "--faults") {
             faults = true;
+        } else if (option == "--match") {
+            match = true;
+        } else if (option == "--match-points") {
+            if (!value(&text)) return false;
+            if (!GameMode::parsePoints(text, &matchPoints)) {
+                *error = "--match-points wants a whole number from 1 to 99, not '" + text + "'";
+                return false;
+            }
+            matchPointsGiven = true;
         } else if (option == "--check") {
             check = true;
         } else if (option == "--stats") {
@@ -143,6 +157,10 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             return false;
         }
     }
+    if (matchPointsGiven && !match) {
+        *error = "--match-points plays with --match only";
+        return false;
+    }
     if (faults && !randomPads) {
         *error = "--faults plays with --random-pads only";
         return false;
@@ -152,5 +170,27 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
         *error = "--pads and --random-pads cannot be used together";
         return false;
     }
+    return true;
+}
+
+bool SimOptions::chooseMode(const PadScript& script, std::string* error) const {
+    GameMode mode;
+    mode.match = match;
+    mode.matchPoints = matchPoints;
+    if (!script.mode().empty()) {
+        const bool scripted = script.mode() == "match";
+        if (match && !scripted) {
+            *error = script.sourceName() + " names mode=sandbox, which --match contradicts";
+            return false;
+        }
+        if (scripted && matchPointsGiven && script.matchPoints() && script.matchPoints() != matchPoints) {
+            *error = script.sourceName() + " names matchPoints=" + std::to_string(script.matchPoints()) +
+                     ", which --match-points " + std::to_string(matchPoints) + " contradicts";
+            return false;
+        }
+        mode.match = scripted;
+        if (scripted && script.matchPoints()) mode.matchPoints = script.matchPoints();
+    }
+    GameMode::chosen() = mode;
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "tools/sim/NetSimOptions.h"
 
+class PadScript;
+
 /// The simulator's command line.
 struct SimOptions {
     /// Frame updates to run after set-up.
@@ -39,6 +41,16 @@ struct SimOptions {
     /// Every this many frames, print the object count, the heap in use and the phase costs of those
     /// frames; 0 for never.
     int64_t statsEvery = 0;
+
+    /// Play a match (`--match`, with `--match-points N` for the points of a round) rather than the sandbox;
+    /// a pad script's own mode line counts as well.
+    bool match = false;
+    int matchPoints = 5;
+    bool matchPointsGiven = false;
+
+    /// Sets GameMode::chosen() from the options and the mode line of `script`; false with one line in
+    /// `error` when they contradict each other.
+    bool chooseMode(const PadScript& script, std::string* error) const;
 
     /// Reads `argv`; false with one line in `error` naming the option or value at fault.
     bool parse(int argc, char** argv, std::string* error);

@@ -66,6 +66,8 @@ int fail(const std::string& message) {
 int run(const SimOptions& options) {
     PadScript script;
     if (!options.padsFile.empty() && !script.load(options.padsFile)) return fail(script.error());
+    std::string modeError;
+    if (!options.chooseMode(script, &modeError)) return fail(modeError);
     // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
