@@ -9,7 +9,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 
 using namespace cocos2d;
 

@@ -10,7 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 
 namespace {
 

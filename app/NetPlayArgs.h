@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 /// The options of networked play, read the same way by the game's command line and the simulator's:
 ///   --host [PORT]        host a game on UDP PORT (default 27960; 0 takes any free port and says which)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/network/NetHost.h"
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 #include "tools/sim/NetRun.h"
 #include "tools/sim/SimOptions.h"
 

@@ -9,7 +9,7 @@
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 #include "tools/sim/GameState.h"
 #include "tools/sim/RandomPads.h"
 #include "tools/sim/SimOptions.h"

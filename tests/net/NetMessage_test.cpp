@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 

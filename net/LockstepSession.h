@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/network/NetHost.h"
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.

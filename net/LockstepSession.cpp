@@ -1,4 +1,4 @@
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 #include <algorithm>
 #include <limits>

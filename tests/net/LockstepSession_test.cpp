@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/network/NetHost.h"
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 namespace {
 

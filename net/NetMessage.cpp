@@ -1,4 +1,4 @@
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/HelloWorld.h"
-#include "game/StateHash.h"
+#include "net/StateHash.h"
 #include "xinput/XInput.h"
 
 using namespace cocos2d;

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "engine/scene/FrameGate.h"
-#include "game/LockstepSession.h"
-#include "game/PadRecord.h"
+#include "net/LockstepSession.h"
+#include "net/PadRecord.h"
 
 namespace cocos2d {
 class LabelTTF;
