@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "support/RunProgram.h"
+#include "support/Scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::scratchFile;
 using Clock = std::chrono::steady_clock;
 
 const std::string& simulator() {
@@ -31,32 +34,15 @@ const std::string& simulator() {
     return path;
 }
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("glimmerhull-net-tests-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    return dir / name;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 fs::path script(const std::string& name, const std::string& text) {
-    const fs::path path = scratch(name);
-    std::ofstream(path) << text;
-    return path;
+    return testsupport::writeFile(scratchFile(name), text);
 }
 
 /// One simulator running in the background, its standard error in a file. Its time limits are generous:
 /// under the sanitizers three simulators play a few frames a second.
 class Machine {
 public:
-    Machine(const std::string& name, const std::string& args) : err_(scratch(name + ".err")) {
+    Machine(const std::string& name, const std::string& args) : err_(scratchFile(name + ".err")) {
         const std::string command = "exec " + simulator() + " --no-render --name " + name + " " + args +
                                     " >/dev/null 2>" + err_.string();
         pid_ = ::fork();
@@ -91,7 +77,7 @@ public:
         ::kill(pid_, SIGKILL);
         wait();
     }
-    std::string err() const { return slurp(err_); }
+    std::string err() const { return readFile(err_); }
     /// Waits (at most 120 s) until standard error holds a match of `pattern`; its first group.
     std::string awaitErr(const std::string& pattern) const {
         const std::regex re(pattern);
@@ -112,11 +98,11 @@ private:
 };
 
 int runSim(const std::string& args, std::string* err) {
-    const fs::path errFile = scratch("single.err");
+    const fs::path errFile = scratchFile("single.err");
     const std::string command =
         "SDL_VIDEODRIVER=offscreen " + simulator() + " " + args + " >/dev/null 2>" + errFile.string();
     const int status = std::system(command.c_str());
-    *err = slurp(errFile);
+    *err = readFile(errFile);
     return WEXITSTATUS(status);
 }
 
@@ -138,7 +124,8 @@ std::string hostPort(const Machine& host) {
 }
 
 TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
+                   g2 = scratchFile("two.trace");
     const std::string common = " --frames 450 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string() + " --net-stats");
@@ -154,24 +141,24 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_EQ(two.wait(), 0) << two.err();
     EXPECT_NE(host.err().find("4 slots"), std::string::npos) << host.err();
 
-    const fs::path single = scratch("single.trace");
+    const fs::path single = scratchFile("single.trace");
     std::string err;
     ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
                          " --frames 450 --no-render --trace " + single.string(),
                      &err),
               0)
         << err;
-    const std::string expected = slurp(single);
+    const std::string expected = readFile(single);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
-    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged script's";
-    EXPECT_TRUE(slurp(g1) == expected) << "guest one's game is the merged script's";
-    EXPECT_TRUE(slurp(g2) == expected) << "guest two's game is the merged script's";
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's";
+    EXPECT_TRUE(readFile(g2) == expected) << "guest two's game is the merged script's";
 }
 
 TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
-    const fs::path records = scratch("records");
+    const fs::path records = scratchFile("records");
     fs::create_directories(records);
-    const fs::path h = scratch("host.trace");
+    const fs::path h = scratchFile("host.trace");
     const std::string common = " --frames 400 --net-timeout 300 --records " + records.string() + " ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string());
@@ -200,23 +187,24 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
 
     // The host's record, played at one machine, is the host's game to the frame it stopped at: 120, or a
     // few frames later when the host had played on before the differing hash reached it.
-    const std::string hostGame = slurp(h);
+    const std::string hostGame = readFile(h);
     const auto hostFrames = std::count(hostGame.begin(), hostGame.end(), '\n') - 1;
     EXPECT_GE(hostFrames, 120);
     EXPECT_LE(hostFrames, 130) << "no further than the input delay lets it";
-    const fs::path replay = scratch("replay.trace");
+    const fs::path replay = scratchFile("replay.trace");
     std::string err;
     ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames " + std::to_string(hostFrames) +
                          " --no-render --trace " + replay.string(),
                      &err),
               0)
         << err;
-    EXPECT_TRUE(slurp(replay) == hostGame);
+    EXPECT_TRUE(readFile(replay) == hostGame);
 }
 
 TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
-    const fs::path record = scratch("host.record");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
+                   g2 = scratchFile("two.trace");
+    const fs::path record = scratchFile("host.record");
     const std::string common = " --frames 500 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
                              common + "--trace " + h.string() + " --record " + record.string());
@@ -252,23 +240,23 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     EXPECT_NE(one.err().find("shown: waiting for host\n"), std::string::npos) << one.err();
     EXPECT_TRUE(std::regex_search(one.err(), std::regex("shown: two left at frame [0-9]+; its ships go on")))
         << one.err();
-    const std::string game = slurp(h);
+    const std::string game = readFile(h);
     EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 501);
-    EXPECT_TRUE(slurp(g1) == game);
+    EXPECT_TRUE(readFile(g1) == game);
 
     // The record says when two's pad went: played at one machine it is the same game.
-    const std::string recorded = slurp(record);
+    const std::string recorded = readFile(record);
     EXPECT_NE(recorded.find(" 3 disconnect"), std::string::npos) << recorded;
-    const fs::path replay = scratch("replay.trace");
+    const fs::path replay = scratchFile("replay.trace");
     std::string err;
     ASSERT_EQ(
         runSim("--pads " + record.string() + " --frames 500 --no-render --trace " + replay.string(), &err), 0)
         << err;
-    EXPECT_TRUE(slurp(replay) == game);
+    EXPECT_TRUE(readFile(replay) == game);
 }
 
 TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace");
     const std::string common = " --frames 400 --net-timeout 300 ";
     // The host plays at 60 frames a second: the hostile guest sends a burst every 16 ms while the game
     // runs, so a game as fast as the machine allows would leave it a handful of bursts or none.
@@ -289,7 +277,7 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     EXPECT_GT(std::stoll(sent), 100);
     EXPECT_EQ(dropped, sent) << "every hostile message is dropped and counted";
 
-    const fs::path single = scratch("single.trace");
+    const fs::path single = scratchFile("single.trace");
     std::string err;
     const std::string merged =
         "0 0 connect\n0 1 connect\n0 2 connect\n10 0 +A\n20 2 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n"
@@ -299,8 +287,8 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
                      &err),
               0)
         << err;
-    EXPECT_TRUE(slurp(h) == slurp(single));
-    EXPECT_TRUE(slurp(g1) == slurp(single));
+    EXPECT_TRUE(readFile(h) == readFile(single));
+    EXPECT_TRUE(readFile(g1) == readFile(single));
 }
 
 TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
