@@ -20,6 +20,10 @@ constexpr uint32_t kDropped = 1;
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
+/// Unacknowledged frames or pad states go again this often.
+constexpr auto kResend = std::chrono::milliseconds(15);
+/// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
+constexpr size_t kDatagramBytes = 1100;
 /// Machines connected but not introduced yet, at most.
 constexpr size_t kMaxPending = 8;
 
@@ -212,6 +216,19 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
                 : theHost() + " stopped answering");
     }
+    if (phase_ == Phase::Running) {
+        // Whatever is unacknowledged goes again, lost or not, until it is.
+        if (config_.host) {
+            for (size_t i = 1; i < machines_.size(); ++i) {
+                Machine& m = machines_[i];
+                if (m.inGame && m.peer >= 0 && now - m.lastBatch >= kResend &&
+                    (m.acked < completeUpTo_ || m.ackDue))
+                    sendFrames(static_cast<int>(i));
+            }
+        } else if (now - lastBatch_ >= kResend && (hostNeeds_ <= ownUpTo_ || ackDue_)) {
+            sendInputs();
+        }
+    }
     if (phase_ != Phase::Ended && phase_ != Phase::Connecting && now - lastSent_ > kKeepAlive) {
         NetMessage ping;
         ping.type = NetType::Ping;
@@ -315,30 +332,42 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
             return;
         case NetType::Input: {
             if (phase_ != Phase::Running) return bad("pad states outside a game");
-            const int64_t frame = m.frame;
-            if (m.pads.empty()) {
-                // A machine with no slot says how far it has played, one frame after another.
+            if (m.ack > completeUpTo_)
+                return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
+            const int64_t first = m.frame;
+            const int64_t last = first + m.frames - 1;
+            if (m.padSlots.empty()) {
+                // A machine with no slot says how far it has played; an older message overtaken by a
+                // newer one says nothing new.
                 if (hasSlot(machine)) return bad("pad states of none of its slots");
-                if (frame <= from.submittedUpTo || frame >= next_ + kWindow)
-                    return bad("an empty input for frame " + frameText(frame) + ", out of order or window");
-                from.submittedUpTo = frame;
+                if (last >= next_ + kWindow)
+                    return bad("an empty input for frame " + frameText(last) + ", outside the window");
+                from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+                from.submittedUpTo = std::max(from.submittedUpTo, last);
                 completeFrames();
                 return;
             }
-            if (frame < completeUpTo_ || frame >= next_ + kWindow)
-                return bad("pad states for frame " + frameText(frame) + ", outside the window");
-            for (size_t i = 0; i < m.pads.size(); ++i) {
-                const uint8_t slot = m.padSlots[i];
+            for (uint8_t slot : m.padSlots)
                 if (slot >= slots_.size() || slots_[slot].machine != machine)
                     return bad("pad states for slot " + std::to_string(slot) + ", not its own");
+            // Each message starts at the first frame the host lacked when the guest last heard: never
+            // beyond what the host has.
+            if (first > std::max(from.inputNext, completeUpTo_))
+                return bad("pad states from frame " + frameText(first) + " when " +
+                           frameText(std::max(from.inputNext, completeUpTo_)) + " was next");
+            from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+            const size_t k = m.padSlots.size();
+            for (int64_t f = first; f <= last; ++f) {
+                if (f < from.inputNext || f < completeUpTo_) continue;  // had already
+                if (f >= next_ + kWindow) break;                        // sent again later
+                FrameSlots& slots = slotsOf(f);
+                for (size_t i = 0; i < k; ++i) {
+                    slots.pads[m.padSlots[i]] = m.pads[static_cast<size_t>(f - first) * k + i];
+                    slots.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
+                }
+                from.inputNext = f + 1;
             }
-            FrameSlots& f = slotsOf(frame);
-            for (size_t i = 0; i < m.pads.size(); ++i)
-                if (f.have & (1u << m.padSlots[i])) return bad("pad states for one frame twice");
-            for (size_t i = 0; i < m.pads.size(); ++i) {
-                f.pads[m.padSlots[i]] = m.pads[i];
-                f.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
-            }
+            from.ackDue = true;
             completeFrames();
             return;
         }
@@ -406,8 +435,12 @@ int64_t LockstepSession::completeLimit() const {
     // A guest sends pads for up to the input delay beyond the frames it has; they must fall in this
     // machine's window too.
     int64_t limit = next_ + kWindow - inputDelay_ - 1;
-    for (size_t i = 1; i < machines_.size(); ++i)
+    for (size_t i = 1; i < machines_.size(); ++i) {
         limit = std::min(limit, sendLimit(static_cast<int>(i)));
+        // Frames it has not acknowledged are kept to be sent again.
+        const Machine& m = machines_[i];
+        if (m.inGame && !m.finished) limit = std::min(limit, m.acked + kHistory - 1);
+    }
     return limit;
 }
 
@@ -415,6 +448,7 @@ void LockstepSession::completeFrames() {
     if (!config_.host || phase_ != Phase::Running) return;
     const uint8_t all = fullMask(slots_.size());
     const int64_t limit = completeLimit();
+    const int64_t before = completeUpTo_;
     while (completeUpTo_ < limit) {
         FrameSlots& f = slotsOf(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s) {
@@ -424,15 +458,79 @@ void LockstepSession::completeFrames() {
             }
         }
         if (f.have != all) break;
-        NetMessage m;
-        m.type = NetType::Frame;
-        m.frame = static_cast<uint32_t>(completeUpTo_);
-        m.pads.assign(f.pads, f.pads + slots_.size());
-        sendToGuests(m);
+        History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
+        h.frame = completeUpTo_;
+        std::copy(f.pads, f.pads + kNetSlots, h.pads);
         ++completeUpTo_;
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
     }
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].inGame && machines_[i].peer >= 0 && (completeUpTo_ > before || machines_[i].ackDue))
+            sendFrames(static_cast<int>(i));
+}
+
+void LockstepSession::sendFrames(int machine) {
+    Machine& to = machines_[machine];
+    to.ackDue = false;
+    to.lastBatch = Clock::now();
+    if (completeUpTo_ == 0) return;
+    // From the first frame it lacks; when it has them all, the last one again, to carry the
+    // acknowledgement.
+    const int64_t first = std::min(std::max(to.acked, completeUpTo_ - kHistory + 1), completeUpTo_ - 1);
+    int64_t count = std::min<int64_t>(completeUpTo_ - first, kNetMaxBatch);
+    NetMessage m;
+    m.type = NetType::Frame;
+    m.frame = static_cast<uint32_t>(first);
+    m.ack = static_cast<uint32_t>(hasSlot(machine) ? std::max(to.inputNext, completeUpTo_)
+                                                   : std::max<int64_t>(to.submittedUpTo + 1, 0));
+    m.slotCount = static_cast<uint8_t>(slots_.size());
+    for (;;) {
+        m.frames = static_cast<uint8_t>(count);
+        m.pads.clear();
+        for (int64_t f = first; f < first + count; ++f) {
+            const History& h = history_[static_cast<size_t>(f % kHistory)];
+            m.pads.insert(m.pads.end(), h.pads, h.pads + slots_.size());
+        }
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        if (bytes.size() <= kDatagramBytes || count == 1) {
+            if (net_->sendUnreliable(to.peer, bytes.data(), bytes.size())) ++stats_.messagesSent;
+            return;
+        }
+        count /= 2;
+    }
+}
+
+void LockstepSession::sendInputs() {
+    ackDue_ = false;
+    lastBatch_ = Clock::now();
+    if (ownUpTo_ < 0) return;
+    NetMessage m;
+    m.type = NetType::Input;
+    m.ack = static_cast<uint32_t>(completeUpTo_);
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].machine == localMachine_) m.padSlots.push_back(static_cast<uint8_t>(s));
+    if (m.padSlots.empty()) {
+        m.frame = static_cast<uint32_t>(ownUpTo_);
+    } else {
+        // From the first frame the host lacks; when it has them all, the last one again.
+        const int64_t first = std::min(std::max(hostNeeds_, ownUpTo_ - kHistory + 1), ownUpTo_);
+        int64_t count = std::min<int64_t>(ownUpTo_ + 1 - first, kNetMaxBatch);
+        for (;;) {
+            m.frame = static_cast<uint32_t>(first);
+            m.frames = static_cast<uint8_t>(count);
+            m.pads.clear();
+            for (int64_t f = first; f < first + count; ++f) {
+                const History& h = history_[static_cast<size_t>(f % kHistory)];
+                for (uint8_t slot : m.padSlots)
+                    m.pads.push_back(h.pads[slot]);
+            }
+            if (count == 1 || encodeNetMessage(m).size() <= kDatagramBytes) break;
+            count /= 2;
+        }
+    }
+    const std::vector<uint8_t> bytes = encodeNetMessage(m);
+    if (net_->sendUnreliable(0, bytes.data(), bytes.size())) ++stats_.messagesSent;
 }
 
 void LockstepSession::machineGone(int machine, const std::string& why) {
@@ -498,14 +596,25 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             return;
         case NetType::Frame: {
             if (phase_ != Phase::Running) return bad("a frame outside a game");
-            if (m.pads.size() != slots_.size())
-                return bad("a frame of " + std::to_string(m.pads.size()) + " slots");
-            if (m.frame != completeUpTo_ || !inWindow(m.frame))
+            if (m.slotCount != slots_.size())
+                return bad("a frame of " + std::to_string(m.slotCount) + " slots");
+            if (m.frame > completeUpTo_)
                 return bad("frame " + frameText(m.frame) + " when " + frameText(completeUpTo_) + " was next");
-            FrameSlots& f = slotsOf(m.frame);
-            std::copy(m.pads.begin(), m.pads.end(), f.pads);
-            f.have = fullMask(slots_.size());
-            ++completeUpTo_;
+            if (m.ack > ownUpTo_ + 1)
+                return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
+            hostNeeds_ = std::max(hostNeeds_, static_cast<int64_t>(m.ack));
+            const size_t k = slots_.size();
+            for (int64_t f = m.frame; f < static_cast<int64_t>(m.frame) + m.frames; ++f) {
+                if (f < completeUpTo_) continue;  // had already
+                if (!inWindow(f)) break;          // comes again once there is room
+                FrameSlots& slots = slotsOf(f);
+                const size_t at = static_cast<size_t>(f - m.frame) * k;
+                std::copy(m.pads.begin() + static_cast<std::ptrdiff_t>(at),
+                          m.pads.begin() + static_cast<std::ptrdiff_t>(at + k), slots.pads);
+                slots.have = fullMask(k);
+                ++completeUpTo_;
+                ackDue_ = true;
+            }
             return;
         }
         case NetType::Hash:
@@ -571,7 +680,14 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
         }
         completeFrames();
     } else {
-        send(0, m);
+        // Kept until the host has them: every message carries all the frames it lacks.
+        if (frame <= ownUpTo_) return;
+        History& h = history_[static_cast<size_t>(frame % kHistory)];
+        h.frame = frame;
+        for (size_t i = 0; i < m.pads.size(); ++i)
+            h.pads[m.padSlots[i]] = m.pads[i];
+        ownUpTo_ = frame;
+        sendInputs();
     }
 }
 

@@ -123,6 +123,8 @@ public:
     static constexpr int64_t kHashInterval = 60;
     /// Frames ahead of the next frame to play that are accepted.
     static constexpr int64_t kWindow = 128;
+    /// Frames kept for sending again.
+    static constexpr int64_t kHistory = 256;
 
     /// Keeps answering for up to `milliseconds` so that what was queued last (an end, a desync, the last
     /// frames) reaches the others, returning once every peer has gone.
@@ -147,6 +149,18 @@ private:
         /// The latest frame it sent pad states for (an empty Input from a machine with no slot): it has
         /// played up to that frame less the input delay.
         int64_t submittedUpTo = -1;
+        /// Frames below this: its pad states have come (inputNext), it has the host's (acked).
+        int64_t inputNext = 0;
+        int64_t acked = 0;
+        /// Its pad states came since the host last told it how far it has them.
+        bool ackDue = false;
+        std::chrono::steady_clock::time_point lastBatch;
+    };
+    /// A frame's pads kept to be sent again until acknowledged: the host's complete frames, a
+    /// guest's own slots.
+    struct History {
+        int64_t frame = -1;
+        NetPad pads[kNetSlots];
     };
     struct FrameSlots {
         int64_t frame = -1;
@@ -167,6 +181,10 @@ private:
     FrameSlots& slotsOf(int64_t frame);
     const FrameSlots* findFrame(int64_t frame) const;
     void completeFrames();
+    /// Host: sends `machine` the frames it lacks (at least the last, for the acknowledgement).
+    void sendFrames(int machine);
+    /// Guest: sends the host this machine's pad states it lacks.
+    void sendInputs();
     bool hasSlot(int machine) const;
     /// Host: frames below this may be sent to `machine`, whose ring holds kWindow frames from the next
     /// frame it plays.
@@ -198,7 +216,14 @@ private:
 
     std::vector<FrameSlots> frames_;  // a ring of kWindow frames
     int64_t next_ = 0;                // the next frame the game will play
-    int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent
+    int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent; guest: have come
+    std::vector<History> history_ = std::vector<History>(static_cast<size_t>(kHistory));
+    /// Guest: the latest frame of its own pads, the first the host lacks, and whether frames came
+    /// since the host was last told how far this machine has them.
+    int64_t ownUpTo_ = -1;
+    int64_t hostNeeds_ = 0;
+    bool ackDue_ = false;
+    std::chrono::steady_clock::time_point lastBatch_;
     std::map<int64_t, uint64_t> ownHashes_;
     /// Hashes from others not yet compared (frame, machine) -> hash; bounded.
     std::map<std::pair<int64_t, int>, uint64_t> theirHashes_;

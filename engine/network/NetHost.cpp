@@ -21,6 +21,10 @@ bool startEnet(std::string* error) {
     return true;
 }
 
+// Channel 0 carries the reliable messages, channel 1 the unreliable ones, so that a reliable message
+// being sent again never holds an unreliable one back.
+constexpr size_t kChannels = 2;
+
 // Bounds what one peer can make this machine buffer.
 void bound(ENetHost* host) {
     host->maximumPacketSize = NetHost::kMaxMessage;
@@ -45,7 +49,7 @@ NetHost* NetHost::listen(uint16_t port, int maxPeers, std::string* error) {
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = port;
-    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), 1, 0, 0);
+    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), kChannels, 0, 0);
     if (!host) {
         *error = "cannot listen on UDP port " + std::to_string(port) + " (in use, or not allowed)";
         return nullptr;
@@ -62,13 +66,13 @@ NetHost* NetHost::connect(const std::string& address, uint16_t port, std::string
         return nullptr;
     }
     remote.port = port;
-    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (!host) {
         *error = "cannot open a UDP socket";
         return nullptr;
     }
     bound(host);
-    if (!enet_host_connect(host, &remote, 1, 0)) {
+    if (!enet_host_connect(host, &remote, kChannels, 0)) {
         enet_host_destroy(host);
         *error = "cannot start connecting to " + address;
         return nullptr;
@@ -93,6 +97,11 @@ bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
     switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
             event->type = NetEvent::Type::Connected;
+            // ENet drops unreliable packets when round trips grow: never, here; the game sends each
+            // unreliable message's content again until it is acknowledged, and a drop only delays it.
+            enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+            e.peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             event->type = NetEvent::Type::Disconnected;
@@ -112,10 +121,21 @@ bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
 }
 
 bool NetHost::send(int peer, const void* data, size_t size) {
+    return sendOn(peer, data, size, true);
+}
+
+bool NetHost::sendUnreliable(int peer, const void* data, size_t size) {
+    return sendOn(peer, data, size, false);
+}
+
+bool NetHost::sendOn(int peer, const void* data, size_t size, bool reliable) {
     if (size > kMaxMessage || !connected(peer)) return false;
-    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    // An unreliable message bigger than a datagram is cut into unreliable fragments too (ENet would
+    // otherwise send its fragments reliably).
+    ENetPacket* packet = enet_packet_create(
+        data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!packet) return false;
-    if (enet_peer_send(&host_->peers[peer], 0, packet) != 0) {
+    if (enet_peer_send(&host_->peers[peer], reliable ? 0 : 1, packet) != 0) {
         enet_packet_destroy(packet);
         return false;
     }

@@ -4,9 +4,9 @@
 // client that connects to one host.
 //
 // Scope: starting ENet, making the endpoint with bounded packet sizes, buffers and peer counts,
-// connecting, sending whole messages reliably and in order on one channel, polling connection, message
-// and disconnection events, disconnecting, and counting the bytes that pass. Left out: what a message
-// means (the caller checks every byte it receives), unreliable or several channels, address lookups
+// connecting, sending whole messages reliably and in order on one channel or unreliably on another,
+// polling connection, message and disconnection events, disconnecting, and counting the bytes that pass.
+// Left out: what a message means (the caller checks every byte it receives), address lookups
 // beyond one name or dotted address, encryption. Main thread only.
 
 #include <cstddef>
@@ -55,6 +55,9 @@ public:
     /// Queues `size` bytes (at most kMaxMessage) for `peer`, reliable and in order; false when the peer
     /// is not connected or the message is too big.
     bool send(int peer, const void* data, size_t size);
+    /// Queues `size` bytes (at most kMaxMessage) for `peer` unreliably: it may be lost, or overtaken by
+    /// a later one; never held back by a reliable message. False as for send().
+    bool sendUnreliable(int peer, const void* data, size_t size);
     /// Sends what is queued now, without waiting.
     void flush();
     /// Asks `peer` to disconnect once what is queued for it is delivered; a Disconnected event follows.
@@ -81,6 +84,7 @@ public:
 
 private:
     explicit NetHost(ENetHost* host);
+    bool sendOn(int peer, const void* data, size_t size, bool reliable);
     void countBytes();
 
     ENetHost* host_;

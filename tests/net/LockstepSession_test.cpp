@@ -275,10 +275,12 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     NetMessage frame;
     frame.type = NetType::Frame;
     frame.frame = 1;  // 0 comes first
+    frame.slotCount = 2;
     frame.pads = {pressed(0), pressed(0)};
     sendRaw(frame);
     frame.frame = 0;
-    frame.pads = {pressed(0)};  // two slots in the table
+    frame.slotCount = 1;  // two slots in the table
+    frame.pads = {pressed(0)};
     sendRaw(frame);
     sendRaw(start);  // a second start
     NetMessage desync;
@@ -290,6 +292,7 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
         << a.stats().lastMalformed;
     EXPECT_EQ(a.phase(), Phase::Running);
     EXPECT_FALSE(a.known(0));
+    frame.slotCount = 2;
     frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(0)};
     sendRaw(frame);
     ASSERT_TRUE(pumpUntil(
