@@ -51,7 +51,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
         case Action::ShowHelp:
             return answer(Action::ShowHelp,
                           ": usage: glimmerhull [--version | --help | --host [PORT] | --join HOST[:PORT]] "
-                          "[--delay FRAMES] [--name NAME]; with no argument it starts the game at this "
+                          "[--delay auto|FRAMES] [--name NAME] [--password TEXT]; with no argument it starts "
+                          "the game at this "
                           "machine (plug in one game pad per player first); --host waits for others to "
                           "--join, START on the host's pad begins");
         default:

@@ -67,12 +67,16 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
         return Taken::Yes;
     }
     if (option == "--delay") {
-        if (!hasValue || !digits(value) || std::atoi(value.c_str()) > LockstepConfig::kMaxInputDelay) {
-            *error = "--delay wants an input delay of 0.." + std::to_string(LockstepConfig::kMaxInputDelay) +
-                     " frames, not " + (hasValue ? quoted(value) : std::string("nothing"));
+        if (value == "auto") {
+            inputDelay = LockstepConfig::kAutoDelay;
+        } else if (!hasValue || !digits(value) || std::atoi(value.c_str()) > LockstepConfig::kMaxInputDelay) {
+            *error = "--delay wants auto or an input delay of 0.." +
+                     std::to_string(LockstepConfig::kMaxInputDelay) + " frames, not " +
+                     (hasValue ? quoted(value) : std::string("nothing"));
             return Taken::Bad;
+        } else {
+            inputDelay = std::atoi(value.c_str());
         }
-        inputDelay = std::atoi(value.c_str());
         delayGiven = true;
         ++*i;
         return Taken::Yes;

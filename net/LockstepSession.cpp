@@ -24,6 +24,15 @@ constexpr uint32_t kEnetGrace = 1000;
 constexpr auto kResend = std::chrono::milliseconds(15);
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
+/// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts,
+/// how often the host looks at the round trips in the game, how many looks in a row must ask for a
+/// smaller delay before it is lowered, and how far ahead of the next frame a new delay starts.
+constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
+constexpr auto kDelayLook = std::chrono::milliseconds(1000);
+constexpr int kLowerAfterLooks = 3;
+constexpr int64_t kDelayLead = 60;
+/// The lobby's list (with the round trips) goes again this often.
+constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
 /// Machines connected but not introduced yet, at most.
 constexpr size_t kMaxPending = 8;
 
@@ -45,7 +54,9 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     config_ = config;
     config_.name =
         printableNetText(config.name.empty() ? (config.host ? "host" : "guest") : config.name, kNetMaxName);
-    inputDelay_ = std::clamp(config.inputDelay, 0, LockstepConfig::kMaxInputDelay);
+    inputDelay_ = config.inputDelay == LockstepConfig::kAutoDelay
+                      ? 3
+                      : std::clamp(config.inputDelay, 0, LockstepConfig::kMaxInputDelay);
     const auto now = Clock::now();
     lastSent_ = hostLastHeard_ = now;
     if (config_.host) {
@@ -85,12 +96,18 @@ void LockstepSession::sendLobby() {
     m.type = NetType::Lobby;
     names_.clear();
     padCounts_.clear();
+    roundTrips_.clear();
     for (const Machine& machine : machines_) {
         names_.push_back(machine.name);
         padCounts_.push_back(static_cast<uint8_t>(__builtin_popcount(machine.padMask)));
+        roundTrips_.push_back(machine.peer >= 0 ? static_cast<uint16_t>(std::min<uint32_t>(
+                                                      net_->roundTrip(machine.peer), 65535))
+                                                : 0);
     }
     m.machines = names_;
     m.padCounts = padCounts_;
+    m.roundTrips = roundTrips_;
+    lobbySent_ = Clock::now();
     sendToGuests(m);
 }
 
@@ -216,6 +233,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
                 : theHost() + " stopped answering");
     }
+    if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
+    if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
     if (phase_ == Phase::Running) {
         // Whatever is unacknowledged goes again, lost or not, until it is.
         if (config_.host) {
@@ -305,7 +324,7 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
             machine.name = printableNetText(m.name, kNetMaxName - 2) + "#" + std::to_string(machines_.size());
     machine.padMask = m.padMask;
     machine.inGame = true;
-    machine.lastHeard = Clock::now();
+    machine.lastHeard = machine.joinedAt = Clock::now();
     machines_.push_back(machine);
     notices_.push_back(machine.name + " joined from " + net_->peerAddress(peer));
     sendLobby();
@@ -391,8 +410,61 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     }
 }
 
-bool LockstepSession::start() {
+uint32_t LockstepSession::worstRoundTrip() const {
+    // A guest's pad state goes to the host (half its round trip) and on to every guest (half theirs),
+    // itself included: the worst path is the slowest guest's whole round trip.
+    uint32_t worst = 0;
+    for (size_t a = 1; a < machines_.size(); ++a)
+        for (size_t b = 1; b < machines_.size(); ++b) {
+            const Machine &from = machines_[a], &to = machines_[b];
+            if (from.peer < 0 || to.peer < 0 || !from.inGame || !to.inGame) continue;
+            worst = std::max(worst, (net_->roundTrip(from.peer) + net_->roundTrip(to.peer)) / 2);
+        }
+    return worst;
+}
+
+int LockstepSession::delayFor(uint32_t worstMs) {
+    // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
+    // for playing, which each fall anywhere within a frame.
+    const uint64_t path = uint64_t{worstMs} * 11 * 60;  // in 1/10000 frames
+    const uint64_t frames = (path + 9999) / 10000 + 2;
+    return static_cast<int>(std::min<uint64_t>(frames, LockstepConfig::kMaxInputDelay));
+}
+
+bool LockstepSession::readyToStart() const {
     if (!config_.host || phase_ != Phase::Lobby || machines_.size() < 2) return false;
+    if (!autoDelay()) return true;
+    const auto now = Clock::now();
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (now - machines_[i].joinedAt < kMeasureTime) return false;
+    return true;
+}
+
+void LockstepSession::checkDelay(Clock::time_point now) {
+    if (now - delayChecked_ < kDelayLook || delayFrom_ >= 0) return;
+    delayChecked_ = now;
+    const uint32_t worst = worstRoundTrip();
+    const int wanted = delayFor(worst);
+    if (wanted < inputDelay_ - 1)
+        ++lowerLooks_;
+    else
+        lowerLooks_ = 0;
+    if (wanted <= inputDelay_ && lowerLooks_ < kLowerAfterLooks) return;
+    lowerLooks_ = 0;
+    // Far enough ahead that every guest hears of it before it samples that frame.
+    delayFrom_ = next_ + inputDelay_ + kDelayLead;
+    nextDelay_ = wanted;
+    NetMessage m;
+    m.type = NetType::Delay;
+    m.frame = static_cast<uint32_t>(delayFrom_);
+    m.inputDelay = static_cast<uint8_t>(wanted);
+    sendToGuests(m);
+    notices_.push_back("input delay " + std::to_string(wanted) + " frames from frame " +
+                       frameText(delayFrom_) + " (auto: round trips up to " + std::to_string(worst) + " ms)");
+}
+
+bool LockstepSession::start() {
+    if (!readyToStart()) return false;
     machines_[0].padMask = localPads_;
     slots_.clear();
     for (size_t i = 0; i < machines_.size(); ++i)
@@ -402,6 +474,7 @@ bool LockstepSession::start() {
     names_.clear();
     for (const Machine& m : machines_)
         names_.push_back(m.name);
+    if (autoDelay()) inputDelay_ = delayFor(worstRoundTrip());
     // Machines still connecting stay pending: their hellos are refused as too late.
     for (size_t i = 1; i < machines_.size(); ++i) {
         NetMessage m;
@@ -414,6 +487,10 @@ bool LockstepSession::start() {
     }
     localMachine_ = 0;
     phase_ = Phase::Running;
+    delayChecked_ = Clock::now();
+    notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames" +
+                       (autoDelay() ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
+                                    : std::string()));
     net_->flush();
     return true;
 }
@@ -583,6 +660,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             if (phase_ != Phase::Lobby || m.machines.empty()) return bad("a lobby outside the lobby");
             names_ = m.machines;
             padCounts_ = m.padCounts;
+            roundTrips_ = m.roundTrips;
             return;
         case NetType::Start:
             if (phase_ != Phase::Lobby) return bad("a second start");
@@ -593,6 +671,20 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             localMachine_ = m.you;
             inputDelay_ = m.inputDelay;
             phase_ = Phase::Running;
+            notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
+            return;
+        case NetType::Delay:
+            if (phase_ != Phase::Running) return bad("an input delay outside a game");
+            if (m.inputDelay > LockstepConfig::kMaxInputDelay)
+                return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
+            delayFrom_ = m.frame;
+            nextDelay_ = m.inputDelay;
+            notices_.push_back("input delay " + std::to_string(nextDelay_) + " frames from frame " +
+                               frameText(delayFrom_));
+            if (delayFrom_ <= next_) {
+                inputDelay_ = nextDelay_;
+                delayFrom_ = -1;
+            }
             return;
         case NetType::Frame: {
             if (phase_ != Phase::Running) return bad("a frame outside a game");
@@ -705,6 +797,10 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
+    if (delayFrom_ >= 0 && next_ >= delayFrom_) {
+        inputDelay_ = nextDelay_;
+        delayFrom_ = -1;
+    }
     ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(next_ - kHashMemory));
     theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound({next_ - kHashMemory, 0}));
     completeFrames();

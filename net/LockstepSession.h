@@ -27,8 +27,9 @@ struct LockstepConfig {
     bool host = false;
     std::string address;
     uint16_t port = kDefaultPort;
-    /// Frames between sampling a pad and playing it (the host's value counts for everyone).
-    int inputDelay = 3;
+    /// Frames between sampling a pad and playing it (the host's value counts for everyone), or
+    /// kAutoDelay: the host chooses it from the round trips it measures, and changes it as they change.
+    int inputDelay = kAutoDelay;
     /// This machine's name as the others see it.
     std::string name;
     /// The game version; machines of different versions do not play together.
@@ -37,6 +38,7 @@ struct LockstepConfig {
     uint32_t silenceMs = 5000;
 
     static constexpr uint16_t kDefaultPort = 27960;
+    static constexpr int kAutoDelay = -1;
     /// Input delays allowed, in frames.
     static constexpr int kMaxInputDelay = 30;
 };
@@ -86,6 +88,14 @@ public:
     /// The machines joined so far, host first, and how many pads each has.
     const std::vector<std::string>& machineNames() const { return names_; }
     const std::vector<uint8_t>& machinePads() const { return padCounts_; }
+    /// Each machine's round trip to the host in ms, as the host last measured it (0 for the host).
+    const std::vector<uint16_t>& machineRoundTrips() const { return roundTrips_; }
+    /// Host: whether start() would start now. With the delay chosen automatically, every guest must
+    /// have been in the lobby long enough for its round trip to be measured.
+    bool readyToStart() const;
+    /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
+    /// goes to the host and on to every guest, itself included).
+    static int delayFor(uint32_t worstMs);
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -96,7 +106,10 @@ public:
     const std::vector<NetSlot>& slots() const { return slots_; }
     /// This machine's number in machineNames().
     int localMachine() const { return localMachine_; }
+    /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
+    /// frame the host names to every machine ahead of it.
     int inputDelay() const { return inputDelay_; }
+    bool autoDelay() const { return config_.inputDelay == LockstepConfig::kAutoDelay; }
     /// The states of this machine's pads (by local index) for `frame`; each frame is given once, in
     /// increasing order, never more than the input delay ahead of the next frame to play. A guest with no
     /// slot still sends an empty message, so the host knows how far it has played and never sends it
@@ -155,6 +168,7 @@ private:
         /// Its pad states came since the host last told it how far it has them.
         bool ackDue = false;
         std::chrono::steady_clock::time_point lastBatch;
+        std::chrono::steady_clock::time_point joinedAt;
     };
     /// A frame's pads kept to be sent again until acknowledged: the host's complete frames, a
     /// guest's own slots.
@@ -181,6 +195,10 @@ private:
     FrameSlots& slotsOf(int64_t frame);
     const FrameSlots* findFrame(int64_t frame) const;
     void completeFrames();
+    /// Host: the slowest guest's round trip in ms, and the delay it asks for.
+    uint32_t worstRoundTrip() const;
+    /// Host: changes the input delay when the round trips have changed enough.
+    void checkDelay(std::chrono::steady_clock::time_point now);
     /// Host: sends `machine` the frames it lacks (at least the last, for the acknowledgement).
     void sendFrames(int machine);
     /// Guest: sends the host this machine's pad states it lacks.
@@ -207,6 +225,14 @@ private:
     std::vector<Machine> machines_;  // host: every machine, 0 is the host itself; guest: unused
     std::vector<std::string> names_;
     std::vector<uint8_t> padCounts_;
+    std::vector<uint16_t> roundTrips_;
+    /// The input delay from a frame on, once the host has named it; -1 when none is coming.
+    int64_t delayFrom_ = -1;
+    int nextDelay_ = 0;
+    /// Host: when the round trips were last looked at, and how many looks in a row asked for less.
+    std::chrono::steady_clock::time_point delayChecked_;
+    std::chrono::steady_clock::time_point lobbySent_;
+    int lowerLooks_ = 0;
     uint8_t localPads_ = 0;
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;

@@ -101,6 +101,8 @@ private:
     int64_t sampledUpTo_ = -1;
     int64_t running_ = -1;  // the frame admitted and being updated, or -1
     bool startPressed_ = false;
+    /// Host: START was pressed; the game starts once the round trips are measured.
+    bool startAsked_ = false;
     bool wasHeld_ = false;
     bool endReported_ = false;
     bool failed_ = false;

@@ -79,8 +79,10 @@ TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
     EXPECT_FALSE(joining.host);
     EXPECT_EQ(joining.address, "10.1.2.3");
     EXPECT_EQ(joining.port, LockstepConfig::kDefaultPort);
-    EXPECT_EQ(joining.inputDelay, 3);
+    EXPECT_EQ(joining.inputDelay, LockstepConfig::kAutoDelay) << "chosen by the host unless given";
     EXPECT_EQ(joining.name, "guest");
+    EXPECT_EQ(CommandLine::parse({"--host", "--delay", "auto"}).net.config("1").inputDelay,
+              LockstepConfig::kAutoDelay);
 
     EXPECT_FALSE(CommandLine::parse({}).net.networked());
 }

@@ -34,6 +34,7 @@ protected:
         c.name = "host";
         c.version = "1.0";
         c.silenceMs = silenceMs;
+        c.inputDelay = inputDelay;
         return c;
     }
     LockstepConfig guestConfig(const std::string& name, const std::string& version = "1.0") {
@@ -95,6 +96,7 @@ protected:
     }
 
     uint32_t silenceMs = 5000;
+    int inputDelay = 3;
     LockstepSession host, a, b;
     std::vector<LockstepSession*> everyone;
 };
@@ -118,6 +120,32 @@ TEST_F(LockstepSessionTest, SlotsGoInJoiningOrderHostFirstAndEveryMachineKnowsTh
     EXPECT_EQ(host.localMachine(), 0);
     EXPECT_EQ(a.localMachine(), 1);
     EXPECT_EQ(b.localMachine(), 2);
+}
+
+TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFrames) {
+    struct Case {
+        uint32_t worstMs;
+        int frames;
+    };
+    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more.
+    for (const Case& c : {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{1000, 30}})
+        EXPECT_EQ(LockstepSession::delayFor(c.worstMs), c.frames) << c.worstMs << " ms";
+}
+
+TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
+    inputDelay = LockstepConfig::kAutoDelay;
+    lobby({{&a, 0b0001}}, 0b0001);
+    EXPECT_FALSE(host.readyToStart()) << "a guest that has just joined has no measured round trip yet";
+    EXPECT_FALSE(host.start());
+    ASSERT_TRUE(pumpUntil(
+        everyone, [&] { return host.readyToStart(); }, {}, 3000));
+    // The lobby shows each guest's round trip to the host.
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return a.machineRoundTrips().size() == 2; }));
+    startAll();
+    // On loopback the round trip is a millisecond or two: two or three frames.
+    EXPECT_GE(host.inputDelay(), 2);
+    EXPECT_LE(host.inputDelay(), 3);
+    EXPECT_EQ(a.inputDelay(), host.inputDelay()) << "the host's choice counts everywhere";
 }
 
 TEST_F(LockstepSessionTest, AFrameIsKnownOnlyOnceEverySlotIsInAndIsTheSameEverywhere) {

@@ -214,12 +214,14 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
                            script("one.pads", kOnePads).string() + common + "--trace " + g1.string());
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The window's lines: who has joined, on the host and on a guest.
-    EXPECT_FALSE(host.awaitErr("shown: Hosting on port " + port +
-                               "\\. Joined: host \\(1 pad\\), one \\(2 pads\\)\\. START begins the game")
-                     .empty())
+    EXPECT_FALSE(
+        host.awaitErr("shown: Hosting on port " + port +
+                      "\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
+            .empty())
         << host.err();
     EXPECT_FALSE(
-        one.awaitErr("shown: Joined: host \\(1 pad\\), one \\(2 pads\\)\\. Waiting for the host").empty())
+        one.awaitErr("shown: Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. Waiting for the host")
+            .empty())
         << one.err();
     EXPECT_EQ(one.err().find("Joined: ."), std::string::npos) << "no empty list before the host's first one";
     // Two plays at 60 frames a second, so it is killed in the middle of the game.

@@ -111,7 +111,7 @@ int runNetworked(const SimOptions& options) {
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
     auto nextFrame = startedAt;
-    Clock::time_point playStarted;
+    Clock::time_point playStarted, playEnded;
     int64_t traced = -1;
     uint32_t roundTrip = 0;
     bool finished = false;
@@ -180,6 +180,7 @@ int runNetworked(const SimOptions& options) {
         if (layer && game.framesPlayed() >= options.frames) {
             game.session().finish(game.framesPlayed());
             finished = true;
+            playEnded = Clock::now();
         }
         if (net.realtime) {
             nextFrame += interval;
@@ -191,8 +192,10 @@ int runNetworked(const SimOptions& options) {
         }
     }
     if (game.over()) game.reportEnd();
-    const double seconds =
-        std::chrono::duration<double>(Clock::now() - (traced >= 0 ? playStarted : startedAt)).count();
+    // From the level's set-up to the last frame played (not the wait for the others to finish).
+    const double seconds = std::chrono::duration<double>((finished ? playEnded : Clock::now()) -
+                                                         (traced >= 0 ? playStarted : startedAt))
+                               .count();
 
     if (dump && game.layer())
         std::fprintf(dump, "%s\n",

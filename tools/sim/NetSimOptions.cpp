@@ -19,7 +19,8 @@ bool wholeNumber(const char* text, long long low, long long high, long long* out
 }  // namespace
 
 const char* NetSimOptions::usage() {
-    return "  networked: --host [PORT] [--guests N] | --join HOST[:PORT]  [--delay FRAMES] [--name NAME]\n"
+    return "  networked: --host [PORT] [--guests N] | --join HOST[:PORT]  [--delay auto|FRAMES] [--name "
+           "NAME]\n"
            "             [--records DIR] [--record FILE] [--net-timeout SECONDS] [--realtime] [--desync-at "
            "F]\n"
            "             [--net-stats] [--garbage]\n";
