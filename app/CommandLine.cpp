@@ -39,7 +39,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven)
+            result.net.nameGiven || result.net.passwordGiven)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }

@@ -20,6 +20,9 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder) {
     AppDelegate app;
     NetGame::Options options;
     options.config = net.config(GLIMMERHULL_VERSION);
+    // Without --password, the one in the settings (a `password=` line of settings.txt), if any.
+    if (!net.passwordGiven)
+        options.config.password = cocos2d::UserDefault::getInstance()->getStringForKey("password", "");
     if (!folder.empty()) options.recordsDir = folder;
     std::string error;
     if (!game.open(options, &error)) {

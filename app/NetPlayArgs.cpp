@@ -81,13 +81,29 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
         ++*i;
         return Taken::Yes;
     }
+    if (option == "--password") {
+        // Whatever it is, it is not shown: not even in the line that refuses it.
+        if (!hasValue || value.empty() || value.size() > kMaxPassword) {
+            *error = "--password wants a password of 1.." + std::to_string(kMaxPassword) + " bytes";
+            return Taken::Bad;
+        }
+        password = value;
+        passwordGiven = true;
+        ++*i;
+        return Taken::Yes;
+    }
     if (option == "--name") {
         bool printable = hasValue && !value.empty() && value.size() <= kNetMaxName;
         for (char c : value)
             printable = printable && c >= 0x20 && c <= 0x7e;
         if (!printable) {
+            // A long name is shown by its start and its length, not whole.
+            const std::string shown = value.size() > kNetMaxName + 4
+                                          ? quoted(value.substr(0, kNetMaxName)) + "... (" +
+                                                std::to_string(value.size()) + " bytes)"
+                                          : quoted(value);
             *error = "--name wants 1.." + std::to_string(kNetMaxName) + " printable characters, not " +
-                     (hasValue ? quoted(value) : std::string("nothing"));
+                     (hasValue ? shown : std::string("nothing"));
             return Taken::Bad;
         }
         name = value;
@@ -103,8 +119,11 @@ bool NetPlayArgs::check(std::string* error) const {
         *error = "--host and --join cannot be used together";
         return false;
     }
-    if (!networked() && (delayGiven || nameGiven)) {
-        *error = std::string(delayGiven ? "--delay" : "--name") + " needs --host or --join";
+    if (!networked() && (delayGiven || nameGiven || passwordGiven)) {
+        *error = std::string(delayGiven  ? "--delay"
+                             : nameGiven ? "--name"
+                                         : "--password") +
+                 " needs --host or --join";
         return false;
     }
     return true;
@@ -116,6 +135,7 @@ LockstepConfig NetPlayArgs::config(const std::string& version) const {
     c.address = address;
     c.port = port;
     c.inputDelay = inputDelay;
+    c.password = password;
     c.name = name.empty() ? (host ? "host" : "guest") : name;
     c.version = version;
     return c;

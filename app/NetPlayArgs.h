@@ -12,6 +12,8 @@
 ///   --delay auto|FRAMES  input delay, 0..30 frames, or auto (the default): the host chooses it from
 ///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
+///   --password TEXT      host: asked of every joining machine; guest: the one to give (1..128 bytes;
+///                        never shown: a challenge and its keyed hash travel, not the password)
 ///
 /// Scope: reading and checking these options into a LockstepConfig; nothing starts here.
 struct NetPlayArgs {
@@ -21,8 +23,11 @@ struct NetPlayArgs {
     uint16_t port = LockstepConfig::kDefaultPort;
     int inputDelay = LockstepConfig::kAutoDelay;
     std::string name;
+    std::string password;
     bool delayGiven = false;
     bool nameGiven = false;
+    bool passwordGiven = false;
+    static constexpr size_t kMaxPassword = 128;
 
     enum class Taken {
         NotMine,  ///< args[*i] is no option of networked play

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "net/PasswordProof.h"
+
 using cocos2d::network::NetEvent;
 using cocos2d::network::NetHost;
 using Clock = std::chrono::steady_clock;
@@ -75,6 +77,9 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     net_.reset(NetHost::connect(config_.address, config_.port, error));
     if (!net_) return false;
     phase_ = Phase::Connecting;
+    if (config.inputDelay != LockstepConfig::kAutoDelay)
+        notices_.push_back("the host chooses the input delay: --delay " + std::to_string(config.inputDelay) +
+                           " is ignored here");
     return true;
 }
 
@@ -155,6 +160,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             case NetEvent::Type::Disconnected:
                 if (config_.host) {
                     pendingPeers_.erase(event.peer);
+                    challenges_.erase(event.peer);
                     const int machine = machineOfPeer(event.peer);
                     if (machine > 0) {
                         machines_[machine].peer = -1;
@@ -272,6 +278,8 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
         if (pendingPeers_.count(peer)) {
             if (m.type == NetType::Hello) {
                 hello(peer, m);
+            } else if (m.type == NetType::Answer) {
+                answered(peer, m);
             } else {
                 ++stats_.malformed;
                 stats_.lastMalformed = "a message before the guest's hello";
@@ -294,27 +302,71 @@ int LockstepSession::machineOfPeer(int peer) const {
 
 // Host ------------------------------------------------------------------------------------------
 
-void LockstepSession::hello(int peer, const NetMessage& m) {
-    pendingPeers_.erase(peer);
+void LockstepSession::refuse(int peer, const std::string& name, const std::string& reason,
+                             const std::string& why) {
     // `reason` goes to the guest, which adds both versions when they differ; the host's own notice
     // says `why` (the reason, when not given).
-    auto refuse = [&](const std::string& reason, const std::string& why = {}) {
-        NetMessage r;
-        r.type = NetType::Refuse;
-        r.version = config_.version;
-        r.reason = reason;
-        send(peer, r);
-        net_->disconnect(peer);
-        notices_.push_back("refused " + m.name + " from " + net_->peerAddress(peer) + ": " +
-                           (why.empty() ? reason : why));
-    };
-    if (m.protocol != kNetProtocol || m.version != config_.version) {
-        refuse("the versions differ",
-               "it is version " + m.version + ", this game version " + config_.version);
+    pendingPeers_.erase(peer);
+    challenges_.erase(peer);
+    NetMessage r;
+    r.type = NetType::Refuse;
+    r.version = config_.version;
+    r.reason = reason;
+    send(peer, r);
+    net_->disconnect(peer);
+    notices_.push_back("refused " + name + " from " + net_->peerAddress(peer) + ": " +
+                       (why.empty() ? reason : why));
+}
+
+void LockstepSession::hello(int peer, const NetMessage& m) {
+    if (challenges_.count(peer)) {
+        ++stats_.malformed;
+        stats_.lastMalformed = "a second hello";
         return;
     }
-    if (phase_ != Phase::Lobby) return refuse("the game has already started");
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines)) return refuse("the game is full");
+    if (m.protocol != kNetProtocol || m.version != config_.version) {
+        // The same version of another protocol is a build of another network code: say which.
+        if (m.version == config_.version)
+            return refuse(peer, m.name, "the network protocols differ",
+                          "it speaks protocol " + std::to_string(m.protocol) + ", this game protocol " +
+                              std::to_string(kNetProtocol));
+        return refuse(peer, m.name, "the versions differ",
+                      "it is version " + m.version + ", this game version " + config_.version);
+    }
+    if (phase_ != Phase::Lobby) return refuse(peer, m.name, "the game has already started");
+    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+        return refuse(peer, m.name, "the game is full");
+    if (config_.password.empty()) return admit(peer, m);
+    Challenge c;
+    c.bytes = PasswordProof::challenge();
+    c.hello = m;
+    if (c.bytes.empty()) return refuse(peer, m.name, "the host cannot check passwords");
+    NetMessage ask;
+    ask.type = NetType::Challenge;
+    ask.token = c.bytes;
+    challenges_[peer] = c;
+    send(peer, ask);
+}
+
+void LockstepSession::answered(int peer, const NetMessage& m) {
+    auto it = challenges_.find(peer);
+    if (it == challenges_.end()) {
+        ++stats_.malformed;
+        stats_.lastMalformed = "an answer to no challenge";
+        return;
+    }
+    const Challenge c = it->second;
+    challenges_.erase(it);
+    if (!PasswordProof::check(config_.password, c.bytes, m.token))
+        return refuse(peer, c.hello.name, "the password is wrong");
+    if (phase_ != Phase::Lobby) return refuse(peer, c.hello.name, "the game has already started");
+    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+        return refuse(peer, c.hello.name, "the game is full");
+    admit(peer, c.hello);
+}
+
+void LockstepSession::admit(int peer, const NetMessage& m) {
+    pendingPeers_.erase(peer);
     Machine machine;
     machine.peer = peer;
     machine.name = m.name;
@@ -649,6 +701,20 @@ void LockstepSession::guestReceived(const NetMessage& m) {
     };
     switch (m.type) {
         case NetType::Ping:
+            return;
+        case NetType::Challenge:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a challenge after joining");
+            if (config_.password.empty()) {
+                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
+                    ": the game asks for a password (give it with --password)");
+                return;
+            }
+            {
+                NetMessage reply;
+                reply.type = NetType::Answer;
+                reply.token = PasswordProof::answer(config_.password, m.token);
+                send(0, reply);
+            }
             return;
         case NetType::Refuse:
             end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " + m.reason +

@@ -34,6 +34,9 @@ struct LockstepConfig {
     std::string name;
     /// The game version; machines of different versions do not play together.
     std::string version;
+    /// Host: asked of every joining machine (none when empty); guest: the answer to give. Never
+    /// printed, logged or sent: only its keyed hash of the host's challenge travels.
+    std::string password;
     /// Milliseconds without a word from a machine before it counts as gone.
     uint32_t silenceMs = 5000;
 
@@ -189,6 +192,10 @@ private:
     void hostReceived(int machine, int peer, const NetMessage& m);
     void guestReceived(const NetMessage& m);
     void hello(int peer, const NetMessage& m);
+    /// Host: takes the machine of `hello` into the lobby (its password, if asked, checked).
+    void admit(int peer, const NetMessage& hello);
+    void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
+    void answered(int peer, const NetMessage& m);
     void sendLobby();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
@@ -263,5 +270,11 @@ private:
     LockstepStats stats_;
     /// Host: peers connected but not introduced yet, and since when.
     std::map<int, std::chrono::steady_clock::time_point> pendingPeers_;
+    /// Host: the challenge sent to each pending peer, with its hello, until it answers.
+    struct Challenge {
+        std::vector<uint8_t> bytes;
+        NetMessage hello;
+    };
+    std::map<int, Challenge> challenges_;
     std::vector<std::string> notices_;
 };

@@ -48,6 +48,13 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const
     return defaultValue;
 }
 
+std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    const std::string* found = nullptr;
+    for (const auto& value : _values)
+        if (value.first == key) found = &value.second;
+    return found ? *found : defaultValue;
+}
+
 void UserDefault::setBoolForKey(const std::string& key, bool value) {
     const std::string text = value ? "true" : "false";
     bool found = false;

@@ -8,10 +8,10 @@ namespace cocos2d {
 
 /// A player's choices kept between runs: named values in one small text file, one `key=value` a line.
 ///
-/// Scope: true/false values; the file is read by load() and written whole by every set (the choices
-/// are few and rare). A file that cannot be read counts as empty; one that cannot be written costs one
-/// line on standard error and the choice is kept for this run only. Without a file nothing is read or
-/// written. Not covered: numbers, text values, several files.
+/// Scope: true/false values, and text values read as they stand; the file is read by load() and written
+/// whole by every set (the choices are few and rare). A file that cannot be read counts as empty; one that
+/// cannot be written costs one line on standard error and the choice is kept for this run only. Without a
+/// file nothing is read or written. Not covered: numbers, setting text values, several files.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -23,6 +23,8 @@ public:
     const std::string& path() const { return _path; }
 
     bool getBoolForKey(const std::string& key, bool defaultValue) const;
+    /// The text after `key=` on the key's last line, or `defaultValue` when there is none.
+    std::string getStringForKey(const std::string& key, const std::string& defaultValue) const;
     /// Sets the value and writes the file.
     void setBoolForKey(const std::string& key, bool value);
 

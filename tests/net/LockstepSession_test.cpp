@@ -187,6 +187,47 @@ TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
     EXPECT_TRUE(told);
 }
 
+TEST_F(LockstepSessionTest, APasswordIsAskedByChallengeAndNeverShown) {
+    struct Case {
+        const char* host;
+        const char* guest;
+        const char* endLine;  // the guest's, empty when it joins
+    } cases[] = {
+        {"open sesame", "open sesame", ""},
+        {"open sesame", "open sesame!", "the password is wrong"},
+        {"open sesame", "", "the game asks for a password (give it with --password)"},
+        {"", "anything", ""},
+    };
+    for (const Case& c : cases) {
+        LockstepSession h, g;
+        LockstepConfig hc = hostConfig();
+        hc.password = c.host;
+        std::string error;
+        ASSERT_TRUE(h.open(hc, &error)) << error;
+        LockstepConfig gc = guestConfig("g");
+        gc.port = h.port();
+        gc.password = c.guest;
+        ASSERT_TRUE(g.open(gc, &error)) << error;
+        const bool joins = *c.endLine == '\0';
+        ASSERT_TRUE(pumpUntil({&h, &g},
+                              [&] {
+                                  return joins ? h.machineNames().size() == 2 && g.machineNames().size() == 2
+                                               : g.phase() == Phase::Ended;
+                              }))
+            << c.host << " / " << c.guest;
+        if (!joins) {
+            EXPECT_EQ(g.endLine(), "cannot join 127.0.0.1:" + std::to_string(h.port()) + ": " + c.endLine)
+                << c.host << " / " << c.guest;
+            EXPECT_EQ(h.machineNames().size(), 1u);
+        }
+        for (const std::string& line : h.takeNotices()) {
+            EXPECT_EQ(line.find("sesame"), std::string::npos) << line;
+            EXPECT_EQ(line.find("anything"), std::string::npos) << line;
+        }
+        EXPECT_EQ(g.endLine().find("sesame"), std::string::npos) << g.endLine();
+    }
+}
+
 TEST_F(LockstepSessionTest, AMachineJoiningAStartedGameIsToldSo) {
     lobby({{&a, 0b0001}}, 0b0001);
     startAll();

@@ -7,7 +7,8 @@
 #include "app/NetPlayArgs.h"
 
 /// The simulator's options for playing one machine of a networked game:
-///   --host [PORT] | --join HOST[:PORT], --delay auto|FRAMES, --name NAME, --password TEXT   as the game reads them
+///   --host [PORT] | --join HOST[:PORT], --delay auto|FRAMES, --name NAME, --password TEXT   as the game
+///   reads them
 ///   --guests N        host: start once N guests have joined (default 1)
 ///   --records DIR     where pad records go when the game goes apart (default .)
 ///   --record FILE     at the end, write the pad script of every slot as played
