@@ -35,8 +35,16 @@ constexpr int kLowerAfterLooks = 3;
 constexpr int64_t kDelayLead = 60;
 /// The lobby's list (with the round trips) goes again this often.
 constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
-/// Machines connected but not introduced yet, at most.
-constexpr size_t kMaxPending = 8;
+/// Machines connected but not introduced yet, at most, and how long one may take to say its hello (and
+/// answer the password's challenge).
+constexpr size_t kMaxPending = 32;
+constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
+/// The host's peer slots: room for the machines of a game while half-open connects come in, each
+/// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
+constexpr int kPeerSlots = 256;
+constexpr uint32_t kHandshakeMs = 2000;
+/// How often the host tells what it has refused.
+constexpr auto kRefusalReport = std::chrono::seconds(5);
 
 uint8_t fullMask(size_t slots) {
     return static_cast<uint8_t>((1u << slots) - 1);
@@ -62,8 +70,10 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     const auto now = Clock::now();
     lastSent_ = hostLastHeard_ = now;
     if (config_.host) {
-        net_.reset(NetHost::listen(config_.port, 8, error));
+        net_.reset(NetHost::listen(config_.port, kPeerSlots, error));
         if (!net_) return false;
+        net_->setHandshakeLimit(kHandshakeMs);
+        refusalsReported_ = now;
         Machine self;
         self.name = config_.name;
         self.inGame = true;
@@ -187,8 +197,10 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     const auto silence = std::chrono::milliseconds(config_.silenceMs);
     if (config_.host) {
         for (auto it = pendingPeers_.begin(); it != pendingPeers_.end();) {
-            if (now - it->second > silence) {
+            if (now - it->second > std::min<Clock::duration>(silence, kHelloLimit)) {
                 net_->disconnectNow(it->first);
+                challenges_.erase(it->first);
+                ++silentCut_;
                 it = pendingPeers_.erase(it);
             } else {
                 ++it;
@@ -240,6 +252,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 : theHost() + " stopped answering");
     }
     if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
+    if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
     if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
     if (phase_ == Phase::Running) {
         // Whatever is unacknowledged goes again, lost or not, until it is.
@@ -460,6 +473,25 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
         default:
             return bad("a message a guest does not send now");
     }
+}
+
+void LockstepSession::reportRefusals(Clock::time_point now) {
+    refusalsReported_ = now;
+    const uint64_t halfOpen = net_->halfOpenCut() - reportedHalfOpen_;
+    const uint64_t silent = silentCut_ - reportedSilent_;
+    const uint64_t stray = net_->strayDatagrams() - reportedStray_;
+    reportedHalfOpen_ = net_->halfOpenCut();
+    reportedSilent_ = silentCut_;
+    reportedStray_ = net_->strayDatagrams();
+    // A few datagrams from no machine are the connects of those joining.
+    if (halfOpen == 0 && silent == 0 && stray < 20) return;
+    std::string line =
+        "refusing stray traffic in the last " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRefusalReport).count()) + " s:";
+    line += " " + std::to_string(stray) + " datagrams from no machine of the game";
+    if (halfOpen) line += ", " + std::to_string(halfOpen) + " half-open connections cut";
+    if (silent) line += ", " + std::to_string(silent) + " silent connections cut";
+    notices_.push_back(line);
 }
 
 uint32_t LockstepSession::worstRoundTrip() const {

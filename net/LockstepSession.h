@@ -204,6 +204,8 @@ private:
     void completeFrames();
     /// Host: the slowest guest's round trip in ms, and the delay it asks for.
     uint32_t worstRoundTrip() const;
+    /// Host: tells the player what was refused (half-open and silent connections cut, stray datagrams).
+    void reportRefusals(std::chrono::steady_clock::time_point now);
     /// Host: changes the input delay when the round trips have changed enough.
     void checkDelay(std::chrono::steady_clock::time_point now);
     /// Host: sends `machine` the frames it lacks (at least the last, for the acknowledgement).
@@ -276,5 +278,9 @@ private:
         NetMessage hello;
     };
     std::map<int, Challenge> challenges_;
+    /// Host: connections cut for saying no hello in time, and what was told of the refusals.
+    uint64_t silentCut_ = 0;
+    uint64_t reportedHalfOpen_ = 0, reportedSilent_ = 0, reportedStray_ = 0;
+    std::chrono::steady_clock::time_point refusalsReported_;
     std::vector<std::string> notices_;
 };

@@ -31,9 +31,28 @@ void bound(ENetHost* host) {
     host->maximumWaitingData = 64 * NetHost::kMaxMessage;
 }
 
+// The endpoint being polled (ENet calls countStray from within its service, on the main thread).
+NetHost* g_polling = nullptr;
+
+// Counts the datagrams that come from no address of a peer: connects, and stray traffic.
+int ENET_CALLBACK countStray(ENetHost* host, ENetEvent*) {
+    if (!g_polling) return 0;
+    bool known = false;
+    for (size_t i = 0; i < host->peerCount && !known; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        known = peer.state != ENET_PEER_STATE_DISCONNECTED &&
+                peer.address.host == host->receivedAddress.host &&
+                peer.address.port == host->receivedAddress.port;
+    }
+    if (!known) g_polling->noteStray();
+    return 0;  // ENet reads it as usual
+}
+
 }  // namespace
 
-NetHost::NetHost(ENetHost* host) : host_(host) {}
+NetHost::NetHost(ENetHost* host) : host_(host), handshakeSince_(host->peerCount) {
+    host_->intercept = countStray;
+}
 
 NetHost::~NetHost() {
     for (size_t i = 0; i < host_->peerCount; ++i) {
@@ -90,8 +109,20 @@ void NetHost::countBytes() {
 bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
     *event = NetEvent{};
     ENetEvent e;
-    const int got = enet_host_service(host_, &e, timeoutMs);
+    g_polling = this;
+    int got = enet_host_service(host_, &e, timeoutMs);
+    // ENet stops reading the socket at an empty datagram (it reads as "nothing more") and fails at one
+    // too big for its buffer (read and lost): whatever is still there is read now, a bounded number of
+    // times, so that no stray datagram holds the others back.
+    for (int round = 0; got <= 0 && round < kDrainRounds; ++round) {
+        enet_uint32 readable = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(host_->socket, &readable, 0) != 0 || !(readable & ENET_SOCKET_WAIT_RECEIVE))
+            break;
+        got = enet_host_service(host_, &e, 0);
+    }
+    g_polling = nullptr;
     countBytes();
+    cutHalfOpen();
     if (got <= 0) return false;
     event->peer = static_cast<int>(e.peer - host_->peers);
     switch (e.type) {
@@ -140,6 +171,33 @@ bool NetHost::sendOn(int peer, const void* data, size_t size, bool reliable) {
         return false;
     }
     return true;
+}
+
+void NetHost::cutHalfOpen() {
+    if (handshakeMs_ == 0) return;
+    const uint32_t now = enet_time_get();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        const bool handshaking = peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+                                 peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+                                 peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+        if (!handshaking) {
+            handshakeSince_[i] = 0;
+            continue;
+        }
+        // 0 is "not handshaking": a start at time 0 counts from 1.
+        if (handshakeSince_[i] == 0) {
+            handshakeSince_[i] = now ? now : 1;
+        } else if (now - handshakeSince_[i] > handshakeMs_) {
+            enet_peer_reset(&peer);
+            handshakeSince_[i] = 0;
+            ++halfOpenCut_;
+        }
+    }
+}
+
+void NetHost::setHandshakeLimit(uint32_t milliseconds) {
+    handshakeMs_ = milliseconds;
 }
 
 void NetHost::flush() {

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <enet/enet.h>
+
+#include <atomic>
+
 #include "support/RunProgram.h"
 #include "support/Scratch.h"
 
@@ -153,6 +157,106 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
     EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's";
     EXPECT_TRUE(readFile(g2) == expected) << "guest two's game is the merged script's";
+}
+
+/// Stray traffic at the host's port from a thread of the test, at `perSecond` until stopped.
+class Flood {
+public:
+    enum class Kind { Empty, Oversize, HalfOpenConnects };
+    Flood(Kind kind, int perSecond, uint16_t port) : thread_([=] { run(kind, perSecond, port); }) {}
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    uint64_t sent() const { return sent_; }
+
+private:
+    void run(Kind kind, int perSecond, uint16_t port) {
+        ENetAddress host;
+        enet_address_set_host(&host, "127.0.0.1");
+        host.port = port;
+        const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        std::vector<uint8_t> bytes(kind == Kind::Oversize ? 5000 : 0, 0xa5);
+        ENetBuffer buffer;
+        buffer.data = bytes.data();
+        buffer.dataLength = bytes.size();
+        const auto step = std::chrono::microseconds(1000000 / perSecond);
+        auto next = Clock::now();
+        while (!stop_) {
+            if (kind == Kind::HalfOpenConnects) {
+                // A connect from a fresh port, never answered: ENet's handshake left half-open.
+                ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+                if (client) {
+                    enet_host_connect(client, &host, 2, 0);
+                    enet_host_flush(client);
+                    enet_host_destroy(client);
+                }
+            } else {
+                enet_socket_send(socket, &host, &buffer, 1);
+            }
+            ++sent_;
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+        enet_socket_destroy(socket);
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
+    ASSERT_EQ(enet_initialize(), 0);
+    struct Case {
+        const char* what;
+        Flood::Kind kind;
+        int perSecond;
+        const char* hostSays;  // what the host's refusal line holds, or nothing
+    } cases[] = {
+        {"empty datagrams", Flood::Kind::Empty, 1000, ""},
+        {"oversize datagrams", Flood::Kind::Oversize, 1000, ""},
+        {"half-open connects", Flood::Kind::HalfOpenConnects, 100, "half-open connections cut"},
+    };
+    std::string err;
+    const fs::path single = scratchFile("single.trace");
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
+                         " --frames 450 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = readFile(single);
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(static_cast<int>(c.kind));
+        const fs::path h = scratchFile("host" + tag + ".trace"), g1 = scratchFile("one" + tag + ".trace"),
+                       g2 = scratchFile("two" + tag + ".trace");
+        // At 60 frames a second, so that the flood lasts the whole game, lobby and all.
+        const std::string common = " --frames 450 --realtime --net-timeout 300 ";
+        Machine host("host" + tag, "--host 0 --guests 2 --net-stats --pads " +
+                                       script("host.pads", kHostPads).string() + common + "--trace " +
+                                       h.string());
+        const std::string port = hostPort(host);
+        ASSERT_FALSE(port.empty()) << host.err();
+        Flood flood(c.kind, c.perSecond, static_cast<uint16_t>(std::stoi(port)));
+        Machine one("one" + tag, "--join 127.0.0.1:" + port + " --pads " +
+                                     script("one.pads", kOnePads).string() + common + "--trace " +
+                                     g1.string());
+        ASSERT_FALSE(host.awaitErr("one" + tag + " joined").empty()) << c.what << ": " << host.err();
+        Machine two("two" + tag, "--join 127.0.0.1:" + port + " --pads " +
+                                     script("two.pads", kTwoPads).string() + common + "--trace " +
+                                     g2.string());
+        EXPECT_EQ(host.wait(), 0) << c.what << ": " << host.err();
+        EXPECT_EQ(one.wait(), 0) << c.what << ": " << one.err();
+        EXPECT_EQ(two.wait(), 0) << c.what << ": " << two.err();
+        EXPECT_GT(flood.sent(), 1000u) << c.what;
+        EXPECT_EQ(host.err().find(" left"), std::string::npos)
+            << c.what << ": no one dropped: " << host.err();
+        EXPECT_NE(host.err().find("4 slots"), std::string::npos) << c.what << ": " << host.err();
+        if (*c.hostSays)
+            EXPECT_NE(host.err().find(c.hostSays), std::string::npos) << c.what << ": " << host.err();
+        EXPECT_TRUE(readFile(h) == expected) << c.what << ": the host's game is the merged script's";
+        EXPECT_TRUE(readFile(g1) == expected) << c.what << ": guest one's game is the merged script's";
+        EXPECT_TRUE(readFile(g2) == expected) << c.what << ": guest two's game is the merged script's";
+    }
 }
 
 TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
