@@ -718,6 +718,10 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
     left.frame = static_cast<uint32_t>(from);
     left.machine = static_cast<uint8_t>(machine);
     sendToGuests(left);
+    bool anyGuest = false;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        anyGuest = anyGuest || machines_[i].inGame;
+    if (!anyGuest) notices_.push_back("every guest has left: the game goes on at this machine alone");
 }
 
 // Guest -----------------------------------------------------------------------------------------

@@ -82,6 +82,7 @@ public:
         wait();
     }
     std::string err() const { return readFile(err_); }
+    void signal(int number) { ::kill(pid_, number); }
     /// Waits (at most 120 s) until standard error holds a match of `pattern`; its first group.
     std::string awaitErr(const std::string& pattern) const {
         const std::regex re(pattern);
@@ -256,6 +257,32 @@ TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
         EXPECT_TRUE(readFile(h) == expected) << c.what << ": the host's game is the merged script's";
         EXPECT_TRUE(readFile(g1) == expected) << c.what << ": guest one's game is the merged script's";
         EXPECT_TRUE(readFile(g2) == expected) << c.what << ": guest two's game is the merged script's";
+    }
+}
+
+TEST(NetworkedSim, ASignalEndsAMachineWritingItsRecordsAndTheOthersAreTold) {
+    for (int number : {SIGTERM, SIGINT}) {
+        const std::string tag = std::to_string(number);
+        const fs::path record = scratchFile("host" + tag + ".record"),
+                       trace = scratchFile("host" + tag + ".trace");
+        const std::string common = " --frames 100000 --realtime --net-timeout 300 ";
+        Machine host("host" + tag, "--host 0 --guests 1 --pads " + script("host.pads", kHostPads).string() +
+                                       common + "--record " + record.string() + " --trace " + trace.string());
+        const std::string port = hostPort(host);
+        ASSERT_FALSE(port.empty()) << host.err();
+        Machine one("one" + tag,
+                    "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() + common);
+        ASSERT_FALSE(host.awaitErr("(input delay) [0-9]+ frames").empty()) << host.err();
+        host.signal(number);
+        EXPECT_EQ(host.wait(30), 6) << host.err();
+        EXPECT_NE(host.err().find(number == SIGINT ? "interrupted at frame" : "stopped at frame"),
+                  std::string::npos)
+            << host.err();
+        EXPECT_EQ(one.wait(30), 4) << one.err();
+        EXPECT_NE(one.err().find("the host host" + tag + " has left the game"), std::string::npos)
+            << one.err();
+        EXPECT_NE(readFile(record).find("0 0 connect"), std::string::npos) << "the pad record is written";
+        EXPECT_FALSE(readFile(trace).empty()) << "the trace is written";
     }
 }
 
