@@ -19,6 +19,10 @@ constexpr int64_t kHashMemory = 10 * LockstepSession::kHashInterval;
 constexpr size_t kMaxPendingHashes = 64;
 /// Told to a guest with its disconnection when the host drops it (0: the host left).
 constexpr uint32_t kDropped = 1;
+/// Told to a guest dropped for holding the game below kSlowRate frames a second for kSlowFor.
+constexpr uint32_t kDroppedSlow = 2;
+constexpr int kSlowRate = 30;
+constexpr auto kSlowFor = std::chrono::seconds(10);
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
@@ -179,6 +183,11 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 } else if (phase_ == Phase::Connecting) {
                     end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
                         ": no game is hosted there");
+                } else if (phase_ != Phase::Ended && event.reason == kDroppedSlow) {
+                    end(theHost() + " dropped this machine from the game: it kept the game below " +
+                        std::to_string(kSlowRate) + " frames a second for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
+                        " s");
                 } else if (phase_ != Phase::Ended && event.reason == kDropped) {
                     end(theHost() +
                         " dropped this machine from the game: it had fallen silent or behind for " +
@@ -254,6 +263,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
     if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
     if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
+    if (config_.host && phase_ == Phase::Running) checkPace(now);
     if (phase_ == Phase::Running) {
         // Whatever is unacknowledged goes again, lost or not, until it is.
         if (config_.host) {
@@ -475,6 +485,47 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     }
 }
 
+void LockstepSession::checkPace(Clock::time_point now) {
+    const auto since = std::min<Clock::duration>(now - pacedAt_, std::chrono::milliseconds(100));
+    pacedAt_ = now;
+    if (localFinished_) return;
+    // While the next frame waits, the machines it waits for take the blame for the time.
+    if (completeUpTo_ <= next_) {
+        const FrameSlots* f = findFrame(completeUpTo_);
+        for (size_t s = 0; s < slots_.size(); ++s)
+            if (!f || !(f->have & (1u << s))) blame_[slots_[s].machine] += since;
+        for (size_t i = 1; i < machines_.size(); ++i)
+            if (sendLimit(static_cast<int>(i)) <= completeUpTo_) blame_[i] += since;
+    }
+    if (now - rateLooked_ < std::chrono::seconds(1)) return;
+    const double seconds = std::chrono::duration<double>(now - rateLooked_).count();
+    const bool slow = (next_ - rateFrames_) < kSlowRate * seconds;
+    rateLooked_ = now;
+    rateFrames_ = next_;
+    if (!slow) {
+        slowSince_ = now;
+        blame_.clear();
+        return;
+    }
+    if (now - slowSince_ < kSlowFor) return;
+    // The guest that held the game up longest, if it did so for half the time or more; a host slow by
+    // itself drops no one.
+    int worst = -1;
+    for (const auto& [machine, time] : blame_)
+        if (machine > 0 && machines_[machine].inGame && (worst < 0 || time > blame_[worst])) worst = machine;
+    if (worst > 0 && blame_[worst] * 2 >= kSlowFor) {
+        Machine& m = machines_[worst];
+        if (m.peer >= 0) net_->disconnectNow(m.peer, kDroppedSlow);
+        m.peer = -1;
+        machineGone(worst,
+                    "kept the game below " + std::to_string(kSlowRate) + " frames a second for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
+                        " s, and is dropped");
+    }
+    slowSince_ = now;
+    blame_.clear();
+}
+
 void LockstepSession::reportRefusals(Clock::time_point now) {
     refusalsReported_ = now;
     const uint64_t halfOpen = net_->halfOpenCut() - reportedHalfOpen_;
@@ -571,7 +622,7 @@ bool LockstepSession::start() {
     }
     localMachine_ = 0;
     phase_ = Phase::Running;
-    delayChecked_ = Clock::now();
+    delayChecked_ = pacedAt_ = rateLooked_ = slowSince_ = Clock::now();
     notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames" +
                        (autoDelay() ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
                                     : std::string()));
@@ -819,7 +870,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             return;
         case NetType::Desync:
             if (phase_ != Phase::Running) return bad("a desync outside a game");
-            if (m.machine >= names_.size()) return bad("a desync of machine " + std::to_string(m.machine));
+            if (m.machine != localMachine_) return bad("a desync of machine " + std::to_string(m.machine));
             if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
                 return bad("a desync at frame " + frameText(m.frame));
             desync(m.frame, m.machine);
@@ -971,20 +1022,34 @@ void LockstepSession::compareHash(int64_t frame, uint64_t theirs, int machine) {
 
 void LockstepSession::desync(int64_t frame, int machine) {
     if (phase_ == Phase::Ended) return;
+    if (config_.host) {
+        // The host decides: the guest whose game differs from the host's has gone apart. It alone
+        // leaves (told so, to write its records); its ships go on with released pads.
+        if (machine <= 0 || static_cast<size_t>(machine) >= machines_.size()) return;
+        Machine& m = machines_[machine];
+        if (!m.inGame) return;
+        NetMessage told;
+        told.type = NetType::Desync;
+        told.frame = static_cast<uint32_t>(frame);
+        told.machine = static_cast<uint8_t>(machine);
+        if (m.peer >= 0) {
+            send(m.peer, told);
+            net_->disconnect(m.peer);
+        }
+        m.peer = -1;
+        machineGone(machine,
+                    "went apart from the host's game at frame " + frameText(frame) + " and leaves it");
+        return;
+    }
+    // A guest: this machine is the one gone apart.
     desyncFrame_ = frame;
     NetMessage m;
     m.type = NetType::Desync;
     m.frame = static_cast<uint32_t>(frame);
-    m.machine = static_cast<uint8_t>(machine);
-    if (config_.host)
-        sendToGuests(m);
-    else
-        send(0, m);
-    const std::string name =
-        machine >= 0 && static_cast<size_t>(machine) < names_.size() ? names_[machine] : "?";
-    const std::string other = config_.host ? names_[0] : (names_.size() > 1 ? names_[localMachine_] : "?");
-    end("the games went apart at frame " + frameText(frame) + ": " + name + "'s simulation differs from " +
-        (config_.host || machine != 0 ? names_[0] : other) + "'s");
+    m.machine = static_cast<uint8_t>(localMachine_);
+    send(0, m);
+    end("this machine's game went apart from the host's at frame " + frameText(frame) +
+        ": it leaves the game, and the others play on");
 }
 
 // Ending ----------------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 // exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
 // dropping of machines that leave or stop answering.
 //
+// A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
+// below 30 frames a second for 10 s is dropped.
+//
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
 // frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
 // So the host alone decides what a slot holds when its machine has gone (released pads from the frame it
@@ -206,6 +209,8 @@ private:
     uint32_t worstRoundTrip() const;
     /// Host: tells the player what was refused (half-open and silent connections cut, stray datagrams).
     void reportRefusals(std::chrono::steady_clock::time_point now);
+    /// Host: drops the guest that keeps the game below 30 frames a second for 10 s.
+    void checkPace(std::chrono::steady_clock::time_point now);
     /// Host: changes the input delay when the round trips have changed enough.
     void checkDelay(std::chrono::steady_clock::time_point now);
     /// Host: sends `machine` the frames it lacks (at least the last, for the acknowledgement).
@@ -242,6 +247,11 @@ private:
     std::chrono::steady_clock::time_point delayChecked_;
     std::chrono::steady_clock::time_point lobbySent_;
     int lowerLooks_ = 0;
+    /// Host, for fair play: when the pace was last looked at, the frame then, since when the game has
+    /// been slow, and how long each machine held it up meanwhile.
+    std::chrono::steady_clock::time_point pacedAt_, rateLooked_, slowSince_;
+    int64_t rateFrames_ = 0;
+    std::map<int, std::chrono::steady_clock::duration> blame_;
     uint8_t localPads_ = 0;
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;

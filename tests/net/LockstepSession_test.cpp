@@ -481,7 +481,7 @@ TEST_F(LockstepSessionTest, TheHostLeavingEndsTheGameForEveryGuest) {
     EXPECT_EQ(b.endLine(), a.endLine());
 }
 
-TEST_F(LockstepSessionTest, DifferentHashesEndTheGameEverywhereNamingTheFrame) {
+TEST_F(LockstepSessionTest, AGuestWhoseHashDiffersFromTheHostsLeavesAloneAndTheOthersPlayOn) {
     lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
     startAll();
     for (LockstepSession* s : everyone)
@@ -489,16 +489,26 @@ TEST_F(LockstepSessionTest, DifferentHashesEndTheGameEverywhereNamingTheFrame) {
     host.reportHash(60, 1111);
     b.reportHash(60, 1111);
     a.reportHash(60, 2222);
-    ASSERT_TRUE(pumpUntil(everyone, [&] {
-        for (LockstepSession* s : everyone)
-            if (s->phase() != Phase::Ended) return false;
-        return true;
-    }));
-    for (LockstepSession* s : everyone) {
-        EXPECT_EQ(s->desyncFrame(), 60);
-        EXPECT_NE(s->endLine().find("at frame 60"), std::string::npos) << s->endLine();
-    }
-    EXPECT_NE(host.endLine().find("a's simulation differs from host's"), std::string::npos) << host.endLine();
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return a.phase() == Phase::Ended; }));
+    EXPECT_EQ(a.desyncFrame(), 60);
+    EXPECT_EQ(a.endLine(),
+              "this machine's game went apart from the host's at frame 60: it leaves the game, "
+              "and the others play on");
+    pumpUntil(
+        {&host, &b}, [] { return false; }, {}, 300);
+    EXPECT_EQ(host.phase(), Phase::Running);
+    EXPECT_EQ(b.phase(), Phase::Running);
+    EXPECT_EQ(host.desyncFrame(), -1);
+    EXPECT_EQ(b.desyncFrame(), -1);
+    bool told = false;
+    for (const std::string& line : b.takeNotices())
+        told = told || line.find("a left at frame") != std::string::npos;
+    EXPECT_TRUE(told) << "b hears that a has left";
+    bool hostTold = false;
+    for (const std::string& line : host.takeNotices())
+        hostTold =
+            hostTold || line.find("a went apart from the host's game at frame 60") != std::string::npos;
+    EXPECT_TRUE(hostTold);
 }
 
 TEST_F(LockstepSessionTest, EqualHashesLetTheGameGoOn) {

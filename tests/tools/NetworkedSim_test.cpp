@@ -273,6 +273,10 @@ TEST(NetworkedSim, ASignalEndsAMachineWritingItsRecordsAndTheOthersAreTold) {
         Machine one("one" + tag,
                     "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() + common);
         ASSERT_FALSE(host.awaitErr("(input delay) [0-9]+ frames").empty()) << host.err();
+        // Once it plays (its trace lines, each a few kB, reach the file), it is stopped.
+        const auto until = Clock::now() + std::chrono::seconds(120);
+        while (readFile(trace).empty() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         host.signal(number);
         EXPECT_EQ(host.wait(30), 6) << host.err();
         EXPECT_NE(host.err().find(number == SIGINT ? "interrupted at frame" : "stopped at frame"),
@@ -286,10 +290,10 @@ TEST(NetworkedSim, ASignalEndsAMachineWritingItsRecordsAndTheOthersAreTold) {
     }
 }
 
-TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
+TEST(NetworkedSim, AGuestWhoseGameGoesApartLeavesAloneWithItsRecordsAndTheOthersPlayOn) {
     const fs::path records = scratchFile("records");
     fs::create_directories(records);
-    const fs::path h = scratchFile("host.trace");
+    const fs::path h = scratchFile("host.trace"), t = scratchFile("twin.trace");
     const std::string common = " --frames 400 --net-timeout 300 --records " + records.string() + " ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string());
@@ -301,35 +305,71 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The second agrees with the host and goes by the same name: the host's table tells them apart.
     Machine twin("twin", "--join 127.0.0.1:" + port + " --name one --net-stats --pads " +
-                             script("two.pads", kTwoPads).string() + common);
-    EXPECT_EQ(host.wait(), 4) << host.err();
+                             script("two.pads", kTwoPads).string() + common + "--trace " + t.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(one.wait(), 4) << one.err();
-    EXPECT_EQ(twin.wait(), 4) << twin.err();
-    for (const Machine* m : {&host, &one, &twin})
-        EXPECT_NE(m->err().find("the games went apart at frame 120"), std::string::npos) << m->err();
-    EXPECT_NE(twin.err().find("shown: Game over: the games went apart at frame 120: one's simulation differs "
-                              "from host's\n"),
+    EXPECT_EQ(twin.wait(), 0) << twin.err();
+    EXPECT_NE(
+        one.err().find("this machine's game went apart from the host's at frame 120: it leaves the game"),
+        std::string::npos)
+        << one.err();
+    EXPECT_NE(host.err().find("one went apart from the host's game at frame 120 and leaves it"),
               std::string::npos)
-        << twin.err();
-    const fs::path hostRecord = records / "desync-frame120-host.pads";
-    ASSERT_TRUE(fs::exists(hostRecord));
-    ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
-    ASSERT_TRUE(fs::exists(records / "desync-frame120-one_2.pads"));
-
-    // The host's record, played at one machine, is the host's game to the frame it stopped at: 120, or a
-    // few frames later when the host had played on before the differing hash reached it.
+        << host.err();
+    EXPECT_NE(twin.err().find("one left at frame"), std::string::npos) << twin.err();
+    // The others played the whole game, one and the same.
     const std::string hostGame = readFile(h);
-    const auto hostFrames = std::count(hostGame.begin(), hostGame.end(), '\n') - 1;
-    EXPECT_GE(hostFrames, 120);
-    EXPECT_LE(hostFrames, 130) << "no further than the input delay lets it";
+    EXPECT_EQ(std::count(hostGame.begin(), hostGame.end(), '\n'), 401);
+    EXPECT_TRUE(readFile(t) == hostGame) << "the host and the twin played one game";
+
+    // The guest's record holds the agreed pads as far as it played: played at one machine, it is the
+    // host's game to that frame.
+    const fs::path oneRecord = records / "desync-frame120-one.pads";
+    ASSERT_TRUE(fs::exists(oneRecord)) << one.err();
+    EXPECT_FALSE(fs::exists(records / "desync-frame120-host.pads")) << "the host's game did not go apart";
+    std::smatch frames;
+    const std::string recorded = readFile(oneRecord);
+    ASSERT_TRUE(std::regex_search(recorded, frames, std::regex("--frames ([0-9]+)"))) << recorded;
+    const int played = std::stoi(frames[1]);
+    EXPECT_GE(played, 120);
     const fs::path replay = scratchFile("replay.trace");
     std::string err;
-    ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames " + std::to_string(hostFrames) +
+    ASSERT_EQ(runSim("--pads " + oneRecord.string() + " --frames " + std::to_string(played) +
                          " --no-render --trace " + replay.string(),
                      &err),
               0)
         << err;
-    EXPECT_TRUE(readFile(replay) == hostGame);
+    const std::string replayed = readFile(replay);
+    EXPECT_TRUE(hostGame.compare(0, replayed.size(), replayed) == 0)
+        << "the host's game up to frame " << played;
+}
+
+TEST(NetworkedSim, AGuestThatKeepsTheGameSlowIsDroppedAndTheOthersPlayOn) {
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace");
+    // A fixed delay: a machine that answers every 300 ms shows a long round trip.
+    const std::string common = " --frames 1500 --delay 3 --net-timeout 300 ";
+    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
+                             "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    // One frame every 300 ms: 3.3 frames a second, answering all the while.
+    Machine slow("slow", "--join 127.0.0.1:" + port + " --slow 300 --pads " +
+                             script("two.pads", kTwoPads).string() + common);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_EQ(slow.wait(), 4) << slow.err();
+    EXPECT_NE(host.err().find("slow kept the game below 30 frames a second for 10 s, and is dropped"),
+              std::string::npos)
+        << host.err();
+    EXPECT_NE(
+        slow.err().find("the host dropped this machine from the game: it kept the game below 30 frames a "
+                        "second for 10 s"),
+        std::string::npos)
+        << slow.err();
+    EXPECT_TRUE(readFile(g1) == readFile(h)) << "the host and one played one game";
 }
 
 TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {

@@ -200,6 +200,7 @@ int runNetworked(const SimOptions& options) {
             finished = true;
             playEnded = Clock::now();
         }
+        if (net.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(net.slowMs));
         if (net.realtime) {
             nextFrame += interval;
             const auto now = Clock::now();

@@ -23,7 +23,7 @@ const char* NetSimOptions::usage() {
            "NAME]\n"
            "             [--records DIR] [--record FILE] [--net-timeout SECONDS] [--realtime] [--desync-at "
            "F]\n"
-           "             [--net-stats] [--garbage]\n";
+           "             [--net-stats] [--garbage] [--slow MS]\n";
 }
 
 bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
@@ -63,6 +63,9 @@ bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
     } else if (option == "--desync-at") {
         if (!wholeNumber(value, 1, 1ll << 40, &number)) return needs("a frame above 0");
         desyncAt = number;
+    } else if (option == "--slow") {
+        if (!wholeNumber(value, 1, 10000, &number)) return needs("milliseconds from 1 to 10000");
+        slowMs = static_cast<int>(number);
     } else if (option == "--realtime") {
         realtime = true;
         return true;
@@ -81,8 +84,9 @@ bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
 
 bool NetSimOptions::check(bool hasPadScript, std::string* error) const {
     if (!play.check(error)) return false;
-    const bool networkOnly = realtime || stats || garbage || desyncAt >= 0 || !recordFile.empty() ||
-                             recordsDir != "." || guests != 1 || timeoutSeconds != 60.0;
+    const bool networkOnly = realtime || stats || garbage || slowMs > 0 || desyncAt >= 0 ||
+                             !recordFile.empty() || recordsDir != "." || guests != 1 ||
+                             timeoutSeconds != 60.0;
     if (!play.networked() && networkOnly) {
         *error = "the networked options need --host or --join";
         return false;

@@ -17,6 +17,7 @@
 ///   --desync-at F     after frame F, nudge a body on this machine only (to test desync detection)
 ///   --net-stats       at the end, one line of figures on standard error
 ///   --garbage         join as a machine with no pads that sends only hostile messages
+///   --slow MS         play at most one frame every MS milliseconds (a slow machine, for tests)
 struct NetSimOptions {
     NetPlayArgs play;
     int guests = 1;
@@ -27,6 +28,7 @@ struct NetSimOptions {
     int64_t desyncAt = -1;
     bool stats = false;
     bool garbage = false;
+    int slowMs = 0;
 
     /// Reads the option at argv[*i] if it is one of these, advancing *i over its value. Returns false
     /// when it is none of them; true otherwise, with `error` set when it is wrong.
