@@ -236,6 +236,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     const int machine = slots_[s].machine;
                     Machine& m = machines_[machine];
                     if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
+                    // One that has fallen silent as well goes by the silence rule, which says so.
+                    if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(machine,
@@ -245,6 +247,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < machines_.size(); ++i) {
                     Machine& m = machines_[i];
                     if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
+                    if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(static_cast<int>(i),
