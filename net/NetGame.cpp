@@ -63,6 +63,11 @@ void NetGame::showStatus(const std::string& text) {
 void NetGame::tellNotices() {
     for (const std::string& line : session_.takeNotices()) {
         std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
+        // The lobby's line is written anew every frame: what the host refuses goes at its end.
+        if (line.rfind("refusing ", 0) == 0) {
+            refusal_ = line;
+            refusalFrames_ = kNoticeFrames;
+        }
         if (status_ && session_.phase() == LockstepSession::Phase::Running) {
             showStatus(line);
             noticeFrames_ = kNoticeFrames;
@@ -122,10 +127,12 @@ void NetGame::lobby() {
         const bool autoStart = options_.startWithGuests > 0 && guests >= options_.startWithGuests;
         if (pressed && guests > 0) startAsked_ = true;
         if ((startAsked_ || autoStart) && session_.start()) return;
+        if (refusalFrames_ > 0 && --refusalFrames_ == 0) refusal_.clear();
         showStatus("Hosting on port " + std::to_string(session_.port()) + ". Joined: " + list +
                    (guests == 0                ? ". Waiting for players to join"
                     : startAsked_ || autoStart ? ". Measuring round trips..."
-                                               : ". START begins the game"));
+                                               : ". START begins the game") +
+                   (refusal_.empty() ? std::string() : ". The host is " + refusal_));
     } else if (session_.phase() == LockstepSession::Phase::Connecting || names.empty()) {
         // Connecting, or connected with the host's first list of who has joined still on its way.
         showStatus("Joining " + options_.config.address + ":" + std::to_string(options_.config.port) + "...");

@@ -111,4 +111,7 @@ private:
     uint64_t heldFrames_ = 0;
     uint64_t waits_ = 0;
     int noticeFrames_ = 0;
+    /// Host: the last line on what it refuses, shown in the lobby for a while.
+    std::string refusal_;
+    int refusalFrames_ = 0;
 };
