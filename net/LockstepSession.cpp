@@ -23,6 +23,8 @@ constexpr uint32_t kDropped = 1;
 constexpr uint32_t kDroppedSlow = 2;
 constexpr int kSlowRate = 30;
 constexpr auto kSlowFor = std::chrono::seconds(10);
+/// Frames a machine holds without having played them, at least, to count as slow by itself.
+constexpr int64_t kBacklogOfSlow = 2;
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
@@ -441,6 +443,7 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                     return bad("an empty input for frame " + frameText(last) + ", outside the window");
                 from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
                 from.submittedUpTo = std::max(from.submittedUpTo, last);
+                from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
                 completeFrames();
                 return;
             }
@@ -453,6 +456,7 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 return bad("pad states from frame " + frameText(first) + " when " +
                            frameText(std::max(from.inputNext, completeUpTo_)) + " was next");
             from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+            from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
             const size_t k = m.padSlots.size();
             for (int64_t f = first; f <= last; ++f) {
                 if (f < from.inputNext || f < completeUpTo_) continue;  // had already
@@ -492,13 +496,20 @@ void LockstepSession::checkPace(Clock::time_point now) {
     const auto since = std::min<Clock::duration>(now - pacedAt_, std::chrono::milliseconds(100));
     pacedAt_ = now;
     if (localFinished_) return;
-    // While the next frame waits, the machines it waits for take the blame for the time.
+    // While the next frame waits, the machines it waits for take the blame for the time, if they are
+    // slow by themselves: they hold frames they have not played yet. A machine held up by its link
+    // plays each frame as it comes.
+    auto slowByItself = [&](int machine) {
+        return machine > 0 && machines_[machine].backlog >= kBacklogOfSlow;
+    };
     if (completeUpTo_ <= next_) {
         const FrameSlots* f = findFrame(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s)
-            if (!f || !(f->have & (1u << s))) blame_[slots_[s].machine] += since;
+            if ((!f || !(f->have & (1u << s))) && slowByItself(slots_[s].machine))
+                blame_[slots_[s].machine] += since;
         for (size_t i = 1; i < machines_.size(); ++i)
-            if (sendLimit(static_cast<int>(i)) <= completeUpTo_) blame_[i] += since;
+            if (sendLimit(static_cast<int>(i)) <= completeUpTo_ && slowByItself(static_cast<int>(i)))
+                blame_[i] += since;
     }
     if (now - rateLooked_ < std::chrono::seconds(1)) return;
     const double seconds = std::chrono::duration<double>(now - rateLooked_).count();

@@ -171,6 +171,8 @@ private:
         /// Frames below this: its pad states have come (inputNext), it has the host's (acked).
         int64_t inputNext = 0;
         int64_t acked = 0;
+        /// Frames it has from the host but has not played yet, as its last pad states said.
+        int64_t backlog = 0;
         /// Its pad states came since the host last told it how far it has them.
         bool ackDue = false;
         std::chrono::steady_clock::time_point lastBatch;
