@@ -370,6 +370,65 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     EXPECT_EQ(a.inputDelay(), 2);
 }
 
+TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
+    // A host that is not one sends a start at delay 2, then a delay of 5 from frame 10.
+    std::string error;
+    std::unique_ptr<NetHost> fake(NetHost::listen(0, 2, &error));
+    ASSERT_TRUE(fake) << error;
+    LockstepConfig config;
+    config.address = "127.0.0.1";
+    config.port = fake->port();
+    config.name = "a";
+    config.version = "1.0";
+    ASSERT_TRUE(a.open(config, &error)) << error;
+    NetEvent event;
+    int peer = -1;
+    auto serviceFake = [&] {
+        while (fake->poll(&event, 0))
+            if (event.type == NetEvent::Type::Connected) peer = event.peer;
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return peer >= 0; }, serviceFake));
+    auto sendRaw = [&](const NetMessage& m) {
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        fake->send(peer, bytes.data(), bytes.size());
+    };
+    NetMessage start;
+    start.type = NetType::Start;
+    start.you = 1;
+    start.inputDelay = 2;
+    start.machines = {"fake", "a"};
+    start.slots = {{0, 0}, {1, 0}};
+    sendRaw(start);
+    NetMessage delay;
+    delay.type = NetType::Delay;
+    delay.inputDelay = 31;  // beyond the most allowed
+    delay.frame = 10;
+    sendRaw(delay);
+    delay.inputDelay = 5;
+    sendRaw(delay);
+    bool toldOfTheChange = false;
+    ASSERT_TRUE(pumpUntil(
+        {&a},
+        [&] {
+            for (const std::string& line : a.takeNotices())
+                toldOfTheChange = toldOfTheChange || line == "input delay 5 frames from frame 10";
+            return toldOfTheChange;
+        },
+        serviceFake));
+    EXPECT_EQ(a.stats().malformed, 1u);
+    EXPECT_NE(a.stats().lastMalformed.find("an input delay of 31 frames"), std::string::npos)
+        << a.stats().lastMalformed;
+    struct Step {
+        int64_t played;
+        int delay;  // for the next frame to play
+    };
+    for (const Step& step : {Step{0, 2}, Step{8, 2}, Step{9, 5}, Step{20, 5}}) {
+        a.played(step.played);
+        EXPECT_EQ(a.inputDelay(), step.delay) << "after frame " << step.played;
+    }
+}
+
 TEST_F(LockstepSessionTest, ASilentGuestIsDroppedAndItsSlotsPlayOnReleased) {
     silenceMs = 300;
     lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
