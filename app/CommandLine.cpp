@@ -11,8 +11,13 @@ const std::vector<HelpOption> kOptions = {
      "host a networked game on UDP PORT (default 27960; 0 takes any free port); START on the host's "
      "pad begins it once the others have joined"},
     {"--join HOST[:PORT]", "join the game hosted at HOST, a name or an IPv4 address"},
-    {"--delay FRAMES", "input delay of a networked game, 0 to 30 frames (default 3; the host's counts)"},
+    {"--delay auto|FRAMES",
+     "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 30 "
+     "frames; the host's counts"},
     {"--name NAME", "this machine's name in a networked game, 1 to 16 characters"},
+    {"--password TEXT",
+     "a networked game's password: the host asks it of every guest (also the setting password=TEXT, "
+     "which other users of the machine cannot read off the command line)"},
     {"--keyboard 1|2", "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
     {"--match",
      "play rounds to 5 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
@@ -24,8 +29,9 @@ const std::vector<HelpOption> kOptions = {
 std::string helpText() {
     std::string text = HelpText::format(
         {"usage: glimmerhull [--keyboard 1|2] [--match]",
-         "       glimmerhull --host [PORT] [--delay FRAMES] [--name NAME] [--match]",
-         "       glimmerhull --join HOST[:PORT] [--delay FRAMES] [--name NAME]",
+         "       glimmerhull --host [PORT] [--delay auto|FRAMES] [--name NAME]",
+         "                   [--password TEXT] [--match]",
+         "       glimmerhull --join HOST[:PORT] [--name NAME] [--password TEXT]",
          "       glimmerhull --version | --help"},
         "With no option the game starts at this machine: plug in one game pad per player first.", kOptions);
     text.pop_back();  // the entry point ends the line
@@ -83,7 +89,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven || result.keyboardPlayers != -1 || result.match)
+            result.net.nameGiven || result.net.passwordGiven || result.keyboardPlayers != -1 || result.match)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }

@@ -11,7 +11,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 
 namespace {
 
@@ -22,6 +22,9 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
     app.setKeyboardPlayers(keyboardPlayers);
     NetGame::Options options;
     options.config = net.config(GLIMMERHULL_VERSION);
+    // Without --password, the one in the settings (a `password=` line of settings.txt), if any.
+    if (!net.passwordGiven)
+        options.config.password = cocos2d::UserDefault::getInstance()->getStringForKey("password", "");
     if (!folder.empty()) options.recordsDir = folder;
     std::string error;
     if (!game.open(options, &error)) {

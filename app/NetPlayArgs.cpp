@@ -67,13 +67,28 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
         return Taken::Yes;
     }
     if (option == "--delay") {
-        if (!hasValue || !digits(value) || std::atoi(value.c_str()) > LockstepConfig::kMaxInputDelay) {
-            *error = "--delay wants an input delay of 0.." + std::to_string(LockstepConfig::kMaxInputDelay) +
-                     " frames, not " + (hasValue ? quoted(value) : std::string("nothing"));
+        if (value == "auto") {
+            inputDelay = LockstepConfig::kAutoDelay;
+        } else if (!hasValue || !digits(value) || std::atoi(value.c_str()) > LockstepConfig::kMaxInputDelay) {
+            *error = "--delay wants auto or an input delay of 0.." +
+                     std::to_string(LockstepConfig::kMaxInputDelay) + " frames, not " +
+                     (hasValue ? quoted(value) : std::string("nothing"));
+            return Taken::Bad;
+        } else {
+            inputDelay = std::atoi(value.c_str());
+        }
+        delayGiven = true;
+        ++*i;
+        return Taken::Yes;
+    }
+    if (option == "--password") {
+        // Whatever it is, it is not shown: not even in the line that refuses it.
+        if (!hasValue || value.empty() || value.size() > kMaxPassword) {
+            *error = "--password wants a password of 1.." + std::to_string(kMaxPassword) + " bytes";
             return Taken::Bad;
         }
-        inputDelay = std::atoi(value.c_str());
-        delayGiven = true;
+        password = value;
+        passwordGiven = true;
         ++*i;
         return Taken::Yes;
     }
@@ -82,8 +97,13 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
         for (char c : value)
             printable = printable && c >= 0x20 && c <= 0x7e;
         if (!printable) {
+            // A long name is shown by its start and its length, not whole.
+            const std::string shown = value.size() > kNetMaxName + 4
+                                          ? quoted(value.substr(0, kNetMaxName)) + "... (" +
+                                                std::to_string(value.size()) + " bytes)"
+                                          : quoted(value);
             *error = "--name wants 1.." + std::to_string(kNetMaxName) + " printable characters, not " +
-                     (hasValue ? quoted(value) : std::string("nothing"));
+                     (hasValue ? shown : std::string("nothing"));
             return Taken::Bad;
         }
         name = value;
@@ -99,8 +119,11 @@ bool NetPlayArgs::check(std::string* error) const {
         *error = "--host and --join cannot be used together";
         return false;
     }
-    if (!networked() && (delayGiven || nameGiven)) {
-        *error = std::string(delayGiven ? "--delay" : "--name") + " needs --host or --join";
+    if (!networked() && (delayGiven || nameGiven || passwordGiven)) {
+        *error = std::string(delayGiven  ? "--delay"
+                             : nameGiven ? "--name"
+                                         : "--password") +
+                 " needs --host or --join";
         return false;
     }
     return true;
@@ -112,6 +135,7 @@ LockstepConfig NetPlayArgs::config(const std::string& version) const {
     c.address = address;
     c.port = port;
     c.inputDelay = inputDelay;
+    c.password = password;
     c.name = name.empty() ? (host ? "host" : "guest") : name;
     c.version = version;
     return c;

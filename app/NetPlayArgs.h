@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 /// The options of networked play, read the same way by the game's command line and the simulator's:
 ///   --host [PORT]        host a game on UDP PORT (default 27960; 0 takes any free port and says which)
 ///   --join HOST[:PORT]   join the game hosted at HOST (a name or an IPv4 address)
-///   --delay FRAMES       input delay, 0..30 frames (default 3; the host's counts)
+///   --delay auto|FRAMES  input delay, 0..30 frames, or auto (the default): the host chooses it from
+///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
+///   --password TEXT      host: asked of every joining machine; guest: the one to give (1..128 bytes;
+///                        never shown: a challenge and its keyed hash travel, not the password)
 ///
 /// Scope: reading and checking these options into a LockstepConfig; nothing starts here.
 struct NetPlayArgs {
@@ -18,10 +21,13 @@ struct NetPlayArgs {
     bool join = false;
     std::string address;
     uint16_t port = LockstepConfig::kDefaultPort;
-    int inputDelay = 3;
+    int inputDelay = LockstepConfig::kAutoDelay;
     std::string name;
+    std::string password;
     bool delayGiven = false;
     bool nameGiven = false;
+    bool passwordGiven = false;
+    static constexpr size_t kMaxPassword = 128;
 
     enum class Taken {
         NotMine,  ///< args[*i] is no option of networked play

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 
@@ -50,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const NetSlot& slot : m.slots)
         check(slot.machine < m.machines.size() && slot.localPad < 4, "a slot of no machine or pad");
     if (m.type == NetType::Start) check(m.you >= 1 && m.you < m.machines.size(), "a start for no machine");
-    check(m.pads.size() <= static_cast<size_t>(kNetSlots), "too many pads");
-    if (m.type == NetType::Input) check(m.padSlots.size() == m.pads.size(), "pads without their slots");
+    check(m.frames >= 1 && m.frames <= kNetMaxBatch, "a batch of no frames or too many");
+    check(m.pads.size() <= static_cast<size_t>(kNetSlots) * kNetMaxBatch, "too many pads");
+    if (m.type == NetType::Input)
+        check(m.padSlots.size() * m.frames == m.pads.size(), "pads without their slots");
+    if (m.type == NetType::Frame)
+        check(m.slotCount * size_t{m.frames} == m.pads.size(), "pads without their slots");
+    check(m.token.empty() || m.token.size() == kNetTokenBytes, "a token of the wrong size");
     for (uint8_t slot : m.padSlots)
         check(slot < kNetSlots, "a pad for no slot");
     for (const NetPad& pad : m.pads)

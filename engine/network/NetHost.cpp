@@ -21,15 +21,38 @@ bool startEnet(std::string* error) {
     return true;
 }
 
+// Channel 0 carries the reliable messages, channel 1 the unreliable ones, so that a reliable message
+// being sent again never holds an unreliable one back.
+constexpr size_t kChannels = 2;
+
 // Bounds what one peer can make this machine buffer.
 void bound(ENetHost* host) {
     host->maximumPacketSize = NetHost::kMaxMessage;
     host->maximumWaitingData = 64 * NetHost::kMaxMessage;
 }
 
+// The endpoint being polled (ENet calls countStray from within its service, on the main thread).
+NetHost* g_polling = nullptr;
+
+// Counts the datagrams that come from no address of a peer: connects, and stray traffic.
+int ENET_CALLBACK countStray(ENetHost* host, ENetEvent*) {
+    if (!g_polling) return 0;
+    bool known = false;
+    for (size_t i = 0; i < host->peerCount && !known; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        known = peer.state != ENET_PEER_STATE_DISCONNECTED &&
+                peer.address.host == host->receivedAddress.host &&
+                peer.address.port == host->receivedAddress.port;
+    }
+    if (!known) g_polling->noteStray();
+    return 0;  // ENet reads it as usual
+}
+
 }  // namespace
 
-NetHost::NetHost(ENetHost* host) : host_(host) {}
+NetHost::NetHost(ENetHost* host) : host_(host), handshakeSince_(host->peerCount) {
+    host_->intercept = countStray;
+}
 
 NetHost::~NetHost() {
     for (size_t i = 0; i < host_->peerCount; ++i) {
@@ -45,7 +68,7 @@ NetHost* NetHost::listen(uint16_t port, int maxPeers, std::string* error) {
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = port;
-    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), 1, 0, 0);
+    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxPeers), kChannels, 0, 0);
     if (!host) {
         *error = "cannot listen on UDP port " + std::to_string(port) + " (in use, or not allowed)";
         return nullptr;
@@ -62,13 +85,13 @@ NetHost* NetHost::connect(const std::string& address, uint16_t port, std::string
         return nullptr;
     }
     remote.port = port;
-    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (!host) {
         *error = "cannot open a UDP socket";
         return nullptr;
     }
     bound(host);
-    if (!enet_host_connect(host, &remote, 1, 0)) {
+    if (!enet_host_connect(host, &remote, kChannels, 0)) {
         enet_host_destroy(host);
         *error = "cannot start connecting to " + address;
         return nullptr;
@@ -86,13 +109,30 @@ void NetHost::countBytes() {
 bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
     *event = NetEvent{};
     ENetEvent e;
-    const int got = enet_host_service(host_, &e, timeoutMs);
+    g_polling = this;
+    int got = enet_host_service(host_, &e, timeoutMs);
+    // ENet stops reading the socket at an empty datagram (it reads as "nothing more") and fails at one
+    // too big for its buffer (read and lost): whatever is still there is read now, a bounded number of
+    // times, so that no stray datagram holds the others back.
+    for (int round = 0; got <= 0 && round < kDrainRounds; ++round) {
+        enet_uint32 readable = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(host_->socket, &readable, 0) != 0 || !(readable & ENET_SOCKET_WAIT_RECEIVE))
+            break;
+        got = enet_host_service(host_, &e, 0);
+    }
+    g_polling = nullptr;
     countBytes();
+    cutHalfOpen();
     if (got <= 0) return false;
     event->peer = static_cast<int>(e.peer - host_->peers);
     switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
             event->type = NetEvent::Type::Connected;
+            // ENet drops unreliable packets when round trips grow: never, here; the game sends each
+            // unreliable message's content again until it is acknowledged, and a drop only delays it.
+            enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+            e.peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             event->type = NetEvent::Type::Disconnected;
@@ -112,14 +152,52 @@ bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
 }
 
 bool NetHost::send(int peer, const void* data, size_t size) {
+    return sendOn(peer, data, size, true);
+}
+
+bool NetHost::sendUnreliable(int peer, const void* data, size_t size) {
+    return sendOn(peer, data, size, false);
+}
+
+bool NetHost::sendOn(int peer, const void* data, size_t size, bool reliable) {
     if (size > kMaxMessage || !connected(peer)) return false;
-    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    // An unreliable message bigger than a datagram is cut into unreliable fragments too (ENet would
+    // otherwise send its fragments reliably).
+    ENetPacket* packet = enet_packet_create(
+        data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     if (!packet) return false;
-    if (enet_peer_send(&host_->peers[peer], 0, packet) != 0) {
+    if (enet_peer_send(&host_->peers[peer], reliable ? 0 : 1, packet) != 0) {
         enet_packet_destroy(packet);
         return false;
     }
     return true;
+}
+
+void NetHost::cutHalfOpen() {
+    if (handshakeMs_ == 0) return;
+    const uint32_t now = enet_time_get();
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& peer = host_->peers[i];
+        const bool handshaking = peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+                                 peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+                                 peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+        if (!handshaking) {
+            handshakeSince_[i] = 0;
+            continue;
+        }
+        // 0 is "not handshaking": a start at time 0 counts from 1.
+        if (handshakeSince_[i] == 0) {
+            handshakeSince_[i] = now ? now : 1;
+        } else if (now - handshakeSince_[i] > handshakeMs_) {
+            enet_peer_reset(&peer);
+            handshakeSince_[i] = 0;
+            ++halfOpenCut_;
+        }
+    }
+}
+
+void NetHost::setHandshakeLimit(uint32_t milliseconds) {
+    handshakeMs_ = milliseconds;
 }
 
 void NetHost::flush() {

@@ -4,9 +4,11 @@
 // client that connects to one host.
 //
 // Scope: starting ENet, making the endpoint with bounded packet sizes, buffers and peer counts,
-// connecting, sending whole messages reliably and in order on one channel, polling connection, message
-// and disconnection events, disconnecting, and counting the bytes that pass. Left out: what a message
-// means (the caller checks every byte it receives), unreliable or several channels, address lookups
+// connecting, sending whole messages reliably and in order on one channel or unreliably on another,
+// polling connection, message and disconnection events, disconnecting, and counting the bytes that pass.
+// Every poll reads whatever waits on the socket (empty, oversize or foreign datagrams included), and a
+// host forgets connections left half-open. Left out: what a message means (the caller checks every byte
+// it receives), address lookups
 // beyond one name or dotted address, encryption. Main thread only.
 
 #include <cstddef>
@@ -55,6 +57,9 @@ public:
     /// Queues `size` bytes (at most kMaxMessage) for `peer`, reliable and in order; false when the peer
     /// is not connected or the message is too big.
     bool send(int peer, const void* data, size_t size);
+    /// Queues `size` bytes (at most kMaxMessage) for `peer` unreliably: it may be lost, or overtaken by
+    /// a later one; never held back by a reliable message. False as for send().
+    bool sendUnreliable(int peer, const void* data, size_t size);
     /// Sends what is queued now, without waiting.
     void flush();
     /// Asks `peer` to disconnect once what is queued for it is delivered; a Disconnected event follows.
@@ -79,12 +84,32 @@ public:
     /// Round-trip time ENet measures to `peer`, in ms.
     uint32_t roundTrip(int peer) const;
 
+    /// A host: a peer that has begun connecting (ENet's connect) and not finished within `milliseconds`
+    /// is forgotten (0: never), so that half-open connects cannot fill the peer slots.
+    void setHandshakeLimit(uint32_t milliseconds);
+    /// Half-open connections forgotten so far.
+    uint64_t halfOpenCut() const { return halfOpenCut_; }
+    /// Datagrams received from no peer's address (connects among them) so far.
+    uint64_t strayDatagrams() const { return stray_; }
+    /// Called for each of those; for the counting only.
+    void noteStray() { ++stray_; }
+
+    /// How many more times one poll reads the socket while datagrams wait there.
+    static constexpr int kDrainRounds = 256;
+
 private:
     explicit NetHost(ENetHost* host);
+    bool sendOn(int peer, const void* data, size_t size, bool reliable);
+    void cutHalfOpen();
     void countBytes();
 
     ENetHost* host_;
     std::vector<uint8_t> received_;
+    /// ENet's time (ms) each peer slot began its handshake, 0 when it is not in one.
+    std::vector<uint32_t> handshakeSince_;
+    uint32_t handshakeMs_ = 0;
+    uint64_t halfOpenCut_ = 0;
+    uint64_t stray_ = 0;
     uint64_t bytesSent_ = 0;
     uint64_t bytesReceived_ = 0;
 };

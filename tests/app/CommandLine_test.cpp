@@ -51,6 +51,12 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--delay", "3"}, Action::Refuse, "--delay needs --host or --join"},
         {{"--host", "--delay", "31"}, Action::Refuse, "0..30 frames"},
         {{"--host", "--name", "a\tb"}, Action::Refuse, "printable"},
+        {{"--host", "--name", std::string(300, 'n')}, Action::Refuse, "'nnnnnnnnnnnnnnnn'... (300 bytes)"},
+        {{"--host", "--delay", "auto", "--password", "open sesame"}, Action::Play, ""},
+        {{"--join", "x", "--password"}, Action::Refuse, "--password wants a password of 1..128 bytes"},
+        {{"--join", "x", "--password", std::string(129, 'p')}, Action::Refuse, "1..128 bytes"},
+        {{"--password", "open sesame"}, Action::Refuse, "--password needs --host or --join"},
+        {{"--version", "--password", "x"}, Action::Refuse, "cannot be combined"},
         {{"--host", "--version"}, Action::Refuse, "cannot be combined"},
         {{"--version", "--host"}, Action::Refuse, "cannot be combined"},
         {{"--keyboard", "2"}, Action::Play, ""},
@@ -83,6 +89,10 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         if (c.action != Action::ShowHelp) {
             EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
         }
+        if (c.action == Action::Refuse)
+            EXPECT_LT(line.line.size(), 200u) << "no argument shown whole: " << line.line;
+        EXPECT_EQ(line.line.find("sesame"), std::string::npos) << "no password shown: " << line.line;
+        EXPECT_EQ(line.line.find("ppppp"), std::string::npos) << "no password shown: " << line.line;
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
     }
 }
@@ -158,8 +168,10 @@ TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
     EXPECT_FALSE(joining.host);
     EXPECT_EQ(joining.address, "10.1.2.3");
     EXPECT_EQ(joining.port, LockstepConfig::kDefaultPort);
-    EXPECT_EQ(joining.inputDelay, 3);
+    EXPECT_EQ(joining.inputDelay, LockstepConfig::kAutoDelay) << "chosen by the host unless given";
     EXPECT_EQ(joining.name, "guest");
+    EXPECT_EQ(CommandLine::parse({"--host", "--delay", "auto"}).net.config("1").inputDelay,
+              LockstepConfig::kAutoDelay);
 
     EXPECT_FALSE(CommandLine::parse({}).net.networked());
 }

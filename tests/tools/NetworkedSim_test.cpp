@@ -19,11 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include <enet/enet.h>
+
+#include <atomic>
+
 #include "support/RunProgram.h"
+#include "support/Scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::scratchFile;
 using Clock = std::chrono::steady_clock;
 
 const std::string& simulator() {
@@ -31,32 +38,15 @@ const std::string& simulator() {
     return path;
 }
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("glimmerhull-net-tests-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    return dir / name;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 fs::path script(const std::string& name, const std::string& text) {
-    const fs::path path = scratch(name);
-    std::ofstream(path) << text;
-    return path;
+    return testsupport::writeFile(scratchFile(name), text);
 }
 
 /// One simulator running in the background, its standard error in a file. Its time limits are generous:
 /// under the sanitizers three simulators play a few frames a second.
 class Machine {
 public:
-    Machine(const std::string& name, const std::string& args) : err_(scratch(name + ".err")) {
+    Machine(const std::string& name, const std::string& args) : err_(scratchFile(name + ".err")) {
         const std::string command = "exec " + simulator() + " --no-render --name " + name + " " + args +
                                     " >/dev/null 2>" + err_.string();
         pid_ = ::fork();
@@ -91,7 +81,8 @@ public:
         ::kill(pid_, SIGKILL);
         wait();
     }
-    std::string err() const { return slurp(err_); }
+    std::string err() const { return readFile(err_); }
+    void signal(int number) { ::kill(pid_, number); }
     /// Waits (at most 120 s) until standard error holds a match of `pattern`; its first group.
     std::string awaitErr(const std::string& pattern) const {
         const std::regex re(pattern);
@@ -112,11 +103,11 @@ private:
 };
 
 int runSim(const std::string& args, std::string* err) {
-    const fs::path errFile = scratch("single.err");
+    const fs::path errFile = scratchFile("single.err");
     const std::string command =
         "SDL_VIDEODRIVER=offscreen " + simulator() + " " + args + " >/dev/null 2>" + errFile.string();
     const int status = std::system(command.c_str());
-    *err = slurp(errFile);
+    *err = readFile(errFile);
     return WEXITSTATUS(status);
 }
 
@@ -138,7 +129,8 @@ std::string hostPort(const Machine& host) {
 }
 
 TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
+                   g2 = scratchFile("two.trace");
     const std::string common = " --frames 450 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string() + " --net-stats");
@@ -154,24 +146,24 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_EQ(two.wait(), 0) << two.err();
     EXPECT_NE(host.err().find("4 slots"), std::string::npos) << host.err();
 
-    const fs::path single = scratch("single.trace");
+    const fs::path single = scratchFile("single.trace");
     std::string err;
     ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
                          " --frames 450 --no-render --trace " + single.string(),
                      &err),
               0)
         << err;
-    const std::string expected = slurp(single);
+    const std::string expected = readFile(single);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
-    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged script's";
-    EXPECT_TRUE(slurp(g1) == expected) << "guest one's game is the merged script's";
-    EXPECT_TRUE(slurp(g2) == expected) << "guest two's game is the merged script's";
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's";
+    EXPECT_TRUE(readFile(g2) == expected) << "guest two's game is the merged script's";
 }
 
 // Keyboard players are pads of their machine: the host's pad and its one keyboard player are slots 0 and
 // 1, the guest's two keyboard players slots 2 and 3; keys play as those slots' pads would.
 TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
-    const fs::path h = scratch("kbhost.trace"), g = scratch("kbguest.trace");
+    const fs::path h = scratchFile("kbhost.trace"), g = scratchFile("kbguest.trace");
     const std::string common = " --frames 360 --net-timeout 300 --keyboard ";
     Machine host("kbhost",
                  "--host 0 --guests 1 --pads " +
@@ -189,22 +181,22 @@ TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
     const char* const merged =
         "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n305 0 +A\n310 2 +UP\n311 2 -UP\n315 3 +UP\n"
         "320 1 +A\n321 1 -A\n330 2 +A\n";
-    const fs::path single = scratch("kbsingle.trace");
+    const fs::path single = scratchFile("kbsingle.trace");
     std::string err;
     ASSERT_EQ(runSim("--pads " + script("kbmerged.pads", merged).string() +
                          " --frames 360 --no-render --trace " + single.string(),
                      &err),
               0)
         << err;
-    const std::string expected = slurp(single);
+    const std::string expected = readFile(single);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 361);
-    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged script's";
-    EXPECT_TRUE(slurp(g) == expected) << "the guest's game is the merged script's";
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(readFile(g) == expected) << "the guest's game is the merged script's";
 }
 
 TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {
     // The host asks for a match to 3; the guest asks for nothing and plays the host's mode.
-    const fs::path h = scratch("host.trace"), g = scratch("guest.trace");
+    const fs::path h = scratchFile("host.trace"), g = scratchFile("guest.trace");
     const std::string common = " --frames 450 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 1 --match --match-points 3 --pads " +
                              script("host.pads", kHostPads).string() + common + "--trace " + h.string());
@@ -215,7 +207,7 @@ TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {
     EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(guest.wait(), 0) << guest.err();
 
-    const fs::path single = scratch("single.trace");
+    const fs::path single = scratchFile("single.trace");
     std::string err;
     const char* const merged =
         "mode=match matchPoints=3\n0 0 connect\n0 1 connect\n10 0 +A\n40 0 -A +RIGHT\n41 0 -RIGHT\n"
@@ -225,18 +217,148 @@ TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {
                      &err),
               0)
         << err;
-    const std::string expected = slurp(single);
+    const std::string expected = readFile(single);
     ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
     EXPECT_NE(expected.find("\"mode\":{\"name\":\"match\",\"matchPoints\":3,"), std::string::npos);
     EXPECT_NE(expected.find("Score: 0 of 3"), std::string::npos) << "the labels show the match";
-    EXPECT_TRUE(slurp(h) == expected) << "the host's game is the merged match";
-    EXPECT_TRUE(slurp(g) == expected) << "the guest's game is the merged match";
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged match";
+    EXPECT_TRUE(readFile(g) == expected) << "the guest's game is the merged match";
 }
 
-TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
-    const fs::path records = scratch("records");
+/// Stray traffic at the host's port from a thread of the test, at `perSecond` until stopped.
+class Flood {
+public:
+    enum class Kind { Empty, Oversize, HalfOpenConnects };
+    Flood(Kind kind, int perSecond, uint16_t port) : thread_([=] { run(kind, perSecond, port); }) {}
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    uint64_t sent() const { return sent_; }
+
+private:
+    void run(Kind kind, int perSecond, uint16_t port) {
+        ENetAddress host;
+        enet_address_set_host(&host, "127.0.0.1");
+        host.port = port;
+        const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        std::vector<uint8_t> bytes(kind == Kind::Oversize ? 5000 : 0, 0xa5);
+        ENetBuffer buffer;
+        buffer.data = bytes.data();
+        buffer.dataLength = bytes.size();
+        const auto step = std::chrono::microseconds(1000000 / perSecond);
+        auto next = Clock::now();
+        while (!stop_) {
+            if (kind == Kind::HalfOpenConnects) {
+                // A connect from a fresh port, never answered: ENet's handshake left half-open.
+                ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+                if (client) {
+                    enet_host_connect(client, &host, 2, 0);
+                    enet_host_flush(client);
+                    enet_host_destroy(client);
+                }
+            } else {
+                enet_socket_send(socket, &host, &buffer, 1);
+            }
+            ++sent_;
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+        enet_socket_destroy(socket);
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
+    ASSERT_EQ(enet_initialize(), 0);
+    struct Case {
+        const char* what;
+        Flood::Kind kind;
+        int perSecond;
+        const char* hostSays;  // what the host's refusal line holds, or nothing
+    } cases[] = {
+        {"empty datagrams", Flood::Kind::Empty, 1000, ""},
+        {"oversize datagrams", Flood::Kind::Oversize, 1000, ""},
+        {"half-open connects", Flood::Kind::HalfOpenConnects, 100, "half-open connections cut"},
+    };
+    std::string err;
+    const fs::path single = scratchFile("single.trace");
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
+                         " --frames 450 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = readFile(single);
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(static_cast<int>(c.kind));
+        const fs::path h = scratchFile("host" + tag + ".trace"), g1 = scratchFile("one" + tag + ".trace"),
+                       g2 = scratchFile("two" + tag + ".trace");
+        // At 60 frames a second, so that the flood lasts the whole game, lobby and all.
+        const std::string common = " --frames 450 --realtime --net-timeout 300 ";
+        Machine host("host" + tag, "--host 0 --guests 2 --net-stats --pads " +
+                                       script("host.pads", kHostPads).string() + common + "--trace " +
+                                       h.string());
+        const std::string port = hostPort(host);
+        ASSERT_FALSE(port.empty()) << host.err();
+        Flood flood(c.kind, c.perSecond, static_cast<uint16_t>(std::stoi(port)));
+        Machine one("one" + tag, "--join 127.0.0.1:" + port + " --pads " +
+                                     script("one.pads", kOnePads).string() + common + "--trace " +
+                                     g1.string());
+        ASSERT_FALSE(host.awaitErr("one" + tag + " joined").empty()) << c.what << ": " << host.err();
+        Machine two("two" + tag, "--join 127.0.0.1:" + port + " --pads " +
+                                     script("two.pads", kTwoPads).string() + common + "--trace " +
+                                     g2.string());
+        EXPECT_EQ(host.wait(), 0) << c.what << ": " << host.err();
+        EXPECT_EQ(one.wait(), 0) << c.what << ": " << one.err();
+        EXPECT_EQ(two.wait(), 0) << c.what << ": " << two.err();
+        EXPECT_GT(flood.sent(), 1000u) << c.what;
+        EXPECT_EQ(host.err().find(" left"), std::string::npos)
+            << c.what << ": no one dropped: " << host.err();
+        EXPECT_NE(host.err().find("4 slots"), std::string::npos) << c.what << ": " << host.err();
+        if (*c.hostSays)
+            EXPECT_NE(host.err().find(c.hostSays), std::string::npos) << c.what << ": " << host.err();
+        EXPECT_TRUE(readFile(h) == expected) << c.what << ": the host's game is the merged script's";
+        EXPECT_TRUE(readFile(g1) == expected) << c.what << ": guest one's game is the merged script's";
+        EXPECT_TRUE(readFile(g2) == expected) << c.what << ": guest two's game is the merged script's";
+    }
+}
+
+TEST(NetworkedSim, ASignalEndsAMachineWritingItsRecordsAndTheOthersAreTold) {
+    for (int number : {SIGTERM, SIGINT}) {
+        const std::string tag = std::to_string(number);
+        const fs::path record = scratchFile("host" + tag + ".record"),
+                       trace = scratchFile("host" + tag + ".trace");
+        const std::string common = " --frames 100000 --realtime --net-timeout 300 ";
+        Machine host("host" + tag, "--host 0 --guests 1 --pads " + script("host.pads", kHostPads).string() +
+                                       common + "--record " + record.string() + " --trace " + trace.string());
+        const std::string port = hostPort(host);
+        ASSERT_FALSE(port.empty()) << host.err();
+        Machine one("one" + tag,
+                    "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() + common);
+        ASSERT_FALSE(host.awaitErr("(input delay) [0-9]+ frames").empty()) << host.err();
+        // Once it plays (its trace lines, each a few kB, reach the file), it is stopped.
+        const auto until = Clock::now() + std::chrono::seconds(120);
+        while (readFile(trace).empty() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        host.signal(number);
+        EXPECT_EQ(host.wait(30), 6) << host.err();
+        EXPECT_NE(host.err().find(number == SIGINT ? "interrupted at frame" : "stopped at frame"),
+                  std::string::npos)
+            << host.err();
+        EXPECT_EQ(one.wait(30), 4) << one.err();
+        EXPECT_NE(one.err().find("the host host" + tag + " has left the game"), std::string::npos)
+            << one.err();
+        EXPECT_NE(readFile(record).find("0 0 connect"), std::string::npos) << "the pad record is written";
+        EXPECT_FALSE(readFile(trace).empty()) << "the trace is written";
+    }
+}
+
+TEST(NetworkedSim, AGuestWhoseGameGoesApartLeavesAloneWithItsRecordsAndTheOthersPlayOn) {
+    const fs::path records = scratchFile("records");
     fs::create_directories(records);
-    const fs::path h = scratch("host.trace");
+    const fs::path h = scratchFile("host.trace"), t = scratchFile("twin.trace");
     const std::string common = " --frames 400 --net-timeout 300 --records " + records.string() + " ";
     Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
                              "--trace " + h.string());
@@ -248,40 +370,77 @@ TEST(NetworkedSim, AGameThatGoesApartEndsEverywhereAndItsRecordsReplayIt) {
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The second agrees with the host and goes by the same name: the host's table tells them apart.
     Machine twin("twin", "--join 127.0.0.1:" + port + " --name one --net-stats --pads " +
-                             script("two.pads", kTwoPads).string() + common);
-    EXPECT_EQ(host.wait(), 4) << host.err();
+                             script("two.pads", kTwoPads).string() + common + "--trace " + t.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(one.wait(), 4) << one.err();
-    EXPECT_EQ(twin.wait(), 4) << twin.err();
-    for (const Machine* m : {&host, &one, &twin})
-        EXPECT_NE(m->err().find("the games went apart at frame 120"), std::string::npos) << m->err();
-    EXPECT_NE(twin.err().find("shown: Game over: the games went apart at frame 120: one's simulation differs "
-                              "from host's\n"),
+    EXPECT_EQ(twin.wait(), 0) << twin.err();
+    EXPECT_NE(
+        one.err().find("this machine's game went apart from the host's at frame 120: it leaves the game"),
+        std::string::npos)
+        << one.err();
+    EXPECT_NE(host.err().find("one went apart from the host's game at frame 120 and leaves it"),
               std::string::npos)
-        << twin.err();
-    const fs::path hostRecord = records / "desync-frame120-host.pads";
-    ASSERT_TRUE(fs::exists(hostRecord));
-    ASSERT_TRUE(fs::exists(records / "desync-frame120-one.pads"));
-    ASSERT_TRUE(fs::exists(records / "desync-frame120-one_2.pads"));
+        << host.err();
+    EXPECT_NE(twin.err().find("one left at frame"), std::string::npos) << twin.err();
+    // The others played the whole game, one and the same.
+    const std::string hostGame = readFile(h);
+    EXPECT_EQ(std::count(hostGame.begin(), hostGame.end(), '\n'), 401);
+    EXPECT_TRUE(readFile(t) == hostGame) << "the host and the twin played one game";
 
-    // The host's record, played at one machine, is the host's game to the frame it stopped at: 120, or a
-    // few frames later when the host had played on before the differing hash reached it.
-    const std::string hostGame = slurp(h);
-    const auto hostFrames = std::count(hostGame.begin(), hostGame.end(), '\n') - 1;
-    EXPECT_GE(hostFrames, 120);
-    EXPECT_LE(hostFrames, 130) << "no further than the input delay lets it";
-    const fs::path replay = scratch("replay.trace");
+    // The guest's record holds the agreed pads as far as it played: played at one machine, it is the
+    // host's game to that frame.
+    const fs::path oneRecord = records / "desync-frame120-one.pads";
+    ASSERT_TRUE(fs::exists(oneRecord)) << one.err();
+    EXPECT_FALSE(fs::exists(records / "desync-frame120-host.pads")) << "the host's game did not go apart";
+    std::smatch frames;
+    const std::string recorded = readFile(oneRecord);
+    ASSERT_TRUE(std::regex_search(recorded, frames, std::regex("--frames ([0-9]+)"))) << recorded;
+    const int played = std::stoi(frames[1]);
+    EXPECT_GE(played, 120);
+    const fs::path replay = scratchFile("replay.trace");
     std::string err;
-    ASSERT_EQ(runSim("--pads " + hostRecord.string() + " --frames " + std::to_string(hostFrames) +
+    ASSERT_EQ(runSim("--pads " + oneRecord.string() + " --frames " + std::to_string(played) +
                          " --no-render --trace " + replay.string(),
                      &err),
               0)
         << err;
-    EXPECT_TRUE(slurp(replay) == hostGame);
+    const std::string replayed = readFile(replay);
+    EXPECT_TRUE(hostGame.compare(0, replayed.size(), replayed) == 0)
+        << "the host's game up to frame " << played;
+}
+
+TEST(NetworkedSim, AGuestThatKeepsTheGameSlowIsDroppedAndTheOthersPlayOn) {
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace");
+    // A fixed delay: a machine that answers every 300 ms shows a long round trip.
+    const std::string common = " --frames 1500 --delay 3 --net-timeout 300 ";
+    Machine host("host", "--host 0 --guests 2 --pads " + script("host.pads", kHostPads).string() + common +
+                             "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    // One frame every 300 ms: 3.3 frames a second, answering all the while.
+    Machine slow("slow", "--join 127.0.0.1:" + port + " --slow 300 --pads " +
+                             script("two.pads", kTwoPads).string() + common);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_EQ(slow.wait(), 4) << slow.err();
+    EXPECT_NE(host.err().find("slow kept the game below 30 frames a second for 10 s, and is dropped"),
+              std::string::npos)
+        << host.err();
+    EXPECT_NE(
+        slow.err().find("the host dropped this machine from the game: it kept the game below 30 frames a "
+                        "second for 10 s"),
+        std::string::npos)
+        << slow.err();
+    EXPECT_TRUE(readFile(g1) == readFile(h)) << "the host and one played one game";
 }
 
 TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace"), g2 = scratch("two.trace");
-    const fs::path record = scratch("host.record");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
+                   g2 = scratchFile("two.trace");
+    const fs::path record = scratchFile("host.record");
     const std::string common = " --frames 500 --net-timeout 300 ";
     Machine host("host", "--host 0 --guests 2 --net-stats --pads " + script("host.pads", kHostPads).string() +
                              common + "--trace " + h.string() + " --record " + record.string());
@@ -291,12 +450,14 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
                            script("one.pads", kOnePads).string() + common + "--trace " + g1.string());
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The window's lines: who has joined, on the host and on a guest.
-    EXPECT_FALSE(host.awaitErr("shown: Hosting on port " + port +
-                               "\\. Joined: host \\(1 pad\\), one \\(2 pads\\)\\. START begins the game")
-                     .empty())
+    EXPECT_FALSE(
+        host.awaitErr("shown: Hosting on port " + port +
+                      "\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
+            .empty())
         << host.err();
     EXPECT_FALSE(
-        one.awaitErr("shown: Joined: host \\(1 pad\\), one \\(2 pads\\)\\. Waiting for the host").empty())
+        one.awaitErr("shown: Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. Waiting for the host")
+            .empty())
         << one.err();
     EXPECT_EQ(one.err().find("Joined: ."), std::string::npos) << "no empty list before the host's first one";
     // Two plays at 60 frames a second, so it is killed in the middle of the game.
@@ -317,23 +478,23 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     EXPECT_NE(one.err().find("shown: waiting for host\n"), std::string::npos) << one.err();
     EXPECT_TRUE(std::regex_search(one.err(), std::regex("shown: two left at frame [0-9]+; its ships go on")))
         << one.err();
-    const std::string game = slurp(h);
+    const std::string game = readFile(h);
     EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), 501);
-    EXPECT_TRUE(slurp(g1) == game);
+    EXPECT_TRUE(readFile(g1) == game);
 
     // The record says when two's pad went: played at one machine it is the same game.
-    const std::string recorded = slurp(record);
+    const std::string recorded = readFile(record);
     EXPECT_NE(recorded.find(" 3 disconnect"), std::string::npos) << recorded;
-    const fs::path replay = scratch("replay.trace");
+    const fs::path replay = scratchFile("replay.trace");
     std::string err;
     ASSERT_EQ(
         runSim("--pads " + record.string() + " --frames 500 --no-render --trace " + replay.string(), &err), 0)
         << err;
-    EXPECT_TRUE(slurp(replay) == game);
+    EXPECT_TRUE(readFile(replay) == game);
 }
 
 TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
-    const fs::path h = scratch("host.trace"), g1 = scratch("one.trace");
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace");
     const std::string common = " --frames 400 --net-timeout 300 ";
     // The host plays at 60 frames a second: the hostile guest sends a burst every 16 ms while the game
     // runs, so a game as fast as the machine allows would leave it a handful of bursts or none.
@@ -354,7 +515,7 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     EXPECT_GT(std::stoll(sent), 100);
     EXPECT_EQ(dropped, sent) << "every hostile message is dropped and counted";
 
-    const fs::path single = scratch("single.trace");
+    const fs::path single = scratchFile("single.trace");
     std::string err;
     const std::string merged =
         "0 0 connect\n0 1 connect\n0 2 connect\n10 0 +A\n20 2 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n"
@@ -364,8 +525,8 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
                      &err),
               0)
         << err;
-    EXPECT_TRUE(slurp(h) == slurp(single));
-    EXPECT_TRUE(slurp(g1) == slurp(single));
+    EXPECT_TRUE(readFile(h) == readFile(single));
+    EXPECT_TRUE(readFile(g1) == readFile(single));
 }
 
 TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {

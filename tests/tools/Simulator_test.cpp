@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::scratchFile;
 
 struct SimRun {
     int code;
@@ -25,34 +28,18 @@ struct SimRun {
     std::string err;
 };
 
-/// A file in this test process's own folder: test runs of other build trees on the machine use the same
-/// names at the same time.
-fs::path scratch(const std::string& name) {
-    static const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-sim-tests"));
-    return dir / name;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 /// Runs the simulator with `args`, collecting its exit code and both outputs.
 SimRun sim(const std::string& args) {
     const std::string tag = std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
+    const fs::path out = scratchFile(tag + ".out"), err = scratchFile(tag + ".err");
     const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args,
                                              out.u8string(), err.u8string());
-    return {code, slurp(out), slurp(err)};
+    return {code, readFile(out), readFile(err)};
 }
 
 fs::path script(const std::string& name, const std::string& text) {
-    const fs::path path = scratch(name);
-    std::ofstream(path) << text;
-    return path;
+    return testsupport::writeFile(scratchFile(name), text);
 }
 
 TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
@@ -170,11 +157,11 @@ TEST(Simulator, TheSameScriptTracesTheSameGame) {
                                  "0 0 connect\n0 1 connect\n"
                                  "305 0 +LEFT\n305 1 +RIGHT\n306 0 -LEFT +LB\n306 1 -RIGHT +LB\n"
                                  "307 0 -LB +B\n307 1 -LB +A\n520 0 +START\n700 0 -START -B\n");
-    const fs::path a = scratch("trace-a.jsonl"), b = scratch("trace-b.jsonl");
+    const fs::path a = scratchFile("trace-a.jsonl"), b = scratchFile("trace-b.jsonl");
     const std::string args = "--pads " + pads.string() + " --frames 1000 --no-render --trace ";
     ASSERT_EQ(sim(args + a.string()).code, 0);
     ASSERT_EQ(sim(args + b.string()).code, 0);
-    const std::string first = slurp(a), second = slurp(b);
+    const std::string first = readFile(a), second = readFile(b);
     EXPECT_TRUE(first == second) << "two runs of one script must write identical traces";
 
     // The script does what it says, so the comparison covers shooting, docking and respawning.
@@ -212,7 +199,7 @@ TEST(Simulator, TheSameScriptTracesTheSameGame) {
 }
 
 TEST(Simulator, ScreenshotIsTheWholeWindow) {
-    const fs::path shot = scratch("shot.png");
+    const fs::path shot = scratchFile("shot.png");
     fs::remove(shot);
     const SimRun run = sim("--frames 5 --screenshot " + shot.string());
     ASSERT_EQ(run.code, 0) << run.err;

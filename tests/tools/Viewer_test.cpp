@@ -12,12 +12,15 @@
 #include "tests/support/AtlasWriter.h"
 #include "tests/support/ResourceFolder.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Scratch.h"
 #include "tests/support/TempFolder.h"
 #include "tools/view/ViewOptions.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::scratchFile;
 
 struct ViewRun {
     int code;
@@ -25,25 +28,12 @@ struct ViewRun {
     std::string err;
 };
 
-fs::path scratch(const std::string& name) {
-    // One folder per test program run, so runs at once do not meet.
-    static const fs::path dir = fs::u8path(testsupport::makeTempFolder("glimmerhull-view-tests"));
-    return dir / name;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 ViewRun view(const std::string& args) {
     const std::string tag = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const fs::path out = scratch(tag + ".out"), err = scratch(tag + ".err");
+    const fs::path out = scratchFile(tag + ".out"), err = scratchFile(tag + ".err");
     const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_VIEW, args,
                                              out.u8string(), err.u8string());
-    return {code, slurp(out), slurp(err)};
+    return {code, readFile(out), readFile(err)};
 }
 
 std::string resource(const std::string& name) {
@@ -65,7 +55,7 @@ TEST(Viewer, ListsTheMovementsOfAnArmatureFile) {
 TEST(Viewer, ScreenshotsShowTheGamesOwnFiles) {
     for (const char* file : {"particles/LavaFlow.plist", "animations/planetface/planetface.ExportJson"}) {
         SCOPED_TRACE(file);
-        const fs::path shot = scratch(fs::path(file).stem().u8string() + ".png");
+        const fs::path shot = scratchFile(fs::path(file).stem().u8string() + ".png");
         fs::remove(shot);
         const ViewRun run =
             view(resource(file) + " --size 320x200 --background 0,0,0 --frames 30 --screenshot " +
@@ -105,19 +95,19 @@ TEST(Viewer, ShowsAndListsTheFramesOfATextureAtlas) {
     EXPECT_EQ(list.code, 0) << list.err;
     EXPECT_NE(list.out.find("format 2, image sheet.png, 2 frames"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("turned.png  30 x 20 at 33,1 turned"), std::string::npos) << list.out;
-    const ViewRun shot =
-        view(plist + " --screenshot " + testsupport::quoted(scratch("atlas.png").u8string()) + " --frames 1");
+    const ViewRun shot = view(plist + " --screenshot " +
+                              testsupport::quoted(scratchFile("atlas.png").u8string()) + " --frames 1");
     EXPECT_EQ(shot.code, 0) << shot.err;
 }
 
 TEST(Viewer, WhatCannotBeShownGetsOneLineAndAFailure) {
-    const fs::path broken = scratch("broken.ExportJson");
+    const fs::path broken = scratchFile("broken.ExportJson");
     std::ofstream(broken) << "{\"armature_data\": 7}";
     struct Case {
         std::string args;
         const char* mentions;
     } cases[] = {
-        {testsupport::quoted(scratch("absent.plist").u8string()), "absent.plist"},
+        {testsupport::quoted(scratchFile("absent.plist").u8string()), "absent.plist"},
         {testsupport::quoted(broken.u8string()), "is not a list"},
         {resource("engine.png"), "neither a particle file"},
         {resource("animations/planetface/planetface.ExportJson") + " --animation dance",
@@ -127,7 +117,7 @@ TEST(Viewer, WhatCannotBeShownGetsOneLineAndAFailure) {
     };
     for (const Case& c : cases) {
         const ViewRun run =
-            view(c.args + " --screenshot " + testsupport::quoted(scratch("never.png").u8string()));
+            view(c.args + " --screenshot " + testsupport::quoted(scratchFile("never.png").u8string()));
         EXPECT_EQ(run.code, 1) << c.args;
         EXPECT_EQ(lineCount(run.err), 1) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;

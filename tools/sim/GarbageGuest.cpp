@@ -3,6 +3,7 @@
 // played every frame the moment it came), and sends every kind of message a checking host must drop: random
 // bytes, cut-short and overlong messages, unknown types and protocols, messages only a host sends, pads for
 // slots of others and frames far outside the window, hashes of frames never compared, a second hello.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,7 +12,7 @@
 #include <thread>
 
 #include "engine/network/NetHost.h"
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 #include "tools/sim/NetRun.h"
 #include "tools/sim/SimOptions.h"
 
@@ -98,6 +99,7 @@ int runGarbageGuest(const SimOptions& options) {
                                              std::chrono::duration<double>(net.timeoutSeconds));
     bool joined = false, running = false, hostDone = false;
     uint32_t frame = 0;
+    bool gotFrames = false;
     uint64_t sent = 0;
     // An empty pad message for `frame`: what an honest machine with no slot sends as it plays, so that
     // the host goes on sending it frames.
@@ -106,6 +108,7 @@ int runGarbageGuest(const SimOptions& options) {
         NetMessage progress;
         progress.type = NetType::Input;
         progress.frame = at;
+        progress.ack = gotFrames ? frame + 1 : 0;
         const std::vector<uint8_t> bytes = encodeNetMessage(progress);
         host->send(0, bytes.data(), bytes.size());
     };
@@ -134,7 +137,8 @@ int runGarbageGuest(const SimOptions& options) {
                         played(static_cast<uint32_t>(f));
                 }
                 if (m.type == NetType::Frame) {
-                    frame = m.frame;
+                    frame = std::max(frame, m.frame + m.frames - 1u);
+                    gotFrames = true;
                     played(frame + 1 + static_cast<uint32_t>(inputDelay));
                 }
                 if (m.type == NetType::Finished) {

@@ -1,6 +1,7 @@
 #include "tools/sim/NetRun.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -9,7 +10,7 @@
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 #include "tools/sim/GameState.h"
 #include "tools/sim/RandomPads.h"
 #include "tools/sim/SimOptions.h"
@@ -20,6 +21,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// Set by Ctrl-C or SIGTERM: the run ends at its next frame, writing what it has.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void stopRun(int signal) {
+    g_stopSignal = signal;
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "glimmerhull-sim: %s\n", message.c_str());
@@ -109,18 +117,28 @@ int runNetworked(const SimOptions& options) {
     }
     cocos2d::Director* director = cocos2d::Director::getInstance();
 
+    std::signal(SIGINT, stopRun);
+    std::signal(SIGTERM, stopRun);
     const auto startedAt = Clock::now();
     const auto deadline = startedAt + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(net.timeoutSeconds));
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
     auto nextFrame = startedAt;
-    Clock::time_point playStarted;
+    Clock::time_point playStarted, playEnded;
     int64_t traced = -1;
     uint32_t roundTrip = 0;
     bool finished = false;
     int code = 0;
+    bool stopped = false;
     while (code == 0) {
+        if (g_stopSignal) {
+            stopped = true;
+            fail(std::string(g_stopSignal == SIGINT ? "interrupted" : "stopped") + " at frame " +
+                 std::to_string(game.framesPlayed()) + "; the others are told this machine has left");
+            code = 6;
+            break;
+        }
         if (Clock::now() > deadline) {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", net.timeoutSeconds);
@@ -184,7 +202,9 @@ int runNetworked(const SimOptions& options) {
         if (layer && game.framesPlayed() >= options.frames) {
             game.session().finish(game.framesPlayed());
             finished = true;
+            playEnded = Clock::now();
         }
+        if (net.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(net.slowMs));
         if (net.realtime) {
             nextFrame += interval;
             const auto now = Clock::now();
@@ -195,8 +215,10 @@ int runNetworked(const SimOptions& options) {
         }
     }
     if (game.over()) game.reportEnd();
-    const double seconds =
-        std::chrono::duration<double>(Clock::now() - (traced >= 0 ? playStarted : startedAt)).count();
+    // From the level's set-up to the last frame played (not the wait for the others to finish).
+    const double seconds = std::chrono::duration<double>((finished ? playEnded : Clock::now()) -
+                                                         (traced >= 0 ? playStarted : startedAt))
+                               .count();
 
     if (dump && game.layer())
         std::fprintf(dump, "%s\n",
@@ -224,6 +246,9 @@ int runNetworked(const SimOptions& options) {
     }
     if (!closeOutputs() && code == 0) code = fail("cannot write the trace or the dump");
     if (!game.over()) game.session().leave("");
-    game.session().linger(2000);
+    // Stopped by a signal: within a second, however the others answer.
+    game.session().linger(stopped ? 300 : 2000);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     return code;
 }

@@ -22,8 +22,9 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
     return {
         {"--host [PORT]", "host a networked game on UDP PORT (default 27960)"},
         {"--join HOST[:PORT]", "join the networked game hosted at HOST"},
-        {"--delay FRAMES", "input delay, 0 to 30 frames (default 3)"},
+        {"--delay auto|FRAMES", "input delay: auto (default) or 0 to 30 frames"},
         {"--name NAME", "this machine's name for the others"},
+        {"--password TEXT", "the networked game's password (host and guests)"},
         {"--guests N", "host: start once N guests, 1 to 4, joined (default 1)"},
         {"--records DIR", "where records go if the game goes apart (default .)"},
         {"--record FILE", "at the end, write the pad script of every slot"},
@@ -32,6 +33,7 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
         {"--desync-at F", "after frame F nudge a body here only (a desync test)"},
         {"--net-stats", "at the end, one line of network figures"},
         {"--garbage", "join as a machine sending only hostile messages"},
+        {"--slow MS", "sleep MS milliseconds a frame (a slow machine's test)"},
     };
 }
 
@@ -72,6 +74,9 @@ bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
     } else if (option == "--desync-at") {
         if (!wholeNumber(value, 1, 1ll << 40, &number)) return needs("a frame above 0");
         desyncAt = number;
+    } else if (option == "--slow") {
+        if (!wholeNumber(value, 1, 10000, &number)) return needs("milliseconds from 1 to 10000");
+        slowMs = static_cast<int>(number);
     } else if (option == "--realtime") {
         realtime = true;
         return true;
@@ -90,8 +95,9 @@ bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
 
 bool NetSimOptions::check(bool hasPadScript, std::string* error) const {
     if (!play.check(error)) return false;
-    const bool networkOnly = realtime || stats || garbage || desyncAt >= 0 || !recordFile.empty() ||
-                             recordsDir != "." || guests != 1 || timeoutSeconds != 60.0;
+    const bool networkOnly = realtime || stats || garbage || slowMs > 0 || desyncAt >= 0 ||
+                             !recordFile.empty() || recordsDir != "." || guests != 1 ||
+                             timeoutSeconds != 60.0;
     if (!play.networked() && networkOnly) {
         *error = "the networked options need --host or --join";
         return false;

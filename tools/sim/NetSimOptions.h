@@ -8,7 +8,8 @@
 #include "app/NetPlayArgs.h"
 
 /// The simulator's options for playing one machine of a networked game:
-///   --host [PORT] | --join HOST[:PORT], --delay FRAMES, --name NAME   as the game reads them
+///   --host [PORT] | --join HOST[:PORT], --delay auto|FRAMES, --name NAME, --password TEXT   as the game
+///   reads them
 ///   --guests N        host: start once N guests have joined (default 1)
 ///   --records DIR     where pad records go when the game goes apart (default .)
 ///   --record FILE     at the end, write the pad script of every slot as played
@@ -17,6 +18,7 @@
 ///   --desync-at F     after frame F, nudge a body on this machine only (to test desync detection)
 ///   --net-stats       at the end, one line of figures on standard error
 ///   --garbage         join as a machine with no pads that sends only hostile messages
+///   --slow MS         play at most one frame every MS milliseconds (a slow machine, for tests)
 struct NetSimOptions {
     NetPlayArgs play;
     int guests = 1;
@@ -27,6 +29,7 @@ struct NetSimOptions {
     int64_t desyncAt = -1;
     bool stats = false;
     bool garbage = false;
+    int slowMs = 0;
 
     /// Reads the option at argv[*i] if it is one of these, advancing *i over its value. Returns false
     /// when it is none of them; true otherwise, with `error` set when it is wrong.

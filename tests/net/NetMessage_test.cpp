@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 
@@ -56,9 +56,13 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     NetMessage frame;
     frame.type = NetType::Frame;
     frame.frame = 0xfffffffeu;
+    frame.ack = 0x01020304u;
+    frame.slotCount = 3;
     frame.pads = {heldPad(), NetPad{}, heldPad()};
     back = roundTrip(frame);
     EXPECT_EQ(back.frame, 0xfffffffeu);
+    EXPECT_EQ(back.ack, 0x01020304u);
+    EXPECT_EQ(back.frames, 1);
     ASSERT_EQ(back.pads.size(), 3u);
     EXPECT_TRUE(back.pads[0] == heldPad());
     EXPECT_TRUE(back.pads[1] == NetPad{});
@@ -71,6 +75,51 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     back = roundTrip(input);
     EXPECT_EQ(back.padSlots, input.padSlots);
     EXPECT_TRUE(back.pads[0] == heldPad());
+
+    NetMessage delay;
+    delay.type = NetType::Delay;
+    delay.frame = 900;
+    delay.inputDelay = 14;
+    back = roundTrip(delay);
+    EXPECT_EQ(back.frame, 900u);
+    EXPECT_EQ(back.inputDelay, 14);
+
+    NetMessage answer;
+    answer.type = NetType::Answer;
+    for (size_t i = 0; i < kNetTokenBytes; ++i)
+        answer.token.push_back(static_cast<uint8_t>(255 - i));
+    EXPECT_EQ(roundTrip(answer).token, answer.token);
+
+    NetMessage lobby;
+    lobby.type = NetType::Lobby;
+    lobby.machines = {"host", "a"};
+    lobby.padCounts = {1, 2};
+    lobby.roundTrips = {0, 213};
+    back = roundTrip(lobby);
+    EXPECT_EQ(back.padCounts, lobby.padCounts);
+    EXPECT_EQ(back.roundTrips, lobby.roundTrips);
+}
+
+TEST(NetMessage, ABatchOfFramesSendsOnlyWhatChangedAndReadsBackWhole) {
+    // Three frames of two slots: slot 1 changes in the second frame, nothing in the third.
+    NetPad other = heldPad();
+    other.pad.wButtons = XINPUT_GAMEPAD_B;
+    NetMessage frame;
+    frame.type = NetType::Frame;
+    frame.frame = 40;
+    frame.frames = 3;
+    frame.ack = 41;
+    frame.slotCount = 2;
+    frame.pads = {heldPad(), NetPad{}, heldPad(), other, heldPad(), other};
+    const std::vector<uint8_t> bytes = encodeNetMessage(frame);
+    // Header (4), frame, frames, ack, slot count (10); masks (3); the first frame's two pads and the
+    // one change (3 pads of 13 bytes).
+    EXPECT_EQ(bytes.size(), 14u + 3u + 3u * 13u);
+    const NetMessage back = roundTrip(frame);
+    EXPECT_EQ(back.frames, 3);
+    ASSERT_EQ(back.pads.size(), frame.pads.size());
+    for (size_t i = 0; i < frame.pads.size(); ++i)
+        EXPECT_TRUE(back.pads[i] == frame.pads[i]) << "pad " << i;
 
     NetMessage hash;
     hash.type = NetType::Hash;
@@ -114,18 +163,36 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     b = goodInput;
     b.push_back(0);
     cases.push_back({"one byte too many", b, "too many"});
+    // Input: header 0-3, frame 4-7, frames 8, ack 9-12, slot count 13, slot 14, change mask 15, pad 16-28.
     b = goodInput;
-    b[8] = 5;  // pad count
+    b[13] = 5;
     cases.push_back({"five pads", b, "more than 4"});
     b = goodInput;
-    b[9] = 4;  // slot
+    b[14] = 4;
     cases.push_back({"slot 4", b, "slot 4"});
     b = goodInput;
-    b[10] = 2;  // connected flag
+    b[16] = 2;
     cases.push_back({"connected flag 2", b, "0 or 1"});
     b = goodInput;
-    b[11] |= XINPUT_GAMEPAD_LEFT_THUMB;
+    b[17] |= XINPUT_GAMEPAD_LEFT_THUMB;
     cases.push_back({"thumb button bits", b, "unknown button bits"});
+    b = goodInput;
+    b[8] = 0;
+    cases.push_back({"no frame", b, "0 frames in one message"});
+    b = goodInput;
+    b[8] = kNetMaxBatch + 1;
+    cases.push_back({"too many frames", b, "frames in one message"});
+    b = goodInput;
+    b[15] = 0;
+    cases.push_back({"a first frame missing its pad", b, "without every pad"});
+    b = goodInput;
+    b[15] = 3;
+    cases.push_back({"a change mask beyond the slots", b, "beyond"});
+    b = goodInput;
+    b[8] = 2;  // a second frame that says its unchanged pad changed
+    b.push_back(1);
+    b.insert(b.end(), goodInput.begin() + 16, goodInput.end());
+    cases.push_back({"an unchanged pad sent as changed", b, "unchanged pad"});
     NetMessage released = input;
     released.pads[0].connected = false;
     b = bytesOf(released);
@@ -184,7 +251,7 @@ TEST(NetMessage, RandomBytesNeverReadAsAMessageOfAnotherSize) {
             bytes[0] = 'G';
             bytes[1] = 'H';
             bytes[2] = kNetProtocol;
-            bytes[3] = static_cast<uint8_t>(1 + random() % 12);
+            bytes[3] = static_cast<uint8_t>(1 + random() % 15);
         }
         NetMessage out;
         std::string why;

@@ -1,4 +1,4 @@
-#include "game/PadRecord.h"
+#include "net/PadRecord.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "game/NetGame.h"
+#include "net/NetGame.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/GameMode.h"
 #include "game/HelloWorld.h"
-#include "game/StateHash.h"
+#include "net/StateHash.h"
 #include "presentation/PlayOverlay.h"
 #include "xinput/XInput.h"
 
@@ -68,6 +68,11 @@ void NetGame::showStatus(const std::string& text) {
 void NetGame::tellNotices() {
     for (const std::string& line : session_.takeNotices()) {
         std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
+        // The lobby's line is written anew every frame: what the host refuses goes at its end.
+        if (line.rfind("refusing ", 0) == 0) {
+            refusal_ = line;
+            refusalFrames_ = kNoticeFrames;
+        }
         if (status_ && session_.phase() == LockstepSession::Phase::Running) {
             showStatus(line);
             noticeFrames_ = kNoticeFrames;
@@ -75,22 +80,24 @@ void NetGame::tellNotices() {
     }
 }
 
-// Reads this machine's pads for frames first..last (the same state for each).
+// Reads this machine's pads for frames first..last, one frame after another (the same state for each
+// from real pads; a pad script moves on frame by frame).
 void NetGame::sampleLocal(int64_t firstFrame, int64_t lastFrame) {
-    if (beforeSampling) beforeSampling(lastFrame);
-    NetPad local[4];
-    for (int pad = 0; pad < 4; ++pad) {
-        XINPUT_STATE state = {};
-        local[pad].connected = XInputReadDevice(static_cast<DWORD>(pad), &state) == ERROR_SUCCESS;
-        if (!local[pad].connected) continue;
-        local[pad].pad = state.Gamepad;
-        // The rules never read the thumb-stick buttons; they do not travel.
-        local[pad].pad.wButtons &=
-            static_cast<WORD>(~(XINPUT_GAMEPAD_LEFT_THUMB | XINPUT_GAMEPAD_RIGHT_THUMB));
-    }
-    for (int64_t frame = firstFrame; frame <= lastFrame; ++frame)
+    for (int64_t frame = firstFrame; frame <= lastFrame; ++frame) {
+        if (beforeSampling) beforeSampling(frame);
+        NetPad local[4];
+        for (int pad = 0; pad < 4; ++pad) {
+            XINPUT_STATE state = {};
+            local[pad].connected = XInputReadDevice(static_cast<DWORD>(pad), &state) == ERROR_SUCCESS;
+            if (!local[pad].connected) continue;
+            local[pad].pad = state.Gamepad;
+            // The rules never read the thumb-stick buttons; they do not travel.
+            local[pad].pad.wButtons &=
+                static_cast<WORD>(~(XINPUT_GAMEPAD_LEFT_THUMB | XINPUT_GAMEPAD_RIGHT_THUMB));
+        }
         session_.submit(frame, local);
-    sampledUpTo_ = lastFrame;
+        sampledUpTo_ = frame;
+    }
 }
 
 bool NetGame::readLobbyPads() {
@@ -113,20 +120,24 @@ void NetGame::lobby() {
     const bool pressed = readLobbyPads();
 
     const std::vector<std::string>& names = session_.machineNames();
+    const std::vector<uint16_t>& trips = session_.machineRoundTrips();
     std::string list;
     for (size_t i = 0; i < names.size(); ++i) {
         const int pads = i < session_.machinePads().size() ? session_.machinePads()[i] : 0;
-        list += (i ? ", " : "") + names[i] + " (" + std::to_string(pads) + (pads == 1 ? " pad)" : " pads)");
+        list += (i ? ", " : "") + names[i] + " (" + std::to_string(pads) + (pads == 1 ? " pad" : " pads") +
+                (i > 0 && i < trips.size() ? ", " + std::to_string(trips[i]) + " ms" : std::string()) + ")";
     }
     const int guests = static_cast<int>(names.size()) - 1;
     if (session_.isHost()) {
         const bool autoStart = options_.startWithGuests > 0 && guests >= options_.startWithGuests;
-        if ((pressed && guests > 0) || autoStart) {
-            session_.start();
-            return;
-        }
+        if (pressed && guests > 0) startAsked_ = true;
+        if ((startAsked_ || autoStart) && session_.start()) return;
+        if (refusalFrames_ > 0 && --refusalFrames_ == 0) refusal_.clear();
         showStatus("Hosting on port " + std::to_string(session_.port()) + ". Joined: " + list +
-                   (guests > 0 ? ". START begins the game" : ". Waiting for players to join"));
+                   (guests == 0                ? ". Waiting for players to join"
+                    : startAsked_ || autoStart ? ". Measuring round trips..."
+                                               : ". START begins the game") +
+                   (refusal_.empty() ? std::string() : ". The host is " + refusal_));
     } else if (session_.phase() == LockstepSession::Phase::Connecting || names.empty()) {
         // Connecting, or connected with the host's first list of who has joined still on its way.
         showStatus("Joining " + options_.config.address + ":" + std::to_string(options_.config.port) + "...");
@@ -226,8 +237,9 @@ bool NetGame::admitFrame(float* dt) {
         return false;
     }
     const int64_t frame = played_ + 1;
+    // A larger delay from this frame on leaves frames between those sampled: each gets its own sample.
     if (sampledUpTo_ < frame + session_.inputDelay())
-        sampleLocal(frame + session_.inputDelay(), frame + session_.inputDelay());
+        sampleLocal(sampledUpTo_ + 1, frame + session_.inputDelay());
     if (!session_.known(frame)) session_.pump(options_.waitMs);
     if (!session_.known(frame)) {
         if (over()) {

@@ -1,7 +1,9 @@
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 #include <algorithm>
 #include <limits>
+
+#include "net/PasswordProof.h"
 
 using cocos2d::network::NetEvent;
 using cocos2d::network::NetHost;
@@ -17,11 +19,38 @@ constexpr int64_t kHashMemory = 10 * LockstepSession::kHashInterval;
 constexpr size_t kMaxPendingHashes = 64;
 /// Told to a guest with its disconnection when the host drops it (0: the host left).
 constexpr uint32_t kDropped = 1;
+/// Told to a guest dropped for holding the game below kSlowRate frames a second for kSlowFor.
+constexpr uint32_t kDroppedSlow = 2;
+constexpr int kSlowRate = 30;
+constexpr auto kSlowFor = std::chrono::seconds(10);
+/// Frames a machine holds without having played them, at least, to count as slow by itself.
+constexpr int64_t kBacklogOfSlow = 2;
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
-/// Machines connected but not introduced yet, at most.
-constexpr size_t kMaxPending = 8;
+/// Unacknowledged frames or pad states go again this often.
+constexpr auto kResend = std::chrono::milliseconds(15);
+/// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
+constexpr size_t kDatagramBytes = 1100;
+/// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts,
+/// how often the host looks at the round trips in the game, how many looks in a row must ask for a
+/// smaller delay before it is lowered, and how far ahead of the next frame a new delay starts.
+constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
+constexpr auto kDelayLook = std::chrono::milliseconds(1000);
+constexpr int kLowerAfterLooks = 3;
+constexpr int64_t kDelayLead = 60;
+/// The lobby's list (with the round trips) goes again this often.
+constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
+/// Machines connected but not introduced yet, at most, and how long one may take to say its hello (and
+/// answer the password's challenge).
+constexpr size_t kMaxPending = 32;
+constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
+/// The host's peer slots: room for the machines of a game while half-open connects come in, each
+/// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
+constexpr int kPeerSlots = 256;
+constexpr uint32_t kHandshakeMs = 2000;
+/// How often the host tells what it has refused.
+constexpr auto kRefusalReport = std::chrono::seconds(5);
 
 uint8_t fullMask(size_t slots) {
     return static_cast<uint8_t>((1u << slots) - 1);
@@ -41,12 +70,16 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     config_ = config;
     config_.name =
         printableNetText(config.name.empty() ? (config.host ? "host" : "guest") : config.name, kNetMaxName);
-    inputDelay_ = std::clamp(config.inputDelay, 0, LockstepConfig::kMaxInputDelay);
+    inputDelay_ = config.inputDelay == LockstepConfig::kAutoDelay
+                      ? 3
+                      : std::clamp(config.inputDelay, 0, LockstepConfig::kMaxInputDelay);
     const auto now = Clock::now();
     lastSent_ = hostLastHeard_ = now;
     if (config_.host) {
-        net_.reset(NetHost::listen(config_.port, 8, error));
+        net_.reset(NetHost::listen(config_.port, kPeerSlots, error));
         if (!net_) return false;
+        net_->setHandshakeLimit(kHandshakeMs);
+        refusalsReported_ = now;
         Machine self;
         self.name = config_.name;
         self.inGame = true;
@@ -60,6 +93,9 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     net_.reset(NetHost::connect(config_.address, config_.port, error));
     if (!net_) return false;
     phase_ = Phase::Connecting;
+    if (config.inputDelay != LockstepConfig::kAutoDelay)
+        notices_.push_back("the host chooses the input delay: --delay " + std::to_string(config.inputDelay) +
+                           " is ignored here");
     return true;
 }
 
@@ -81,12 +117,18 @@ void LockstepSession::sendLobby() {
     m.type = NetType::Lobby;
     names_.clear();
     padCounts_.clear();
+    roundTrips_.clear();
     for (const Machine& machine : machines_) {
         names_.push_back(machine.name);
         padCounts_.push_back(static_cast<uint8_t>(__builtin_popcount(machine.padMask)));
+        roundTrips_.push_back(machine.peer >= 0 ? static_cast<uint16_t>(std::min<uint32_t>(
+                                                      net_->roundTrip(machine.peer), 65535))
+                                                : 0);
     }
     m.machines = names_;
     m.padCounts = padCounts_;
+    m.roundTrips = roundTrips_;
+    lobbySent_ = Clock::now();
     sendToGuests(m);
 }
 
@@ -134,6 +176,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             case NetEvent::Type::Disconnected:
                 if (config_.host) {
                     pendingPeers_.erase(event.peer);
+                    challenges_.erase(event.peer);
                     const int machine = machineOfPeer(event.peer);
                     if (machine > 0) {
                         machines_[machine].peer = -1;
@@ -142,6 +185,11 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 } else if (phase_ == Phase::Connecting) {
                     end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
                         ": no game is hosted there");
+                } else if (phase_ != Phase::Ended && event.reason == kDroppedSlow) {
+                    end(theHost() + " dropped this machine from the game: it kept the game below " +
+                        std::to_string(kSlowRate) + " frames a second for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
+                        " s");
                 } else if (phase_ != Phase::Ended && event.reason == kDropped) {
                     end(theHost() +
                         " dropped this machine from the game: it had fallen silent or behind for " +
@@ -160,8 +208,10 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     const auto silence = std::chrono::milliseconds(config_.silenceMs);
     if (config_.host) {
         for (auto it = pendingPeers_.begin(); it != pendingPeers_.end();) {
-            if (now - it->second > silence) {
+            if (now - it->second > std::min<Clock::duration>(silence, kHelloLimit)) {
                 net_->disconnectNow(it->first);
+                challenges_.erase(it->first);
+                ++silentCut_;
                 it = pendingPeers_.erase(it);
             } else {
                 ++it;
@@ -188,6 +238,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     const int machine = slots_[s].machine;
                     Machine& m = machines_[machine];
                     if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
+                    // One that has fallen silent as well goes by the silence rule, which says so.
+                    if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(machine,
@@ -197,6 +249,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < machines_.size(); ++i) {
                     Machine& m = machines_[i];
                     if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
+                    if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
                     machineGone(static_cast<int>(i),
@@ -211,6 +264,23 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         end(phase_ == Phase::Connecting
                 ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
                 : theHost() + " stopped answering");
+    }
+    if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
+    if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
+    if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
+    if (config_.host && phase_ == Phase::Running) checkPace(now);
+    if (phase_ == Phase::Running) {
+        // Whatever is unacknowledged goes again, lost or not, until it is.
+        if (config_.host) {
+            for (size_t i = 1; i < machines_.size(); ++i) {
+                Machine& m = machines_[i];
+                if (m.inGame && m.peer >= 0 && now - m.lastBatch >= kResend &&
+                    (m.acked < completeUpTo_ || m.ackDue))
+                    sendFrames(static_cast<int>(i));
+            }
+        } else if (now - lastBatch_ >= kResend && (hostNeeds_ <= ownUpTo_ || ackDue_)) {
+            sendInputs();
+        }
     }
     if (phase_ != Phase::Ended && phase_ != Phase::Connecting && now - lastSent_ > kKeepAlive) {
         NetMessage ping;
@@ -236,6 +306,8 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
         if (pendingPeers_.count(peer)) {
             if (m.type == NetType::Hello) {
                 hello(peer, m);
+            } else if (m.type == NetType::Answer) {
+                answered(peer, m);
             } else {
                 ++stats_.malformed;
                 stats_.lastMalformed = "a message before the guest's hello";
@@ -258,27 +330,71 @@ int LockstepSession::machineOfPeer(int peer) const {
 
 // Host ------------------------------------------------------------------------------------------
 
-void LockstepSession::hello(int peer, const NetMessage& m) {
-    pendingPeers_.erase(peer);
+void LockstepSession::refuse(int peer, const std::string& name, const std::string& reason,
+                             const std::string& why) {
     // `reason` goes to the guest, which adds both versions when they differ; the host's own notice
     // says `why` (the reason, when not given).
-    auto refuse = [&](const std::string& reason, const std::string& why = {}) {
-        NetMessage r;
-        r.type = NetType::Refuse;
-        r.version = config_.version;
-        r.reason = reason;
-        send(peer, r);
-        net_->disconnect(peer);
-        notices_.push_back("refused " + m.name + " from " + net_->peerAddress(peer) + ": " +
-                           (why.empty() ? reason : why));
-    };
-    if (m.protocol != kNetProtocol || m.version != config_.version) {
-        refuse("the versions differ",
-               "it is version " + m.version + ", this game version " + config_.version);
+    pendingPeers_.erase(peer);
+    challenges_.erase(peer);
+    NetMessage r;
+    r.type = NetType::Refuse;
+    r.version = config_.version;
+    r.reason = reason;
+    send(peer, r);
+    net_->disconnect(peer);
+    notices_.push_back("refused " + name + " from " + net_->peerAddress(peer) + ": " +
+                       (why.empty() ? reason : why));
+}
+
+void LockstepSession::hello(int peer, const NetMessage& m) {
+    if (challenges_.count(peer)) {
+        ++stats_.malformed;
+        stats_.lastMalformed = "a second hello";
         return;
     }
-    if (phase_ != Phase::Lobby) return refuse("the game has already started");
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines)) return refuse("the game is full");
+    if (m.protocol != kNetProtocol || m.version != config_.version) {
+        // The same version of another protocol is a build of another network code: say which.
+        if (m.version == config_.version)
+            return refuse(peer, m.name, "the network protocols differ",
+                          "it speaks protocol " + std::to_string(m.protocol) + ", this game protocol " +
+                              std::to_string(kNetProtocol));
+        return refuse(peer, m.name, "the versions differ",
+                      "it is version " + m.version + ", this game version " + config_.version);
+    }
+    if (phase_ != Phase::Lobby) return refuse(peer, m.name, "the game has already started");
+    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+        return refuse(peer, m.name, "the game is full");
+    if (config_.password.empty()) return admit(peer, m);
+    Challenge c;
+    c.bytes = PasswordProof::challenge();
+    c.hello = m;
+    if (c.bytes.empty()) return refuse(peer, m.name, "the host cannot check passwords");
+    NetMessage ask;
+    ask.type = NetType::Challenge;
+    ask.token = c.bytes;
+    challenges_[peer] = c;
+    send(peer, ask);
+}
+
+void LockstepSession::answered(int peer, const NetMessage& m) {
+    auto it = challenges_.find(peer);
+    if (it == challenges_.end()) {
+        ++stats_.malformed;
+        stats_.lastMalformed = "an answer to no challenge";
+        return;
+    }
+    const Challenge c = it->second;
+    challenges_.erase(it);
+    if (!PasswordProof::check(config_.password, c.bytes, m.token))
+        return refuse(peer, c.hello.name, "the password is wrong");
+    if (phase_ != Phase::Lobby) return refuse(peer, c.hello.name, "the game has already started");
+    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+        return refuse(peer, c.hello.name, "the game is full");
+    admit(peer, c.hello);
+}
+
+void LockstepSession::admit(int peer, const NetMessage& m) {
+    pendingPeers_.erase(peer);
     Machine machine;
     machine.peer = peer;
     machine.name = m.name;
@@ -288,7 +404,7 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
             machine.name = printableNetText(m.name, kNetMaxName - 2) + "#" + std::to_string(machines_.size());
     machine.padMask = m.padMask;
     machine.inGame = true;
-    machine.lastHeard = Clock::now();
+    machine.lastHeard = machine.joinedAt = Clock::now();
     machines_.push_back(machine);
     notices_.push_back(machine.name + " joined from " + net_->peerAddress(peer));
     sendLobby();
@@ -315,30 +431,44 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
             return;
         case NetType::Input: {
             if (phase_ != Phase::Running) return bad("pad states outside a game");
-            const int64_t frame = m.frame;
-            if (m.pads.empty()) {
-                // A machine with no slot says how far it has played, one frame after another.
+            if (m.ack > completeUpTo_)
+                return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
+            const int64_t first = m.frame;
+            const int64_t last = first + m.frames - 1;
+            if (m.padSlots.empty()) {
+                // A machine with no slot says how far it has played; an older message overtaken by a
+                // newer one says nothing new.
                 if (hasSlot(machine)) return bad("pad states of none of its slots");
-                if (frame <= from.submittedUpTo || frame >= next_ + kWindow)
-                    return bad("an empty input for frame " + frameText(frame) + ", out of order or window");
-                from.submittedUpTo = frame;
+                if (last >= next_ + kWindow)
+                    return bad("an empty input for frame " + frameText(last) + ", outside the window");
+                from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+                from.submittedUpTo = std::max(from.submittedUpTo, last);
+                from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
                 completeFrames();
                 return;
             }
-            if (frame < completeUpTo_ || frame >= next_ + kWindow)
-                return bad("pad states for frame " + frameText(frame) + ", outside the window");
-            for (size_t i = 0; i < m.pads.size(); ++i) {
-                const uint8_t slot = m.padSlots[i];
+            for (uint8_t slot : m.padSlots)
                 if (slot >= slots_.size() || slots_[slot].machine != machine)
                     return bad("pad states for slot " + std::to_string(slot) + ", not its own");
+            // Each message starts at the first frame the host lacked when the guest last heard: never
+            // beyond what the host has.
+            if (first > std::max(from.inputNext, completeUpTo_))
+                return bad("pad states from frame " + frameText(first) + " when " +
+                           frameText(std::max(from.inputNext, completeUpTo_)) + " was next");
+            from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+            from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
+            const size_t k = m.padSlots.size();
+            for (int64_t f = first; f <= last; ++f) {
+                if (f < from.inputNext || f < completeUpTo_) continue;  // had already
+                if (f >= next_ + kWindow) break;                        // sent again later
+                FrameSlots& slots = slotsOf(f);
+                for (size_t i = 0; i < k; ++i) {
+                    slots.pads[m.padSlots[i]] = m.pads[static_cast<size_t>(f - first) * k + i];
+                    slots.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
+                }
+                from.inputNext = f + 1;
             }
-            FrameSlots& f = slotsOf(frame);
-            for (size_t i = 0; i < m.pads.size(); ++i)
-                if (f.have & (1u << m.padSlots[i])) return bad("pad states for one frame twice");
-            for (size_t i = 0; i < m.pads.size(); ++i) {
-                f.pads[m.padSlots[i]] = m.pads[i];
-                f.have |= static_cast<uint8_t>(1u << m.padSlots[i]);
-            }
+            from.ackDue = true;
             completeFrames();
             return;
         }
@@ -362,8 +492,128 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     }
 }
 
-bool LockstepSession::start() {
+void LockstepSession::checkPace(Clock::time_point now) {
+    const auto since = std::min<Clock::duration>(now - pacedAt_, std::chrono::milliseconds(100));
+    pacedAt_ = now;
+    if (localFinished_) return;
+    // While the next frame waits, the machines it waits for take the blame for the time, if they are
+    // slow by themselves: they hold frames they have not played yet. A machine held up by its link
+    // plays each frame as it comes.
+    auto slowByItself = [&](int machine) {
+        return machine > 0 && machines_[machine].backlog >= kBacklogOfSlow;
+    };
+    if (completeUpTo_ <= next_) {
+        const FrameSlots* f = findFrame(completeUpTo_);
+        for (size_t s = 0; s < slots_.size(); ++s)
+            if ((!f || !(f->have & (1u << s))) && slowByItself(slots_[s].machine))
+                blame_[slots_[s].machine] += since;
+        for (size_t i = 1; i < machines_.size(); ++i)
+            if (sendLimit(static_cast<int>(i)) <= completeUpTo_ && slowByItself(static_cast<int>(i)))
+                blame_[i] += since;
+    }
+    if (now - rateLooked_ < std::chrono::seconds(1)) return;
+    const double seconds = std::chrono::duration<double>(now - rateLooked_).count();
+    const bool slow = (next_ - rateFrames_) < kSlowRate * seconds;
+    rateLooked_ = now;
+    rateFrames_ = next_;
+    if (!slow) {
+        slowSince_ = now;
+        blame_.clear();
+        return;
+    }
+    if (now - slowSince_ < kSlowFor) return;
+    // The guest that held the game up longest, if it did so for half the time or more; a host slow by
+    // itself drops no one.
+    int worst = -1;
+    for (const auto& [machine, time] : blame_)
+        if (machine > 0 && machines_[machine].inGame && (worst < 0 || time > blame_[worst])) worst = machine;
+    if (worst > 0 && blame_[worst] * 2 >= kSlowFor) {
+        Machine& m = machines_[worst];
+        if (m.peer >= 0) net_->disconnectNow(m.peer, kDroppedSlow);
+        m.peer = -1;
+        machineGone(worst,
+                    "kept the game below " + std::to_string(kSlowRate) + " frames a second for " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
+                        " s, and is dropped");
+    }
+    slowSince_ = now;
+    blame_.clear();
+}
+
+void LockstepSession::reportRefusals(Clock::time_point now) {
+    refusalsReported_ = now;
+    const uint64_t halfOpen = net_->halfOpenCut() - reportedHalfOpen_;
+    const uint64_t silent = silentCut_ - reportedSilent_;
+    const uint64_t stray = net_->strayDatagrams() - reportedStray_;
+    reportedHalfOpen_ = net_->halfOpenCut();
+    reportedSilent_ = silentCut_;
+    reportedStray_ = net_->strayDatagrams();
+    // A few datagrams from no machine are the connects of those joining.
+    if (halfOpen == 0 && silent == 0 && stray < 20) return;
+    std::string line =
+        "refusing stray traffic in the last " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kRefusalReport).count()) + " s:";
+    line += " " + std::to_string(stray) + " datagrams from no machine of the game";
+    if (halfOpen) line += ", " + std::to_string(halfOpen) + " half-open connections cut";
+    if (silent) line += ", " + std::to_string(silent) + " silent connections cut";
+    notices_.push_back(line);
+}
+
+uint32_t LockstepSession::worstRoundTrip() const {
+    // A guest's pad state goes to the host (half its round trip) and on to every guest (half theirs),
+    // itself included: the worst path is the slowest guest's whole round trip.
+    uint32_t worst = 0;
+    for (size_t a = 1; a < machines_.size(); ++a)
+        for (size_t b = 1; b < machines_.size(); ++b) {
+            const Machine &from = machines_[a], &to = machines_[b];
+            if (from.peer < 0 || to.peer < 0 || !from.inGame || !to.inGame) continue;
+            worst = std::max(worst, (net_->roundTrip(from.peer) + net_->roundTrip(to.peer)) / 2);
+        }
+    return worst;
+}
+
+int LockstepSession::delayFor(uint32_t worstMs) {
+    // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
+    // for playing, which each fall anywhere within a frame.
+    const uint64_t path = uint64_t{worstMs} * 11 * 60;  // in 1/10000 frames
+    const uint64_t frames = (path + 9999) / 10000 + 2;
+    return static_cast<int>(std::min<uint64_t>(frames, LockstepConfig::kMaxInputDelay));
+}
+
+bool LockstepSession::readyToStart() const {
     if (!config_.host || phase_ != Phase::Lobby || machines_.size() < 2) return false;
+    if (!autoDelay()) return true;
+    const auto now = Clock::now();
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (now - machines_[i].joinedAt < kMeasureTime) return false;
+    return true;
+}
+
+void LockstepSession::checkDelay(Clock::time_point now) {
+    if (now - delayChecked_ < kDelayLook || delayFrom_ >= 0) return;
+    delayChecked_ = now;
+    const uint32_t worst = worstRoundTrip();
+    const int wanted = delayFor(worst);
+    if (wanted < inputDelay_ - 1)
+        ++lowerLooks_;
+    else
+        lowerLooks_ = 0;
+    if (wanted <= inputDelay_ && lowerLooks_ < kLowerAfterLooks) return;
+    lowerLooks_ = 0;
+    // Far enough ahead that every guest hears of it before it samples that frame.
+    delayFrom_ = next_ + inputDelay_ + kDelayLead;
+    nextDelay_ = wanted;
+    NetMessage m;
+    m.type = NetType::Delay;
+    m.frame = static_cast<uint32_t>(delayFrom_);
+    m.inputDelay = static_cast<uint8_t>(wanted);
+    sendToGuests(m);
+    notices_.push_back("input delay " + std::to_string(wanted) + " frames from frame " +
+                       frameText(delayFrom_) + " (auto: round trips up to " + std::to_string(worst) + " ms)");
+}
+
+bool LockstepSession::start() {
+    if (!readyToStart()) return false;
     machines_[0].padMask = localPads_;
     slots_.clear();
     for (size_t i = 0; i < machines_.size(); ++i)
@@ -373,6 +623,7 @@ bool LockstepSession::start() {
     names_.clear();
     for (const Machine& m : machines_)
         names_.push_back(m.name);
+    if (autoDelay()) inputDelay_ = delayFor(worstRoundTrip());
     // Machines still connecting stay pending: their hellos are refused as too late.
     for (size_t i = 1; i < machines_.size(); ++i) {
         NetMessage m;
@@ -387,6 +638,10 @@ bool LockstepSession::start() {
     localMachine_ = 0;
     matchPoints_ = config_.matchPoints;
     phase_ = Phase::Running;
+    delayChecked_ = pacedAt_ = rateLooked_ = slowSince_ = Clock::now();
+    notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames" +
+                       (autoDelay() ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
+                                    : std::string()));
     net_->flush();
     return true;
 }
@@ -408,8 +663,12 @@ int64_t LockstepSession::completeLimit() const {
     // A guest sends pads for up to the input delay beyond the frames it has; they must fall in this
     // machine's window too.
     int64_t limit = next_ + kWindow - inputDelay_ - 1;
-    for (size_t i = 1; i < machines_.size(); ++i)
+    for (size_t i = 1; i < machines_.size(); ++i) {
         limit = std::min(limit, sendLimit(static_cast<int>(i)));
+        // Frames it has not acknowledged are kept to be sent again.
+        const Machine& m = machines_[i];
+        if (m.inGame && !m.finished) limit = std::min(limit, m.acked + kHistory - 1);
+    }
     return limit;
 }
 
@@ -417,6 +676,7 @@ void LockstepSession::completeFrames() {
     if (!config_.host || phase_ != Phase::Running) return;
     const uint8_t all = fullMask(slots_.size());
     const int64_t limit = completeLimit();
+    const int64_t before = completeUpTo_;
     while (completeUpTo_ < limit) {
         FrameSlots& f = slotsOf(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s) {
@@ -426,15 +686,79 @@ void LockstepSession::completeFrames() {
             }
         }
         if (f.have != all) break;
-        NetMessage m;
-        m.type = NetType::Frame;
-        m.frame = static_cast<uint32_t>(completeUpTo_);
-        m.pads.assign(f.pads, f.pads + slots_.size());
-        sendToGuests(m);
+        History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
+        h.frame = completeUpTo_;
+        std::copy(f.pads, f.pads + kNetSlots, h.pads);
         ++completeUpTo_;
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
     }
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].inGame && machines_[i].peer >= 0 && (completeUpTo_ > before || machines_[i].ackDue))
+            sendFrames(static_cast<int>(i));
+}
+
+void LockstepSession::sendFrames(int machine) {
+    Machine& to = machines_[machine];
+    to.ackDue = false;
+    to.lastBatch = Clock::now();
+    if (completeUpTo_ == 0) return;
+    // From the first frame it lacks; when it has them all, the last one again, to carry the
+    // acknowledgement.
+    const int64_t first = std::min(std::max(to.acked, completeUpTo_ - kHistory + 1), completeUpTo_ - 1);
+    int64_t count = std::min<int64_t>(completeUpTo_ - first, kNetMaxBatch);
+    NetMessage m;
+    m.type = NetType::Frame;
+    m.frame = static_cast<uint32_t>(first);
+    m.ack = static_cast<uint32_t>(hasSlot(machine) ? std::max(to.inputNext, completeUpTo_)
+                                                   : std::max<int64_t>(to.submittedUpTo + 1, 0));
+    m.slotCount = static_cast<uint8_t>(slots_.size());
+    for (;;) {
+        m.frames = static_cast<uint8_t>(count);
+        m.pads.clear();
+        for (int64_t f = first; f < first + count; ++f) {
+            const History& h = history_[static_cast<size_t>(f % kHistory)];
+            m.pads.insert(m.pads.end(), h.pads, h.pads + slots_.size());
+        }
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        if (bytes.size() <= kDatagramBytes || count == 1) {
+            if (net_->sendUnreliable(to.peer, bytes.data(), bytes.size())) ++stats_.messagesSent;
+            return;
+        }
+        count /= 2;
+    }
+}
+
+void LockstepSession::sendInputs() {
+    ackDue_ = false;
+    lastBatch_ = Clock::now();
+    if (ownUpTo_ < 0) return;
+    NetMessage m;
+    m.type = NetType::Input;
+    m.ack = static_cast<uint32_t>(completeUpTo_);
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].machine == localMachine_) m.padSlots.push_back(static_cast<uint8_t>(s));
+    if (m.padSlots.empty()) {
+        m.frame = static_cast<uint32_t>(ownUpTo_);
+    } else {
+        // From the first frame the host lacks; when it has them all, the last one again.
+        const int64_t first = std::min(std::max(hostNeeds_, ownUpTo_ - kHistory + 1), ownUpTo_);
+        int64_t count = std::min<int64_t>(ownUpTo_ + 1 - first, kNetMaxBatch);
+        for (;;) {
+            m.frame = static_cast<uint32_t>(first);
+            m.frames = static_cast<uint8_t>(count);
+            m.pads.clear();
+            for (int64_t f = first; f < first + count; ++f) {
+                const History& h = history_[static_cast<size_t>(f % kHistory)];
+                for (uint8_t slot : m.padSlots)
+                    m.pads.push_back(h.pads[slot]);
+            }
+            if (count == 1 || encodeNetMessage(m).size() <= kDatagramBytes) break;
+            count /= 2;
+        }
+    }
+    const std::vector<uint8_t> bytes = encodeNetMessage(m);
+    if (net_->sendUnreliable(0, bytes.data(), bytes.size())) ++stats_.messagesSent;
 }
 
 void LockstepSession::machineGone(int machine, const std::string& why) {
@@ -461,6 +785,10 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
     left.frame = static_cast<uint32_t>(from);
     left.machine = static_cast<uint8_t>(machine);
     sendToGuests(left);
+    bool anyGuest = false;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        anyGuest = anyGuest || machines_[i].inGame;
+    if (!anyGuest) notices_.push_back("every guest has left: the game goes on at this machine alone");
 }
 
 // Guest -----------------------------------------------------------------------------------------
@@ -477,6 +805,20 @@ void LockstepSession::guestReceived(const NetMessage& m) {
     switch (m.type) {
         case NetType::Ping:
             return;
+        case NetType::Challenge:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a challenge after joining");
+            if (config_.password.empty()) {
+                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
+                    ": the game asks for a password (give it with --password)");
+                return;
+            }
+            {
+                NetMessage reply;
+                reply.type = NetType::Answer;
+                reply.token = PasswordProof::answer(config_.password, m.token);
+                send(0, reply);
+            }
+            return;
         case NetType::Refuse:
             end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " + m.reason +
                 (m.version == config_.version ? std::string()
@@ -487,6 +829,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             if (phase_ != Phase::Lobby || m.machines.empty()) return bad("a lobby outside the lobby");
             names_ = m.machines;
             padCounts_ = m.padCounts;
+            roundTrips_ = m.roundTrips;
             return;
         case NetType::Start:
             if (phase_ != Phase::Lobby) return bad("a second start");
@@ -498,17 +841,42 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
             phase_ = Phase::Running;
+            notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
+            return;
+        case NetType::Delay:
+            if (phase_ != Phase::Running) return bad("an input delay outside a game");
+            if (m.inputDelay > LockstepConfig::kMaxInputDelay)
+                return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
+            delayFrom_ = m.frame;
+            nextDelay_ = m.inputDelay;
+            notices_.push_back("input delay " + std::to_string(nextDelay_) + " frames from frame " +
+                               frameText(delayFrom_));
+            if (delayFrom_ <= next_) {
+                inputDelay_ = nextDelay_;
+                delayFrom_ = -1;
+            }
             return;
         case NetType::Frame: {
             if (phase_ != Phase::Running) return bad("a frame outside a game");
-            if (m.pads.size() != slots_.size())
-                return bad("a frame of " + std::to_string(m.pads.size()) + " slots");
-            if (m.frame != completeUpTo_ || !inWindow(m.frame))
+            if (m.slotCount != slots_.size())
+                return bad("a frame of " + std::to_string(m.slotCount) + " slots");
+            if (m.frame > completeUpTo_)
                 return bad("frame " + frameText(m.frame) + " when " + frameText(completeUpTo_) + " was next");
-            FrameSlots& f = slotsOf(m.frame);
-            std::copy(m.pads.begin(), m.pads.end(), f.pads);
-            f.have = fullMask(slots_.size());
-            ++completeUpTo_;
+            if (m.ack > ownUpTo_ + 1)
+                return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
+            hostNeeds_ = std::max(hostNeeds_, static_cast<int64_t>(m.ack));
+            const size_t k = slots_.size();
+            for (int64_t f = m.frame; f < static_cast<int64_t>(m.frame) + m.frames; ++f) {
+                if (f < completeUpTo_) continue;  // had already
+                if (!inWindow(f)) break;          // comes again once there is room
+                FrameSlots& slots = slotsOf(f);
+                const size_t at = static_cast<size_t>(f - m.frame) * k;
+                std::copy(m.pads.begin() + static_cast<std::ptrdiff_t>(at),
+                          m.pads.begin() + static_cast<std::ptrdiff_t>(at + k), slots.pads);
+                slots.have = fullMask(k);
+                ++completeUpTo_;
+                ackDue_ = true;
+            }
             return;
         }
         case NetType::Hash:
@@ -519,7 +887,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             return;
         case NetType::Desync:
             if (phase_ != Phase::Running) return bad("a desync outside a game");
-            if (m.machine >= names_.size()) return bad("a desync of machine " + std::to_string(m.machine));
+            if (m.machine != localMachine_) return bad("a desync of machine " + std::to_string(m.machine));
             if (m.frame % kHashInterval != 0 || m.frame + kHashMemory < next_ || m.frame >= next_ + kWindow)
                 return bad("a desync at frame " + frameText(m.frame));
             desync(m.frame, m.machine);
@@ -574,7 +942,14 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
         }
         completeFrames();
     } else {
-        send(0, m);
+        // Kept until the host has them: every message carries all the frames it lacks.
+        if (frame <= ownUpTo_) return;
+        History& h = history_[static_cast<size_t>(frame % kHistory)];
+        h.frame = frame;
+        for (size_t i = 0; i < m.pads.size(); ++i)
+            h.pads[m.padSlots[i]] = m.pads[i];
+        ownUpTo_ = frame;
+        sendInputs();
     }
 }
 
@@ -592,6 +967,10 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
+    if (delayFrom_ >= 0 && next_ >= delayFrom_) {
+        inputDelay_ = nextDelay_;
+        delayFrom_ = -1;
+    }
     ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(next_ - kHashMemory));
     theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound({next_ - kHashMemory, 0}));
     completeFrames();
@@ -660,20 +1039,34 @@ void LockstepSession::compareHash(int64_t frame, uint64_t theirs, int machine) {
 
 void LockstepSession::desync(int64_t frame, int machine) {
     if (phase_ == Phase::Ended) return;
+    if (config_.host) {
+        // The host decides: the guest whose game differs from the host's has gone apart. It alone
+        // leaves (told so, to write its records); its ships go on with released pads.
+        if (machine <= 0 || static_cast<size_t>(machine) >= machines_.size()) return;
+        Machine& m = machines_[machine];
+        if (!m.inGame) return;
+        NetMessage told;
+        told.type = NetType::Desync;
+        told.frame = static_cast<uint32_t>(frame);
+        told.machine = static_cast<uint8_t>(machine);
+        if (m.peer >= 0) {
+            send(m.peer, told);
+            net_->disconnect(m.peer);
+        }
+        m.peer = -1;
+        machineGone(machine,
+                    "went apart from the host's game at frame " + frameText(frame) + " and leaves it");
+        return;
+    }
+    // A guest: this machine is the one gone apart.
     desyncFrame_ = frame;
     NetMessage m;
     m.type = NetType::Desync;
     m.frame = static_cast<uint32_t>(frame);
-    m.machine = static_cast<uint8_t>(machine);
-    if (config_.host)
-        sendToGuests(m);
-    else
-        send(0, m);
-    const std::string name =
-        machine >= 0 && static_cast<size_t>(machine) < names_.size() ? names_[machine] : "?";
-    const std::string other = config_.host ? names_[0] : (names_.size() > 1 ? names_[localMachine_] : "?");
-    end("the games went apart at frame " + frameText(frame) + ": " + name + "'s simulation differs from " +
-        (config_.host || machine != 0 ? names_[0] : other) + "'s");
+    m.machine = static_cast<uint8_t>(localMachine_);
+    send(0, m);
+    end("this machine's game went apart from the host's at frame " + frameText(frame) +
+        ": it leaves the game, and the others play on");
 }
 
 // Ending ----------------------------------------------------------------------------------------

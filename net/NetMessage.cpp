@@ -1,4 +1,4 @@
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 namespace {
 
@@ -13,6 +13,21 @@ bool operator==(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
 
 class Writer {
 public:
+    /// `frames` frames of `perFrame` pads each, each frame with a mask of the pads that differ from the
+    /// frame before it, then those pads.
+    void batch(const std::vector<NetPad>& pads, size_t frames, size_t perFrame) {
+        for (size_t f = 0; f < frames; ++f) {
+            uint8_t mask = 0;
+            for (size_t i = 0; i < perFrame; ++i) {
+                const size_t at = f * perFrame + i;
+                if (at < pads.size() && (f == 0 || pads[at] != pads[at - perFrame]))
+                    mask |= static_cast<uint8_t>(1u << i);
+            }
+            u8(mask);
+            for (size_t i = 0; i < perFrame; ++i)
+                if (mask & (1u << i)) pad(pads[f * perFrame + i]);
+        }
+    }
     void u8(uint8_t v) { bytes.push_back(v); }
     void u16(uint16_t v) {
         u8(static_cast<uint8_t>(v));
@@ -115,6 +130,29 @@ public:
         if (!p.connected && !(p.pad == XINPUT_GAMEPAD{})) fail("a released pad with buttons or axes set");
         return p;
     }
+    /// The pads of `frames` frames of `perFrame` each, as Writer::batch wrote them.
+    void batch(std::vector<NetPad>* pads, size_t frames, size_t perFrame) {
+        const uint8_t all = static_cast<uint8_t>((1u << perFrame) - 1);
+        for (size_t f = 0; f < frames && ok(); ++f) {
+            const uint8_t mask = u8();
+            if (mask & ~all) fail("a change mask of pads beyond the frame's");
+            if (f == 0 && mask != all) fail("a first frame without every pad");
+            for (size_t i = 0; i < perFrame && ok(); ++i) {
+                if (mask & (1u << i)) {
+                    const NetPad p = pad();
+                    if (f > 0 && p == (*pads)[pads->size() - perFrame])
+                        fail("an unchanged pad sent as changed");
+                    pads->push_back(p);
+                } else {
+                    pads->push_back((*pads)[pads->size() - perFrame]);
+                }
+            }
+        }
+    }
+    void bytes(std::vector<uint8_t>* out, size_t n) {
+        for (size_t i = 0; i < n && ok(); ++i)
+            out->push_back(u8());
+    }
     size_t left() const { return size_ - at_; }
     bool end() {
         if (ok() && at_ != size_) fail(std::to_string(size_ - at_) + " bytes too many");
@@ -165,6 +203,7 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             for (size_t i = 0; i < m.machines.size(); ++i) {
                 w.text(m.machines[i], kNetMaxName);
                 w.u8(i < m.padCounts.size() ? m.padCounts[i] : 0);
+                w.u16(i < m.roundTrips.size() ? m.roundTrips[i] : 0);
             }
             break;
         case NetType::Start:
@@ -182,17 +221,28 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             break;
         case NetType::Input:
             w.u32(m.frame);
-            w.u8(static_cast<uint8_t>(m.pads.size()));
-            for (size_t i = 0; i < m.pads.size(); ++i) {
-                w.u8(i < m.padSlots.size() ? m.padSlots[i] : 0);
-                w.pad(m.pads[i]);
-            }
+            w.u8(m.frames);
+            w.u32(m.ack);
+            w.u8(static_cast<uint8_t>(m.padSlots.size()));
+            for (uint8_t slot : m.padSlots)
+                w.u8(slot);
+            w.batch(m.pads, m.frames, m.padSlots.size());
             break;
         case NetType::Frame:
             w.u32(m.frame);
-            w.u8(static_cast<uint8_t>(m.pads.size()));
-            for (const NetPad& pad : m.pads)
-                w.pad(pad);
+            w.u8(m.frames);
+            w.u32(m.ack);
+            w.u8(m.slotCount);
+            w.batch(m.pads, m.frames, m.slotCount);
+            break;
+        case NetType::Delay:
+            w.u32(m.frame);
+            w.u8(m.inputDelay);
+            break;
+        case NetType::Challenge:
+        case NetType::Answer:
+            for (size_t i = 0; i < kNetTokenBytes; ++i)
+                w.u8(i < m.token.size() ? m.token[i] : 0);
             break;
         case NetType::Hash:
             w.u32(m.frame);
@@ -225,7 +275,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
         *why = r.why;
         return false;
     }
-    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Ping)) {
+    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Answer)) {
         *why = "unknown message type " + std::to_string(type);
         return false;
     }
@@ -262,6 +312,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
                 const uint8_t pads = r.u8();
                 if (pads > 4) r.fail("more than four pads on a machine");
                 out->padCounts.push_back(pads);
+                out->roundTrips.push_back(r.u16());
             }
             break;
         }
@@ -290,26 +341,37 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
                 r.fail("a match to " + std::to_string(out->matchPoints) + " points");
             break;
         }
-        case NetType::Input: {
-            out->frame = r.u32();
-            const int n = count(kNetSlots, "pads");
-            for (int i = 0; i < n && r.ok(); ++i) {
-                const uint8_t slot = r.u8();
-                if (slot >= kNetSlots) r.fail("slot " + std::to_string(slot));
-                for (uint8_t earlier : out->padSlots)
-                    if (earlier == slot) r.fail("slot " + std::to_string(slot) + " twice");
-                out->padSlots.push_back(slot);
-                out->pads.push_back(r.pad());
-            }
-            break;
-        }
+        case NetType::Input:
         case NetType::Frame: {
             out->frame = r.u32();
-            const int n = count(kNetSlots, "pads");
-            for (int i = 0; i < n && r.ok(); ++i)
-                out->pads.push_back(r.pad());
+            out->frames = r.u8();
+            if (r.ok() && (out->frames == 0 || out->frames > kNetMaxBatch))
+                r.fail(std::to_string(out->frames) + " frames in one message, not 1 to " +
+                       std::to_string(kNetMaxBatch));
+            out->ack = r.u32();
+            const int n = count(kNetSlots, out->type == NetType::Input ? "pads" : "slots");
+            if (out->type == NetType::Input) {
+                for (int i = 0; i < n && r.ok(); ++i) {
+                    const uint8_t slot = r.u8();
+                    if (slot >= kNetSlots) r.fail("slot " + std::to_string(slot));
+                    for (uint8_t earlier : out->padSlots)
+                        if (earlier == slot) r.fail("slot " + std::to_string(slot) + " twice");
+                    out->padSlots.push_back(slot);
+                }
+            } else {
+                out->slotCount = static_cast<uint8_t>(n);
+            }
+            if (r.ok()) r.batch(&out->pads, out->frames, static_cast<size_t>(n));
             break;
         }
+        case NetType::Delay:
+            out->frame = r.u32();
+            out->inputDelay = r.u8();
+            break;
+        case NetType::Challenge:
+        case NetType::Answer:
+            r.bytes(&out->token, kNetTokenBytes);
+            break;
         case NetType::Hash:
             out->frame = r.u32();
             out->hash = r.u64();

@@ -1,4 +1,4 @@
-#include "game/StateHash.h"
+#include "net/StateHash.h"
 
 #include <cstring>
 

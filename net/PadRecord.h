@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 class PadRecord {
 public:

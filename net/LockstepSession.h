@@ -4,6 +4,9 @@
 // exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
 // dropping of machines that leave or stop answering.
 //
+// A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
+// below 30 frames a second for 10 s is dropped.
+//
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
 // frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
 // So the host alone decides what a slot holds when its machine has gone (released pads from the frame it
@@ -20,19 +23,23 @@
 #include <vector>
 
 #include "engine/network/NetHost.h"
-#include "game/NetMessage.h"
+#include "net/NetMessage.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.
     bool host = false;
     std::string address;
     uint16_t port = kDefaultPort;
-    /// Frames between sampling a pad and playing it (the host's value counts for everyone).
-    int inputDelay = 3;
+    /// Frames between sampling a pad and playing it (the host's value counts for everyone), or
+    /// kAutoDelay: the host chooses it from the round trips it measures, and changes it as they change.
+    int inputDelay = kAutoDelay;
     /// This machine's name as the others see it.
     std::string name;
     /// The game version; machines of different versions do not play together.
     std::string version;
+    /// Host: asked of every joining machine (none when empty); guest: the answer to give. Never
+    /// printed, logged or sent: only its keyed hash of the host's challenge travels.
+    std::string password;
     /// Milliseconds without a word from a machine before it counts as gone.
     uint32_t silenceMs = 5000;
     /// The game's mode as the Start message carries it: 0 for the sandbox, else a match to that many
@@ -40,6 +47,7 @@ struct LockstepConfig {
     uint8_t matchPoints = 0;
 
     static constexpr uint16_t kDefaultPort = 27960;
+    static constexpr int kAutoDelay = -1;
     /// Input delays allowed, in frames.
     static constexpr int kMaxInputDelay = 30;
 };
@@ -89,6 +97,14 @@ public:
     /// The machines joined so far, host first, and how many pads each has.
     const std::vector<std::string>& machineNames() const { return names_; }
     const std::vector<uint8_t>& machinePads() const { return padCounts_; }
+    /// Each machine's round trip to the host in ms, as the host last measured it (0 for the host).
+    const std::vector<uint16_t>& machineRoundTrips() const { return roundTrips_; }
+    /// Host: whether start() would start now. With the delay chosen automatically, every guest must
+    /// have been in the lobby long enough for its round trip to be measured.
+    bool readyToStart() const;
+    /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
+    /// goes to the host and on to every guest, itself included).
+    static int delayFor(uint32_t worstMs);
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -99,9 +115,12 @@ public:
     const std::vector<NetSlot>& slots() const { return slots_; }
     /// This machine's number in machineNames().
     int localMachine() const { return localMachine_; }
+    /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
+    /// frame the host names to every machine ahead of it.
     int inputDelay() const { return inputDelay_; }
     /// The game's mode, as the host sent it (Start's matchPoints).
     uint8_t matchPoints() const { return matchPoints_; }
+    bool autoDelay() const { return config_.inputDelay == LockstepConfig::kAutoDelay; }
     /// The states of this machine's pads (by local index) for `frame`; each frame is given once, in
     /// increasing order, never more than the input delay ahead of the next frame to play. A guest with no
     /// slot still sends an empty message, so the host knows how far it has played and never sends it
@@ -128,6 +147,8 @@ public:
     static constexpr int64_t kHashInterval = 60;
     /// Frames ahead of the next frame to play that are accepted.
     static constexpr int64_t kWindow = 128;
+    /// Frames kept for sending again.
+    static constexpr int64_t kHistory = 256;
 
     /// Keeps answering for up to `milliseconds` so that what was queued last (an end, a desync, the last
     /// frames) reaches the others, returning once every peer has gone.
@@ -152,6 +173,21 @@ private:
         /// The latest frame it sent pad states for (an empty Input from a machine with no slot): it has
         /// played up to that frame less the input delay.
         int64_t submittedUpTo = -1;
+        /// Frames below this: its pad states have come (inputNext), it has the host's (acked).
+        int64_t inputNext = 0;
+        int64_t acked = 0;
+        /// Frames it has from the host but has not played yet, as its last pad states said.
+        int64_t backlog = 0;
+        /// Its pad states came since the host last told it how far it has them.
+        bool ackDue = false;
+        std::chrono::steady_clock::time_point lastBatch;
+        std::chrono::steady_clock::time_point joinedAt;
+    };
+    /// A frame's pads kept to be sent again until acknowledged: the host's complete frames, a
+    /// guest's own slots.
+    struct History {
+        int64_t frame = -1;
+        NetPad pads[kNetSlots];
     };
     struct FrameSlots {
         int64_t frame = -1;
@@ -166,12 +202,28 @@ private:
     void hostReceived(int machine, int peer, const NetMessage& m);
     void guestReceived(const NetMessage& m);
     void hello(int peer, const NetMessage& m);
+    /// Host: takes the machine of `hello` into the lobby (its password, if asked, checked).
+    void admit(int peer, const NetMessage& hello);
+    void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
+    void answered(int peer, const NetMessage& m);
     void sendLobby();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
     FrameSlots& slotsOf(int64_t frame);
     const FrameSlots* findFrame(int64_t frame) const;
     void completeFrames();
+    /// Host: the slowest guest's round trip in ms, and the delay it asks for.
+    uint32_t worstRoundTrip() const;
+    /// Host: tells the player what was refused (half-open and silent connections cut, stray datagrams).
+    void reportRefusals(std::chrono::steady_clock::time_point now);
+    /// Host: drops the guest that keeps the game below 30 frames a second for 10 s.
+    void checkPace(std::chrono::steady_clock::time_point now);
+    /// Host: changes the input delay when the round trips have changed enough.
+    void checkDelay(std::chrono::steady_clock::time_point now);
+    /// Host: sends `machine` the frames it lacks (at least the last, for the acknowledgement).
+    void sendFrames(int machine);
+    /// Guest: sends the host this machine's pad states it lacks.
+    void sendInputs();
     bool hasSlot(int machine) const;
     /// Host: frames below this may be sent to `machine`, whose ring holds kWindow frames from the next
     /// frame it plays.
@@ -194,6 +246,19 @@ private:
     std::vector<Machine> machines_;  // host: every machine, 0 is the host itself; guest: unused
     std::vector<std::string> names_;
     std::vector<uint8_t> padCounts_;
+    std::vector<uint16_t> roundTrips_;
+    /// The input delay from a frame on, once the host has named it; -1 when none is coming.
+    int64_t delayFrom_ = -1;
+    int nextDelay_ = 0;
+    /// Host: when the round trips were last looked at, and how many looks in a row asked for less.
+    std::chrono::steady_clock::time_point delayChecked_;
+    std::chrono::steady_clock::time_point lobbySent_;
+    int lowerLooks_ = 0;
+    /// Host, for fair play: when the pace was last looked at, the frame then, since when the game has
+    /// been slow, and how long each machine held it up meanwhile.
+    std::chrono::steady_clock::time_point pacedAt_, rateLooked_, slowSince_;
+    int64_t rateFrames_ = 0;
+    std::map<int, std::chrono::steady_clock::duration> blame_;
     uint8_t localPads_ = 0;
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;
@@ -204,7 +269,14 @@ private:
 
     std::vector<FrameSlots> frames_;  // a ring of kWindow frames
     int64_t next_ = 0;                // the next frame the game will play
-    int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent
+    int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent; guest: have come
+    std::vector<History> history_ = std::vector<History>(static_cast<size_t>(kHistory));
+    /// Guest: the latest frame of its own pads, the first the host lacks, and whether frames came
+    /// since the host was last told how far this machine has them.
+    int64_t ownUpTo_ = -1;
+    int64_t hostNeeds_ = 0;
+    bool ackDue_ = false;
+    std::chrono::steady_clock::time_point lastBatch_;
     std::map<int64_t, uint64_t> ownHashes_;
     /// Hashes from others not yet compared (frame, machine) -> hash; bounded.
     std::map<std::pair<int64_t, int>, uint64_t> theirHashes_;
@@ -218,5 +290,15 @@ private:
     LockstepStats stats_;
     /// Host: peers connected but not introduced yet, and since when.
     std::map<int, std::chrono::steady_clock::time_point> pendingPeers_;
+    /// Host: the challenge sent to each pending peer, with its hello, until it answers.
+    struct Challenge {
+        std::vector<uint8_t> bytes;
+        NetMessage hello;
+    };
+    std::map<int, Challenge> challenges_;
+    /// Host: connections cut for saying no hello in time, and what was told of the refusals.
+    uint64_t silentCut_ = 0;
+    uint64_t reportedHalfOpen_ = 0, reportedSilent_ = 0, reportedStray_ = 0;
+    std::chrono::steady_clock::time_point refusalsReported_;
     std::vector<std::string> notices_;
 };

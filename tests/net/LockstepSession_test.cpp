@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/network/NetHost.h"
-#include "game/LockstepSession.h"
+#include "net/LockstepSession.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ protected:
         c.name = "host";
         c.version = "1.0";
         c.silenceMs = silenceMs;
+        c.inputDelay = inputDelay;
         return c;
     }
     LockstepConfig guestConfig(const std::string& name, const std::string& version = "1.0") {
@@ -95,6 +96,7 @@ protected:
     }
 
     uint32_t silenceMs = 5000;
+    int inputDelay = 3;
     LockstepSession host, a, b;
     std::vector<LockstepSession*> everyone;
 };
@@ -118,6 +120,32 @@ TEST_F(LockstepSessionTest, SlotsGoInJoiningOrderHostFirstAndEveryMachineKnowsTh
     EXPECT_EQ(host.localMachine(), 0);
     EXPECT_EQ(a.localMachine(), 1);
     EXPECT_EQ(b.localMachine(), 2);
+}
+
+TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFrames) {
+    struct Case {
+        uint32_t worstMs;
+        int frames;
+    };
+    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more.
+    for (const Case& c : {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{1000, 30}})
+        EXPECT_EQ(LockstepSession::delayFor(c.worstMs), c.frames) << c.worstMs << " ms";
+}
+
+TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
+    inputDelay = LockstepConfig::kAutoDelay;
+    lobby({{&a, 0b0001}}, 0b0001);
+    EXPECT_FALSE(host.readyToStart()) << "a guest that has just joined has no measured round trip yet";
+    EXPECT_FALSE(host.start());
+    ASSERT_TRUE(pumpUntil(
+        everyone, [&] { return host.readyToStart(); }, {}, 3000));
+    // The lobby shows each guest's round trip to the host.
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return a.machineRoundTrips().size() == 2; }));
+    startAll();
+    // On loopback the round trip is a millisecond or two: two or three frames.
+    EXPECT_GE(host.inputDelay(), 2);
+    EXPECT_LE(host.inputDelay(), 3);
+    EXPECT_EQ(a.inputDelay(), host.inputDelay()) << "the host's choice counts everywhere";
 }
 
 TEST_F(LockstepSessionTest, AFrameIsKnownOnlyOnceEverySlotIsInAndIsTheSameEverywhere) {
@@ -157,6 +185,47 @@ TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
         told = told || (line.find("refused a") != std::string::npos &&
                         line.find("it is version 2.0, this game version 1.0") != std::string::npos);
     EXPECT_TRUE(told);
+}
+
+TEST_F(LockstepSessionTest, APasswordIsAskedByChallengeAndNeverShown) {
+    struct Case {
+        const char* host;
+        const char* guest;
+        const char* endLine;  // the guest's, empty when it joins
+    } cases[] = {
+        {"open sesame", "open sesame", ""},
+        {"open sesame", "open sesame!", "the password is wrong"},
+        {"open sesame", "", "the game asks for a password (give it with --password)"},
+        {"", "anything", ""},
+    };
+    for (const Case& c : cases) {
+        LockstepSession h, g;
+        LockstepConfig hc = hostConfig();
+        hc.password = c.host;
+        std::string error;
+        ASSERT_TRUE(h.open(hc, &error)) << error;
+        LockstepConfig gc = guestConfig("g");
+        gc.port = h.port();
+        gc.password = c.guest;
+        ASSERT_TRUE(g.open(gc, &error)) << error;
+        const bool joins = *c.endLine == '\0';
+        ASSERT_TRUE(pumpUntil({&h, &g},
+                              [&] {
+                                  return joins ? h.machineNames().size() == 2 && g.machineNames().size() == 2
+                                               : g.phase() == Phase::Ended;
+                              }))
+            << c.host << " / " << c.guest;
+        if (!joins) {
+            EXPECT_EQ(g.endLine(), "cannot join 127.0.0.1:" + std::to_string(h.port()) + ": " + c.endLine)
+                << c.host << " / " << c.guest;
+            EXPECT_EQ(h.machineNames().size(), 1u);
+        }
+        for (const std::string& line : h.takeNotices()) {
+            EXPECT_EQ(line.find("sesame"), std::string::npos) << line;
+            EXPECT_EQ(line.find("anything"), std::string::npos) << line;
+        }
+        EXPECT_EQ(g.endLine().find("sesame"), std::string::npos) << g.endLine();
+    }
 }
 
 TEST_F(LockstepSessionTest, AMachineJoiningAStartedGameIsToldSo) {
@@ -275,10 +344,12 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     NetMessage frame;
     frame.type = NetType::Frame;
     frame.frame = 1;  // 0 comes first
+    frame.slotCount = 2;
     frame.pads = {pressed(0), pressed(0)};
     sendRaw(frame);
     frame.frame = 0;
-    frame.pads = {pressed(0)};  // two slots in the table
+    frame.slotCount = 1;  // two slots in the table
+    frame.pads = {pressed(0)};
     sendRaw(frame);
     sendRaw(start);  // a second start
     NetMessage desync;
@@ -290,12 +361,72 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
         << a.stats().lastMalformed;
     EXPECT_EQ(a.phase(), Phase::Running);
     EXPECT_FALSE(a.known(0));
+    frame.slotCount = 2;
     frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(0)};
     sendRaw(frame);
     ASSERT_TRUE(pumpUntil(
         {&a}, [&] { return a.known(0); }, serviceFake));
     EXPECT_TRUE(a.state(0, 0) == pressed(XINPUT_GAMEPAD_A));
     EXPECT_EQ(a.inputDelay(), 2);
+}
+
+TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
+    // A host that is not one sends a start at delay 2, then a delay of 5 from frame 10.
+    std::string error;
+    std::unique_ptr<NetHost> fake(NetHost::listen(0, 2, &error));
+    ASSERT_TRUE(fake) << error;
+    LockstepConfig config;
+    config.address = "127.0.0.1";
+    config.port = fake->port();
+    config.name = "a";
+    config.version = "1.0";
+    ASSERT_TRUE(a.open(config, &error)) << error;
+    NetEvent event;
+    int peer = -1;
+    auto serviceFake = [&] {
+        while (fake->poll(&event, 0))
+            if (event.type == NetEvent::Type::Connected) peer = event.peer;
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return peer >= 0; }, serviceFake));
+    auto sendRaw = [&](const NetMessage& m) {
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        fake->send(peer, bytes.data(), bytes.size());
+    };
+    NetMessage start;
+    start.type = NetType::Start;
+    start.you = 1;
+    start.inputDelay = 2;
+    start.machines = {"fake", "a"};
+    start.slots = {{0, 0}, {1, 0}};
+    sendRaw(start);
+    NetMessage delay;
+    delay.type = NetType::Delay;
+    delay.inputDelay = 31;  // beyond the most allowed
+    delay.frame = 10;
+    sendRaw(delay);
+    delay.inputDelay = 5;
+    sendRaw(delay);
+    bool toldOfTheChange = false;
+    ASSERT_TRUE(pumpUntil(
+        {&a},
+        [&] {
+            for (const std::string& line : a.takeNotices())
+                toldOfTheChange = toldOfTheChange || line == "input delay 5 frames from frame 10";
+            return toldOfTheChange;
+        },
+        serviceFake));
+    EXPECT_EQ(a.stats().malformed, 1u);
+    EXPECT_NE(a.stats().lastMalformed.find("an input delay of 31 frames"), std::string::npos)
+        << a.stats().lastMalformed;
+    struct Step {
+        int64_t played;
+        int delay;  // for the next frame to play
+    };
+    for (const Step& step : {Step{0, 2}, Step{8, 2}, Step{9, 5}, Step{20, 5}}) {
+        a.played(step.played);
+        EXPECT_EQ(a.inputDelay(), step.delay) << "after frame " << step.played;
+    }
 }
 
 TEST_F(LockstepSessionTest, ASilentGuestIsDroppedAndItsSlotsPlayOnReleased) {
@@ -409,7 +540,7 @@ TEST_F(LockstepSessionTest, TheHostLeavingEndsTheGameForEveryGuest) {
     EXPECT_EQ(b.endLine(), a.endLine());
 }
 
-TEST_F(LockstepSessionTest, DifferentHashesEndTheGameEverywhereNamingTheFrame) {
+TEST_F(LockstepSessionTest, AGuestWhoseHashDiffersFromTheHostsLeavesAloneAndTheOthersPlayOn) {
     lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
     startAll();
     for (LockstepSession* s : everyone)
@@ -417,16 +548,26 @@ TEST_F(LockstepSessionTest, DifferentHashesEndTheGameEverywhereNamingTheFrame) {
     host.reportHash(60, 1111);
     b.reportHash(60, 1111);
     a.reportHash(60, 2222);
-    ASSERT_TRUE(pumpUntil(everyone, [&] {
-        for (LockstepSession* s : everyone)
-            if (s->phase() != Phase::Ended) return false;
-        return true;
-    }));
-    for (LockstepSession* s : everyone) {
-        EXPECT_EQ(s->desyncFrame(), 60);
-        EXPECT_NE(s->endLine().find("at frame 60"), std::string::npos) << s->endLine();
-    }
-    EXPECT_NE(host.endLine().find("a's simulation differs from host's"), std::string::npos) << host.endLine();
+    ASSERT_TRUE(pumpUntil(everyone, [&] { return a.phase() == Phase::Ended; }));
+    EXPECT_EQ(a.desyncFrame(), 60);
+    EXPECT_EQ(a.endLine(),
+              "this machine's game went apart from the host's at frame 60: it leaves the game, "
+              "and the others play on");
+    pumpUntil(
+        {&host, &b}, [] { return false; }, {}, 300);
+    EXPECT_EQ(host.phase(), Phase::Running);
+    EXPECT_EQ(b.phase(), Phase::Running);
+    EXPECT_EQ(host.desyncFrame(), -1);
+    EXPECT_EQ(b.desyncFrame(), -1);
+    bool told = false;
+    for (const std::string& line : b.takeNotices())
+        told = told || line.find("a left at frame") != std::string::npos;
+    EXPECT_TRUE(told) << "b hears that a has left";
+    bool hostTold = false;
+    for (const std::string& line : host.takeNotices())
+        hostTold =
+            hostTold || line.find("a went apart from the host's game at frame 60") != std::string::npos;
+    EXPECT_TRUE(hostTold);
 }
 
 TEST_F(LockstepSessionTest, EqualHashesLetTheGameGoOn) {

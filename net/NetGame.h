@@ -16,8 +16,8 @@
 #include <string>
 
 #include "engine/scene/FrameGate.h"
-#include "game/LockstepSession.h"
-#include "game/PadRecord.h"
+#include "net/LockstepSession.h"
+#include "net/PadRecord.h"
 
 namespace cocos2d {
 class LabelTTF;
@@ -101,6 +101,8 @@ private:
     int64_t sampledUpTo_ = -1;
     int64_t running_ = -1;  // the frame admitted and being updated, or -1
     bool startPressed_ = false;
+    /// Host: START was pressed; the game starts once the round trips are measured.
+    bool startAsked_ = false;
     bool wasHeld_ = false;
     bool endReported_ = false;
     bool failed_ = false;
@@ -109,4 +111,7 @@ private:
     uint64_t heldFrames_ = 0;
     uint64_t waits_ = 0;
     int noticeFrames_ = 0;
+    /// Host: the last line on what it refuses, shown in the lobby for a while.
+    std::string refusal_;
+    int refusalFrames_ = 0;
 };

@@ -23,6 +23,10 @@ constexpr size_t kNetMaxName = 16;
 constexpr int kNetMaxMachines = 5;
 /// Player slots of a game.
 constexpr int kNetSlots = 4;
+/// Most frames one Input or Frame message carries.
+constexpr int kNetMaxBatch = 64;
+/// Bytes of a password challenge and of its answer.
+constexpr size_t kNetTokenBytes = 32;
 
 enum class NetType : uint8_t {
     Hello = 1,  ///< guest -> host: version, name, pads connected
@@ -30,13 +34,16 @@ enum class NetType : uint8_t {
     Pads,       ///< guest -> host: pads connected now (lobby)
     Lobby,      ///< host -> guests: the machines joined so far (also a keep-alive)
     Start,      ///< host -> guests: input delay, the machines and the slot table
-    Input,      ///< guest -> host: its slots' pad states for one frame
-    Frame,      ///< host -> guests: every slot's pad state for one frame
+    Input,      ///< guest -> host, unreliable: its slots' pad states for the frames the host lacks
+    Frame,      ///< host -> guests, unreliable: every slot's pad state for the frames the guest lacks
     Hash,       ///< both ways: the hash of the simulation after a frame
     Desync,     ///< both ways: the games went apart at a frame
     Left,       ///< host -> guests: a machine left; its slots are released from a frame on
     Finished,   ///< both ways: this machine has run all the frames it meant to
     Ping,       ///< both ways: nothing new, still here
+    Delay,      ///< host -> guests: the input delay from a frame on
+    Challenge,  ///< host -> guest: random bytes to answer with the password's keyed hash
+    Answer,     ///< guest -> host: that hash
 };
 
 /// One slot's pad for one frame: XInput's raw state, so every machine decodes it with the same rules.
@@ -65,24 +72,37 @@ struct NetMessage {
     std::string name;
     /// Hello, Pads: bit i set when local pad i is connected.
     uint8_t padMask = 0;
-    /// Lobby, Start: machine names, host first, in joining order; Lobby: each machine's pad count.
+    /// Lobby, Start: machine names, host first, in joining order; Lobby: each machine's pad count and
+    /// round trip to the host in ms (0 for the host itself).
     std::vector<std::string> machines;
     std::vector<uint8_t> padCounts;
-    /// Start: the frames between sampling a pad and using it; the receiver's machine number.
+    std::vector<uint16_t> roundTrips;
+    /// Start, Delay: the frames between sampling a pad and using it; Start: the receiver's machine number.
     uint8_t inputDelay = 0;
     uint8_t you = 0;
     std::vector<NetSlot> slots;
     /// Start: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
     uint8_t matchPoints = 0;
-    /// Input, Frame, Hash, Desync, Left, Finished: the frame concerned.
+    /// Input, Frame: the first of `frames` frames carried; Hash, Desync, Left, Finished: the frame
+    /// concerned; Delay: the first frame played with the new delay.
     uint32_t frame = 0;
-    /// Input: (slot, pad) pairs; Frame: one pad per slot of the table.
+    /// Input, Frame: how many frames follow `frame` (1 to kNetMaxBatch), and the first frame the sender
+    /// still lacks from the receiver (Input: of the host's frames; Frame: of that guest's pad states).
+    uint8_t frames = 1;
+    uint32_t ack = 0;
+    /// Input: the slots its pads are for; pads holds `frames` times as many, frame after frame. Frame:
+    /// `frames` times one pad per slot of the table. On the wire each frame sends only the pads that
+    /// differ from the frame before it (the first frame sends all).
     std::vector<uint8_t> padSlots;
     std::vector<NetPad> pads;
+    /// Frame: the slots of the table (pads.size() / frames).
+    uint8_t slotCount = 0;
     /// Hash.
     uint64_t hash = 0;
     /// Desync, Left: the machine concerned.
     uint8_t machine = 0;
+    /// Challenge: the host's random bytes; Answer: their keyed hash.
+    std::vector<uint8_t> token;
 };
 
 /// The bytes of `message`.
