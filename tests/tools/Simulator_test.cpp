@@ -109,12 +109,12 @@ TEST(Simulator, AScriptsModeLineChoosesTheModeAndOptionsMayNotContradictIt) {
 
 TEST(Simulator, FourRandomPadsWinRoundsOfAMatchUnderTheInvariantChecker) {
     // Seed 11 wins two rounds to 2 points in 20,000 frames; the checker looks after every frame.
-    const fs::path dump = scratch("match.json");
+    const fs::path dump = scratchFile("match.json");
     const SimRun run =
         sim("--random-pads 11 --frames 20000 --no-render --match --match-points 2 --check --dump " +
             dump.string());
     ASSERT_EQ(run.code, 0) << run.err;
-    const nlohmann::json state = nlohmann::json::parse(slurp(dump));
+    const nlohmann::json state = nlohmann::json::parse(readFile(dump));
     EXPECT_GE(state["mode"]["round"].get<int>(), 2) << "at least one round won: " << state["mode"].dump();
     EXPECT_EQ(state["players"].size(), 4u);
 }
