@@ -7,7 +7,8 @@
 #   gh_source_version BINARY_PKG       the source package and version an installed binary package came from
 #   gh_fetch_source SRC VERSION        download, unpack and patch SRC=VERSION; prints the source folder
 #   gh_build_dep BINARY_PKG KIND OPTION...
-#                                      build the source of BINARY_PKG (cmake or meson) into $GH_PREFIX
+#                                      build the source of BINARY_PKG (cmake, meson or configure) into
+#                                      $GH_PREFIX
 #
 # A source version whose tarballs the archive has lost may have a pinned stand-in (GH_POOL_TARBALLS).
 # Sources are kept under $GH_CACHE/sources (default ~/.cache/glimmerhull/sources), one folder per
@@ -221,11 +222,14 @@ gh_fetch_source() {
 }
 
 # Builds the source package of the installed binary package BINARY_PKG (so the version the native
-# build uses) and installs it into $GH_PREFIX. KIND is "cmake" or "meson"; the options go to the
-# configure step. Settings, from the environment:
+# build uses) and installs it into $GH_PREFIX. KIND is "cmake", "meson" or "configure" (a configure
+# script run from the build folder, then make); the options go to the configure step. Settings, from
+# the environment:
 #   GH_PREFIX            where the library is installed (required)
 #   GH_CMAKE_TOOLCHAIN   a CMake toolchain file, for cross-building (optional)
 #   GH_MESON_CROSS       a meson cross file, for cross-building (optional)
+#   GH_CONFIGURE_WRAPPER a command that runs the configure script and make, such as emconfigure and
+#                        emmake for emscripten (optional)
 #   GH_JOBS              parallel jobs (default: the number of cores)
 #   GH_BUILD_SALT        more text for every library's key, such as the compiler's version (optional)
 # Each library is built once per key: the binary package, its source version, KIND, options and GH_BUILD_SALT, recorded
@@ -276,8 +280,15 @@ gh_build_dep() {
         --buildtype release --wrap-mode nodownload "$@" &&
         meson compile -C "$build" -j "$jobs" && meson install -C "$build"
       ;;
+    configure)
+      local wrap=(${GH_CONFIGURE_WRAPPER:-})
+      # The source through a link of a plain name: make cannot take a path with the colon of an epoch.
+      ln -s "$tree" "$build/source" &&
+      (cd "$build" && "${wrap[@]}" ./source/configure --prefix="$GH_PREFIX" "$@" &&
+        "${wrap[@]}" make -j "$jobs" && "${wrap[@]}" make install)
+      ;;
     *)
-      echo "gh_build_dep: unknown build kind '$kind' for $src (known: cmake, meson)"
+      echo "gh_build_dep: unknown build kind '$kind' for $src (known: cmake, meson, configure)"
       false
       ;;
   esac >"$log" 2>&1; then

@@ -151,10 +151,7 @@ void LabelPage::upload(const Slot& slot, const uint8_t* pixels, int width, int h
         std::memcpy(out + (bw - 1) * 4, row + (width - 1) * 4, 4);
     }
     GL::bindTexture2D(_name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLPlatform::setTightUnpacking();
     glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, _block.data());
 }
 

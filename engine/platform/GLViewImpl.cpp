@@ -125,16 +125,24 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     _videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     _offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    _headless = GLPlatform::kHeadlessDummyVideo && driver && std::strcmp(driver, "dummy") == 0;
 
+#ifdef __EMSCRIPTEN__
+    // WebGL 1.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = (_headless ? 0 : SDL_WINDOW_OPENGL) | SDL_WINDOW_ALLOW_HIGHDPI;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     const int width = static_cast<int>(_designSize.width * _zoomFactor + 0.5f);
     const int height = static_cast<int>(_designSize.height * _zoomFactor + 0.5f);
@@ -143,6 +151,12 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     if (!_window) {
         std::fprintf(stderr, "GLViewImpl: the window cannot be created: %s\n", SDL_GetError());
         return false;
+    }
+    if (_headless) {
+        // Nothing is drawn: the GL entry points linked in answer without drawing.
+        _maxViewport = Size(16384.0f, 16384.0f);
+        GL::invalidateStateCache();
+        return true;
     }
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
@@ -154,11 +168,13 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
     pinGLDriver();
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 21) {
         std::fprintf(stderr, "GLViewImpl: OpenGL 2.1 is needed, the context offers %d.%d\n",
                      epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         return false;
     }
+#endif
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     _maxViewport = Size(static_cast<float>(maxViewport[0]), static_cast<float>(maxViewport[1]));
@@ -182,7 +198,10 @@ void GLViewImpl::end() {}
 
 Size GLViewImpl::getDrawableSize() {
     int w = 0, h = 0;
-    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    if (_window && _headless)
+        SDL_GetWindowSize(_window, &w, &h);
+    else if (_window)
+        SDL_GL_GetDrawableSize(_window, &w, &h);
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 

@@ -28,6 +28,8 @@ public:
     void beginFrame() override;
     void swapBuffers() override;
     bool isOpenGLReady() override { return _context != nullptr; }
+    /// True for a view without any context, whose frames draw nothing (see GLPlatform::kHeadlessDummyVideo).
+    bool isHeadless() const { return _headless; }
     void pollEvents() override;
     bool windowShouldClose() override { return _shouldClose; }
     bool isMinimized() override { return _minimized; }
@@ -56,6 +58,7 @@ private:
     bool _mouseDown = false;
     bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
     bool _offscreen = false;     ///< SDL's offscreen driver: nothing is presented
+    bool _headless = false;      ///< no context at all (the browser build's dummy video): nothing is drawn
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;
 };

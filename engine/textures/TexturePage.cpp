@@ -19,13 +19,6 @@ void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void setTightUnpacking() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-}
-
 }  // namespace
 
 TexturePage* TexturePage::createShared(int size) {
@@ -45,7 +38,7 @@ TexturePage* TexturePage::createShared(int size) {
         page->release();
         return nullptr;
     }
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
     std::free(zeros);
     page->_skyline.push_back({0, 0, size});
@@ -85,7 +78,7 @@ void TexturePage::replace(const uint8_t* pixels, int width, int height) {
     _width = std::max(width, 1);
     _height = std::max(height, 1);
     GL::bindTexture2D(_name);
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     if (width > 0 && height > 0 && pixels) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     } else {
@@ -167,7 +160,7 @@ bool TexturePage::pack(const uint8_t* pixels, int width, int height, int* outX, 
         }
     }
     GL::bindTexture2D(_name);
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     glTexSubImage2D(GL_TEXTURE_2D, 0, slotX, bestY, slotW, slotH, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
     *outX = slotX + kExtrude;
     *outY = bestY + kExtrude;
