@@ -13,13 +13,15 @@
 
 // The folder of the program's own .js file when node runs it (its files are the machine's own), else
 // the root of the page's file system, where the page's preloaded files lie.
+// clang-format off
 EM_JS(char*, gh_program_folder, (), {
-    var folder = (typeof ENVIRONMENT_IS_NODE != = 'undefined' && ENVIRONMENT_IS_NODE) ? __dirname + '/' : '/';
+    var folder = (typeof ENVIRONMENT_IS_NODE !== 'undefined' && ENVIRONMENT_IS_NODE) ? __dirname + '/' : '/';
     var size = lengthBytesUTF8(folder) + 1;
     var text = _malloc(size);
     stringToUTF8(folder, text, size);
     return text;
 });
+// clang-format on
 #endif
 
 namespace cocos2d {

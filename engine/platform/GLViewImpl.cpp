@@ -15,6 +15,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GL.h"
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/scene/Director.h"
 
@@ -154,6 +155,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     }
     if (_headless) {
         // Nothing is drawn: the GL entry points linked in answer without drawing.
+        GLContext::setHeadless(true);
         _maxViewport = Size(16384.0f, 16384.0f);
         GL::invalidateStateCache();
         return true;
@@ -189,6 +191,7 @@ GLViewImpl::~GLViewImpl() {
         entry.second->release();
     _touches.clear();
     pinGLDriver();  // again: the driver loads parts of itself (its shader compiler) only when first used
+    if (_headless) GLContext::setHeadless(false);
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     if (_window) SDL_DestroyWindow(_window);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);

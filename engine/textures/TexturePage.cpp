@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 namespace cocos2d {
@@ -56,7 +57,7 @@ TexturePage* TexturePage::createExclusive(const uint8_t* pixels, int width, int 
 }
 
 bool TexturePage::makeTexture() {
-    _context = SDL_GL_GetCurrentContext();
+    _context = GLContext::current();
     // The caller reports the failure, naming what the texture was for.
     if (!_context) return false;
     glGenTextures(1, &_name);
@@ -66,7 +67,7 @@ bool TexturePage::makeTexture() {
 }
 
 TexturePage::~TexturePage() {
-    if (_name && _context && SDL_GL_GetCurrentContext() == _context) {
+    if (_name && _context && GLContext::current() == _context) {
         // The state cache must not believe a deleted name is still bound.
         GL::bindTexture2D(0);
         glDeleteTextures(1, &_name);

@@ -2,8 +2,10 @@
 // WebGL, and writes what the simulator's --dump and --screenshot would:
 //
 //   node check.mjs --url URL --pads FILE --frames N --dump STATE.json --screenshot SHOT.png
-//                  [--before PAGE.png] [--browser PATH]
+//                  [--before PAGE.png] [--browser PATH] [--unlimited yes]
 //
+// --unlimited yes asks Chromium not to wait for the display's 60 frames a second (headless Chromium may
+// keep to it anyway).
 // The page is opened with ?fixed-dt&frames=N, so every frame steps 1/60 s as the simulator's do and the
 // game stops after frame N. Four virtual pads stand in for the browser's Gamepad API: navigator.getGamepads()
 // answers the script's pads as of the frame the game is reading (the page's glimmerhull_frame()), so
@@ -26,7 +28,7 @@ for (let i = 0; i < argv.length; i += 2) {
   const key = argv[i], value = argv[i + 1];
   if (!key.startsWith("--") || value === undefined) usage(`'${key}' needs a value`);
   const name = key.slice(2);
-  if (!["url", "pads", "frames", "dump", "screenshot", "before", "browser"].includes(name)) usage(`unknown option '${key}'`);
+  if (!["url", "pads", "frames", "dump", "screenshot", "before", "browser", "unlimited"].includes(name)) usage(`unknown option '${key}'`);
   options[name] = value;
 }
 for (const needed of ["url", "pads", "frames", "dump", "screenshot"])
@@ -75,6 +77,14 @@ function installVirtualPads(text) {
       } else throw new Error(`pad script line ${event.line}: unknown token '${token}'`);
     }
   }
+  // The main thread's time in each animation frame (the game's update and its GL calls; the rasterising
+  // happens in the browser's GPU process).
+  window.__frameWork = [];
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => requestFrame((time) => {
+    const start = performance.now();
+    try { callback(time); } finally { window.__frameWork.push(performance.now() - start); }
+  });
   let next = 0, answeredFrame = -1, stamp = 0, answer = [null, null, null, null];
   window.__padFrameTimes = [];
   navigator.getGamepads = function () {
@@ -97,6 +107,7 @@ function installVirtualPads(text) {
 
 const launchArgs = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1280,720"];
 if (process.getuid && process.getuid() === 0) launchArgs.push("--no-sandbox");  // Chromium refuses root otherwise
+if (options.unlimited === "yes") launchArgs.push("--disable-gpu-vsync", "--disable-frame-rate-limit");
 
 let browser;
 let failure = null;
@@ -130,6 +141,10 @@ try {
   const from = times.find(([f]) => f >= 61), to = times[times.length - 1];
   if (from && to && to[0] > from[0])
     console.log(`web-check: frames ${from[0]} to ${to[0]} at ${((to[0] - from[0]) * 1000 / (to[1] - from[1])).toFixed(1)} frames a second`);
+  const work = (await page.evaluate(() => window.__frameWork)).slice(60).sort((a, b) => a - b);
+  if (work.length)
+    console.log(`web-check: main thread per animation frame: median ${work[work.length >> 1].toFixed(2)} ms, ` +
+                `99th percentile ${work[Math.floor(work.length * 0.99)].toFixed(2)} ms`);
 } catch (e) {
   failure = e.message;
 } finally {
