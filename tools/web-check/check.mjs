@@ -88,7 +88,8 @@ function installVirtualPads(text) {
   let next = 0, answeredFrame = -1, stamp = 0, answer = [null, null, null, null];
   window.__padFrameTimes = [];
   navigator.getGamepads = function () {
-    const game = window.Module && window.Module._glimmerhull_frame;
+    // The page asks before the game's WebAssembly is there (its list of pads): that is the set-up's frame 0.
+    const game = window.Module && window.Module.asm && window.Module._glimmerhull_frame;
     const frame = game ? game() : 0;
     if (frame !== answeredFrame) {
       if (frame > answeredFrame && frame > 0) window.__padFrameTimes.push([frame, performance.now()]);
