@@ -171,7 +171,8 @@ TEST_F(DirectorFrameTest, AFixedFrameTimeStepsEveryFrameOfTheLoopByItEvenTheFirs
         director->mainLoop();
     ASSERT_EQ(node->dts.size(), 3u);
     for (size_t i = 0; i < node->dts.size(); ++i)
-        EXPECT_EQ(node->dts[i], 1.0f / 60) << "frame " << i << " of the loop stepped " << node->dts[i] << " s";
+        EXPECT_EQ(node->dts[i], 1.0f / 60)
+            << "frame " << i << " of the loop stepped " << node->dts[i] << " s";
 
     director->setFixedFrameTime(0.0f);
     director->stopAnimation();
