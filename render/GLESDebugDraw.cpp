@@ -121,7 +121,7 @@ void GLESDebugDraw::DrawTransform(const b2Transform& xf) {
 void GLESDebugDraw::DrawPoint(const b2Vec2& p, float size, const b2Color& color) {
     const GLfloat point[2] = {p.x * pointsPerMetre, p.y * pointsPerMetre};
     prepare(color.r, color.g, color.b, 1.0f);
-    glPointSize(size);
+    GLPlatform::setPointSize(size);
     drawArrays(GL_POINTS, point, 1);
     addStats(1, 1);
 }

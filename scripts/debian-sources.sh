@@ -7,7 +7,8 @@
 #   gh_source_version BINARY_PKG       the source package and version an installed binary package came from
 #   gh_fetch_source SRC VERSION        download, unpack and patch SRC=VERSION; prints the source folder
 #   gh_build_dep BINARY_PKG KIND OPTION...
-#                                      build the source of BINARY_PKG (cmake, meson or autotools) into $GH_PREFIX
+#                                      build the source of BINARY_PKG (cmake, meson or autotools) into
+#                                      $GH_PREFIX
 #
 # A source version whose tarballs the archive has lost may have a pinned stand-in (GH_POOL_TARBALLS).
 # Sources are kept under $GH_CACHE/sources (default ~/.cache/glimmerhull/sources), one folder per
@@ -222,13 +223,14 @@ gh_fetch_source() {
 
 # Builds the source package of the installed binary package BINARY_PKG (so the version the native
 # build uses) and installs it into $GH_PREFIX. KIND is "cmake", "meson" or "autotools" (its configure
-# script, made by autoreconf when the source lacks it, run in a build folder of its own, --host from
-# GH_AUTOTOOLS_HOST); the options go to the
-# configure step. Settings, from the environment:
+# script, made by autoreconf when the source lacks it, run from a build folder of its own, then make);
+# the options go to the configure step. Settings, from the environment:
 #   GH_PREFIX            where the library is installed (required)
 #   GH_CMAKE_TOOLCHAIN   a CMake toolchain file, for cross-building (optional)
 #   GH_MESON_CROSS       a meson cross file, for cross-building (optional)
 #   GH_AUTOTOOLS_HOST    the system triplet a configure script builds for, for cross-building (optional)
+#   GH_CONFIGURE_WRAPPER a command that runs the configure script and make, such as emconfigure for
+#                        emscripten (optional)
 #   GH_JOBS              parallel jobs (default: the number of cores)
 #   GH_BUILD_SALT        more text for every library's key, such as the compiler's version (optional)
 # Each library is built once per key: the binary package, its source version, KIND, options and GH_BUILD_SALT, recorded
@@ -280,12 +282,15 @@ gh_build_dep() {
         meson compile -C "$build" -j "$jobs" && meson install -C "$build"
       ;;
     autotools)
-      local host=()
+      local host=() wrap=(${GH_CONFIGURE_WRAPPER:-})
       [ -n "${GH_AUTOTOOLS_HOST:-}" ] && host=(--host="$GH_AUTOTOOLS_HOST")
-      # A source without its configure script (as Debian's often are) gets one first.
+      # A source without its configure script (as Debian's often are) gets one first. The source is
+      # reached through a link of a plain name: make cannot take a path with the colon of an epoch.
       { [ -x "$tree/configure" ] || (cd "$tree" && autoreconf -fi); } &&
-      (cd "$build" && "$tree/configure" "${host[@]}" --prefix="$GH_PREFIX" --libdir="$GH_PREFIX/lib" "$@" &&
-        make -j "$jobs" && make install)
+      ln -sfn "$tree" "$build/source" &&
+      (cd "$build" && "${wrap[@]}" ./source/configure "${host[@]}" --prefix="$GH_PREFIX" \
+          --libdir="$GH_PREFIX/lib" "$@" &&
+        "${wrap[@]}" make -j "$jobs" && "${wrap[@]}" make install)
       ;;
     *)
       echo "gh_build_dep: unknown build kind '$kind' for $src (known: cmake, meson, autotools)"

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/platform/FloatChars.h"
 #include "xinput/XInput.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool parseSeconds(const std::string& text, float& value) {
     if (text.empty() || text[0] == '+' || text[0] == '-') return false;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    auto [ptr, ec] = cocos2d::fromChars(begin, end, value);
     return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0.0f && value <= 10.0f;
 }
 
@@ -66,7 +67,7 @@ const PadScript::Button PadScript::kButtons[12] = {
 
 void PadScript::formatSeconds(float seconds, char* out) {
     // The shortest text that reads back to the same float.
-    const auto result = std::to_chars(out, out + 31, seconds);
+    const auto result = cocos2d::toChars(out, out + 31, seconds);
     *result.ptr = '\0';
 }
 

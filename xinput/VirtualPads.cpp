@@ -95,6 +95,25 @@ bool VirtualPads::fail(const PadEvent& event, const std::string& what) {
     return false;
 }
 
+void VirtualPads::addVirtualMapping(int device) {
+    // The mapping SDL makes for a virtual controller by itself (the same text): button i is
+    // SDL_GameControllerButton i, axis i SDL_GameControllerAxis i. Given outright, because SDL for the
+    // browser maps every controller it has no mapping for by the browser's standard layout instead,
+    // which numbers the buttons otherwise. Mappings name a GUID without the checksum of the name that
+    // SDL keeps in its bytes 2 and 3.
+    SDL_JoystickGUID id = SDL_JoystickGetDeviceGUID(device);
+    id.data[2] = id.data[3] = 0;
+    char guid[64];
+    SDL_JoystickGetGUIDString(id, guid, sizeof guid);
+    const std::string mapping =
+        std::string(guid) +
+        ",Virtual Controller,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,"
+        "rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,"
+        "dpright:b14,misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,"
+        "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,";
+    SDL_GameControllerAddMapping(mapping.c_str());
+}
+
 void VirtualPads::disconnect(int pad) {
     if (!joysticks_[pad]) return;
     const int device = deviceIndexOf(instances_[pad]);
@@ -115,6 +134,7 @@ bool VirtualPads::apply(const PadEvent& event) {
                 SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
             if (device < 0)
                 return fail(event, "cannot attach a virtual controller for pad " + std::to_string(pad));
+            addVirtualMapping(device);
             joystick = SDL_JoystickOpen(device);
             if (!joystick) {
                 SDL_JoystickDetachVirtual(device);

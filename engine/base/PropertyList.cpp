@@ -1,4 +1,5 @@
 #include "engine/base/PropertyList.h"
+#include "engine/platform/FloatChars.h"
 
 #include <pugixml.hpp>
 
@@ -28,7 +29,7 @@ bool parseNumber(const std::string& text, double* out) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (*first == '+') ++first;  // from_chars takes no leading plus
-    const auto [ptr, ec] = std::from_chars(first, last, *out);
+    const auto [ptr, ec] = cocos2d::fromChars(first, last, *out);
     return ec == std::errc() && ptr == last;
 }
 

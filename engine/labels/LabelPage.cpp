@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 namespace cocos2d {
@@ -34,7 +35,7 @@ int roundUp(int v, int step) {
 
 LabelPage* LabelPage::instance(int which) {
     if (which < 0 || which >= kPages) return nullptr;
-    void* context = SDL_GL_GetCurrentContext();
+    void* context = GLContext::current();
     if (!context) return nullptr;
     LabelPage*& page = g_pages[which];
     if (page && page->_context != context) {
@@ -63,11 +64,11 @@ void LabelPage::destroyInstance() {
 bool LabelPage::valid(const Slot& slot) {
     if (slot.generation == 0 || slot.page < 0 || slot.page >= kPages) return false;
     const LabelPage* page = g_pages[slot.page];
-    return page && slot.generation == page->_generation && page->_context == SDL_GL_GetCurrentContext();
+    return page && slot.generation == page->_generation && page->_context == GLContext::current();
 }
 
 LabelPage::~LabelPage() {
-    if (_name && _context && SDL_GL_GetCurrentContext() == _context) {
+    if (_name && _context && GLContext::current() == _context) {
         // The state cache must not believe a deleted name is still bound.
         GL::bindTexture2D(0);
         glDeleteTextures(1, &_name);
@@ -75,7 +76,7 @@ LabelPage::~LabelPage() {
 }
 
 bool LabelPage::init() {
-    _context = SDL_GL_GetCurrentContext();
+    _context = GLContext::current();
     if (!_context) return false;
     _generation = ++g_generations;
     glGenTextures(1, &_name);
@@ -151,10 +152,7 @@ void LabelPage::upload(const Slot& slot, const uint8_t* pixels, int width, int h
         std::memcpy(out + (bw - 1) * 4, row + (width - 1) * 4, 4);
     }
     GL::bindTexture2D(_name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLPlatform::setTightUnpacking();
     glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, _block.data());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#if !defined(__wasm__)
 #include <xmmintrin.h>
+#endif
 
 // Every file that includes this one (Box2D's own, through our build of its b2_math.h, and the game's rules)
 // must round each float operation to a float, as written: a build that breaks that would step the world
@@ -47,10 +49,14 @@ void sinCos(float x, float& sine, float& cosine);
 float atan2(float y, float x);
 /// e to the power `x`.
 float exp(float x);
-/// The correctly rounded square root; NaN for a negative `x`. The IEEE operation itself (SSE's sqrtss),
-/// inline: Box2D takes many.
+/// The correctly rounded square root; NaN for a negative `x`. The IEEE operation itself (SSE's sqrtss,
+/// WebAssembly's f32.sqrt), inline: Box2D takes many.
 inline float sqrt(float x) {
+#if defined(__wasm__)
+    return __builtin_sqrtf(x);
+#else
     return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+#endif
 }
 /// The largest whole number not above `x`, keeping the sign of zero.
 float floor(float x);

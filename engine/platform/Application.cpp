@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 
@@ -12,6 +16,7 @@ namespace cocos2d {
 
 namespace {
 Application* g_application = nullptr;
+uint64_t g_frameLimit = 0;
 // While minimised the loop waits for the window system at most this long between checks.
 constexpr int kBackgroundWaitMs = 250;
 }  // namespace
@@ -47,6 +52,44 @@ void Application::handleWindowEvents() {
     }
 }
 
+bool Application::loopOnce() {
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view) return false;
+    if (g_frameLimit && _framesBegun >= g_frameLimit) {
+        handleWindowEvents();  // the window stays: it still hears its close
+        return !view->windowShouldClose();
+    }
+    ++_framesBegun;
+    handleWindowEvents();
+    if (view->windowShouldClose()) return false;
+    if (_inBackground) {
+        --_framesBegun;  // no frame after all
+        return true;
+    }
+    director->mainLoop();
+    return true;
+}
+
+#ifdef __EMSCRIPTEN__
+
+int Application::run() {
+    if (!launch()) {
+        Director::destroyInstance();
+        return 1;
+    }
+    // The browser calls the loop once per display frame (the page's animation frames, which stop while
+    // the page is hidden). This call does not return: the page keeps the game's objects alive.
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            if (!static_cast<Application*>(self)->loopOnce()) emscripten_cancel_main_loop();
+        },
+        this, 0, 1);
+    return 0;
+}
+
+#else
+
 int Application::run() {
     if (!launch()) {
         Director::destroyInstance();
@@ -56,17 +99,13 @@ int Application::run() {
     using Clock = std::chrono::steady_clock;
     auto nextFrame = Clock::now();
     while (true) {
-        GLView* view = director->getOpenGLView();
-        if (!view) break;
-        handleWindowEvents();
-        if (view->windowShouldClose()) break;
+        if (!loopOnce()) break;
         if (_inBackground) {
             // No frames while minimised: sleep until the window system has something to say.
             SDL_WaitEventTimeout(nullptr, kBackgroundWaitMs);
             nextFrame = Clock::now();
             continue;
         }
-        director->mainLoop();
 
         // Pace by the animation interval (the swap may already have waited for vsync); sleep, never spin.
         const auto interval = std::chrono::duration_cast<Clock::duration>(
@@ -82,6 +121,12 @@ int Application::run() {
     return 0;
 }
 
+#endif
+
+void Application::setFrameLimit(uint64_t frames) {
+    g_frameLimit = frames;
+}
+
 void Application::setAnimationInterval(double interval) {
     Director::getInstance()->setAnimationInterval(interval);
 }
@@ -95,8 +140,10 @@ const char* Application::getCurrentLanguageCode() {
 }
 
 Application::Platform Application::getTargetPlatform() {
-#ifdef _WIN32
+#if defined(_WIN32)
     return Platform::OS_WINDOWS;
+#elif defined(__EMSCRIPTEN__)
+    return Platform::OS_BROWSER;
 #else
     return Platform::OS_LINUX;
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/platform/ApplicationProtocol.h"
 
 namespace cocos2d {
@@ -9,6 +11,8 @@ namespace cocos2d {
 /// Scope: `run()` calls `applicationDidFinishLaunching()` once, then runs the Director's frames paced by
 /// the animation interval until the view's window is closed; while the window is minimised it calls
 /// `applicationDidEnterBackground()` once, and `applicationWillEnterForeground()` when it is restored.
+/// In the browser the loop is the page's animation frames (one per display refresh) and `run()` does
+/// not return to its caller: the page lives on.
 /// Not covered: audio, URLs (openURL only reports failure), localisation beyond English.
 class Application : public ApplicationProtocol {
 public:
@@ -25,6 +29,11 @@ public:
     bool launch();
     /// Handles the view's pending window events (close, minimise, restore) once.
     void handleWindowEvents();
+    /// Frames the loop has begun: 0 during the launch, then 1 from the start of the first frame (before its
+    /// events and pads are read), as a pad script numbers them.
+    uint64_t framesBegun() const { return _framesBegun; }
+    /// After `frames` frames the loop of any application begins no more but keeps the window (0: no limit).
+    static void setFrameLimit(uint64_t frames);
 
     void setAnimationInterval(double interval) override;
     LanguageType getCurrentLanguage() override;
@@ -33,7 +42,11 @@ public:
     bool openURL(const std::string& url) override;
 
 private:
+    /// One turn of the loop; false once the window is closed.
+    bool loopOnce();
+
     bool _inBackground = false;
+    uint64_t _framesBegun = 0;
 };
 
 }  // namespace cocos2d

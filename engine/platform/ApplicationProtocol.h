@@ -25,7 +25,7 @@ enum class LanguageType {
 /// The callbacks an application gets from the engine, and the engine's default answers.
 class ApplicationProtocol {
 public:
-    enum class Platform { OS_WINDOWS, OS_LINUX, OS_MAC, OS_ANDROID, OS_IPHONE, OS_IPAD };
+    enum class Platform { OS_WINDOWS, OS_LINUX, OS_MAC, OS_ANDROID, OS_IPHONE, OS_IPAD, OS_BROWSER };
 
     virtual ~ApplicationProtocol() = default;
 

@@ -29,7 +29,10 @@ void Environment::unset(const std::string& name) {
 }
 
 void Environment::preferHeadlessVideo() {
-#ifndef _WIN32
+#if defined(__EMSCRIPTEN__)
+    // Under node there is no page to draw into: SDL's dummy video, and a view without a context.
+    set("SDL_VIDEODRIVER", "dummy", false);
+#elif !defined(_WIN32)
     set("SDL_VIDEODRIVER", "offscreen", false);
 #endif
 }

@@ -8,6 +8,22 @@
 #include <iterator>
 #include <system_error>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The folder of the program's own .js file when node runs it (its files are the machine's own), else
+// the root of the page's file system, where the page's preloaded files lie.
+// clang-format off
+EM_JS(char*, gh_program_folder, (), {
+    var folder = (typeof ENVIRONMENT_IS_NODE !== 'undefined' && ENVIRONMENT_IS_NODE) ? __dirname + '/' : '/';
+    var size = lengthBytesUTF8(folder) + 1;
+    var text = _malloc(size);
+    stringToUTF8(folder, text, size);
+    return text;
+});
+// clang-format on
+#endif
+
 namespace cocos2d {
 
 namespace {
@@ -61,7 +77,12 @@ FileUtils* FileUtils::getInstance() {
 // bin folder (found from the executable, so a moved install still works), then in a developer's build the
 // source tree's folder.
 FileUtils::FileUtils() {
-    if (char* base = SDL_GetBasePath()) {
+#ifdef __EMSCRIPTEN__
+    char* base = gh_program_folder();
+#else
+    char* base = SDL_GetBasePath();
+#endif
+    if (base) {
         std::string folder = base;
         SDL_free(base);
 #ifdef _WIN32

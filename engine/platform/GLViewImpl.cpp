@@ -16,6 +16,7 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/Touch.h"
 #include "engine/platform/GL.h"
+#include "engine/platform/GLContext.h"
 #include "engine/platform/QuietStderr.h"
 #include "engine/platform/WindowSystemSize.h"
 #include "engine/renderer/GLStateCache.h"
@@ -145,16 +146,24 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     _offscreen = driver && std::strcmp(driver, "offscreen") == 0;
     const bool asked = SDL_getenv("SDL_VIDEODRIVER") || SDL_GetHint(SDL_HINT_VIDEODRIVER);
     _noDisplay = !asked && driver && (_offscreen || std::strcmp(driver, "dummy") == 0);
+    _headless = GLPlatform::kHeadlessDummyVideo && driver && std::strcmp(driver, "dummy") == 0;
 
+#ifdef __EMSCRIPTEN__
+    // WebGL 1.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = (_headless ? 0 : SDL_WINDOW_OPENGL) | SDL_WINDOW_ALLOW_HIGHDPI;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     const int width = static_cast<int>(_designSize.width * _zoomFactor + 0.5f);
     const int height = static_cast<int>(_designSize.height * _zoomFactor + 0.5f);
@@ -163,6 +172,13 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
     if (!_window) {
         std::fprintf(stderr, "GLViewImpl: the window cannot be created: %s\n", SDL_GetError());
         return false;
+    }
+    if (_headless) {
+        // Nothing is drawn: the GL entry points linked in answer without drawing.
+        GLContext::setHeadless(true);
+        _maxViewport = Size(16384.0f, 16384.0f);
+        GL::invalidateStateCache();
+        return true;
     }
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
@@ -174,11 +190,13 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         return false;
     }
     pinGLDriver();
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 21) {
         std::fprintf(stderr, "GLViewImpl: OpenGL 2.1 is needed, the context offers %d.%d\n",
                      epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         return false;
     }
+#endif
     GLint maxViewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
     _maxViewport = Size(static_cast<float>(maxViewport[0]), static_cast<float>(maxViewport[1]));
@@ -193,6 +211,7 @@ GLViewImpl::~GLViewImpl() {
         entry.second->release();
     _touches.clear();
     pinGLDriver();  // again: the driver loads parts of itself (its shader compiler) only when first used
+    if (_headless) GLContext::setHeadless(false);
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     if (_window) SDL_DestroyWindow(_window);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -202,7 +221,10 @@ void GLViewImpl::end() {}
 
 Size GLViewImpl::getDrawableSize() {
     int w = 0, h = 0;
-    if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+    if (_window && _headless)
+        SDL_GetWindowSize(_window, &w, &h);
+    else if (_window)
+        SDL_GL_GetDrawableSize(_window, &w, &h);
     // The window system's own size wins where SDL's can be wrong (see WindowSystemSize).
     const Size real = askWindowSystem(_window);
     if (real.width > 0.0f && real.height > 0.0f) return real;

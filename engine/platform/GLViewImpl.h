@@ -32,6 +32,8 @@ public:
     void beginFrame() override;
     void swapBuffers() override;
     bool isOpenGLReady() override { return _context != nullptr; }
+    /// True for a view without any context, whose frames draw nothing (see GLPlatform::kHeadlessDummyVideo).
+    bool isHeadless() const { return _headless; }
     void pollEvents() override;
     bool windowShouldClose() override { return _shouldClose; }
     bool isMinimized() override { return _minimized; }
@@ -72,6 +74,7 @@ private:
     bool _mouseDown = false;
     bool _videoStarted = false;                   ///< SDL's video subsystem was started by this view
     bool _offscreen = false;                      ///< SDL's offscreen driver: nothing is presented
+    bool _headless = false;  ///< no context at all (the browser build's dummy video): nothing is drawn
     bool _noDisplay = false;                      ///< a headless driver that nobody asked for
     bool _fullScreen = false;                     ///< full screen asked for and carried out
     int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
-#else
+#elif !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -47,6 +47,13 @@ std::string SystemFonts::find(const std::string& family, std::string* why) {
     for (const std::string& file : {folder + name + ".ttf", folder + "arial.ttf"})
         if (isFile(file)) return file;
     if (why) *why = "neither this family nor Arial is in " + folder;
+    return std::string();
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+std::string SystemFonts::find(const std::string&, std::string* why) {
+    if (why) *why = "a page can read no font of the system, only the game's own in Resources/fonts";
     return std::string();
 }
 

@@ -41,7 +41,12 @@ std::string infoLog(GLuint object, bool isProgram) {
 
 GLuint compile(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    // A source that names no version gets the platform's version line and precision first.
+    const char* sources[2] = {
+        type == GL_VERTEX_SHADER ? GLPlatform::kVertexShaderPrelude : GLPlatform::kFragmentShaderPrelude,
+        source};
+    const bool versioned = std::strncmp(source, "#version", 8) == 0;
+    glShaderSource(shader, versioned ? 1 : 2, versioned ? sources + 1 : sources, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

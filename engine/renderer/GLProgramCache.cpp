@@ -10,17 +10,16 @@ namespace {
 
 GLProgramCache* g_instance = nullptr;
 
-// GLSL 1.20, desktop GL 2.1. Attribute slots are bound by GLProgram.
-const char* kPositionUColorVert = R"(#version 120
-attribute vec4 a_position;
+// GLSL 1.20 on desktop GL 2.1, GLSL ES 1.00 in the browser: GLProgram puts the platform's version line
+// (and precision) before each. Attribute slots are bound by GLProgram.
+const char* kPositionUColorVert = R"(attribute vec4 a_position;
 uniform mat4 CC_MVPMatrix;
 void main() {
     gl_Position = CC_MVPMatrix * a_position;
 }
 )";
 
-const char* kPositionUColorFrag = R"(#version 120
-uniform vec4 u_color;
+const char* kPositionUColorFrag = R"(uniform vec4 u_color;
 void main() {
     gl_FragColor = u_color;
 }
@@ -28,8 +27,7 @@ void main() {
 
 // Textures hold premultiplied alpha; the vertex colour is expected premultiplied as well, so the
 // product stays premultiplied.
-const char* kPositionTextureColorVert = R"(#version 120
-attribute vec4 a_position;
+const char* kPositionTextureColorVert = R"(attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
 uniform mat4 CC_MVPMatrix;
@@ -42,8 +40,7 @@ void main() {
 }
 )";
 
-const char* kPositionTextureColorFrag = R"(#version 120
-uniform sampler2D CC_Texture0;
+const char* kPositionTextureColorFrag = R"(uniform sampler2D CC_Texture0;
 varying vec4 v_color;
 varying vec2 v_texCoord;
 void main() {

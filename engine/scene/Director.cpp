@@ -228,6 +228,7 @@ void Director::mainLoop() {
         dt = 0.0f;
         _nextDeltaTimeZero = false;
     }
+    if (_fixedFrameTime > 0.0f) dt = _fixedFrameTime;
     runFrame(dt, true);
 }
 

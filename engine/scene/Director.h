@@ -49,6 +49,9 @@ public:
     /// Seconds between frames.
     void setAnimationInterval(double seconds);
     double getAnimationInterval() const { return _animationInterval; }
+    /// Every frame of mainLoop() steps `seconds` instead of the time measured since the last (0: measured),
+    /// as the simulator steps: a replay in a window then plays the same game as the simulator.
+    void setFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
 
     /// Makes `scene` (retained) the running scene and enters it.
     void runWithScene(Scene* scene);
@@ -110,6 +113,7 @@ private:
     double _animationInterval = 1.0 / 60;
     bool _invalid = false;
     bool _nextDeltaTimeZero = true;
+    float _fixedFrameTime = 0.0f;
     std::chrono::steady_clock::time_point _lastFrame;
     unsigned int _totalFrames = 0;
     std::function<void(float)> _frameStart;

@@ -7,6 +7,7 @@
 
 #include "engine/base/PropertyList.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/FloatChars.h"
 
 namespace cocos2d {
 
@@ -50,7 +51,7 @@ bool parseBraces(const std::string& text, std::vector<double>* out) {
             // Locale-independent; from_chars takes no leading plus.
             const char* begin = text.c_str() + i + (c == '+' ? 1 : 0);
             double v = 0.0;
-            const auto [end, ec] = std::from_chars(begin, text.c_str() + text.size(), v);
+            const auto [end, ec] = cocos2d::fromChars(begin, text.c_str() + text.size(), v);
             if (ec != std::errc() || end == begin || !std::isfinite(v)) return false;
             out->push_back(v);
             i = static_cast<size_t>(end - text.c_str());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/GLContext.h"
 #include "engine/renderer/GLStateCache.h"
 
 namespace cocos2d {
@@ -17,13 +18,6 @@ void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
-void setTightUnpacking() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
 }  // namespace
@@ -45,7 +39,7 @@ TexturePage* TexturePage::createShared(int size) {
         page->release();
         return nullptr;
     }
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
     std::free(zeros);
     page->_skyline.push_back({0, 0, size});
@@ -63,7 +57,7 @@ TexturePage* TexturePage::createExclusive(const uint8_t* pixels, int width, int 
 }
 
 bool TexturePage::makeTexture() {
-    _context = SDL_GL_GetCurrentContext();
+    _context = GLContext::current();
     // The caller reports the failure, naming what the texture was for.
     if (!_context) return false;
     glGenTextures(1, &_name);
@@ -73,7 +67,7 @@ bool TexturePage::makeTexture() {
 }
 
 TexturePage::~TexturePage() {
-    if (_name && _context && SDL_GL_GetCurrentContext() == _context) {
+    if (_name && _context && GLContext::current() == _context) {
         // The state cache must not believe a deleted name is still bound.
         GL::bindTexture2D(0);
         glDeleteTextures(1, &_name);
@@ -85,7 +79,7 @@ void TexturePage::replace(const uint8_t* pixels, int width, int height) {
     _width = std::max(width, 1);
     _height = std::max(height, 1);
     GL::bindTexture2D(_name);
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     if (width > 0 && height > 0 && pixels) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     } else {
@@ -167,7 +161,7 @@ bool TexturePage::pack(const uint8_t* pixels, int width, int height, int* outX, 
         }
     }
     GL::bindTexture2D(_name);
-    setTightUnpacking();
+    GLPlatform::setTightUnpacking();
     glTexSubImage2D(GL_TEXTURE_2D, 0, slotX, bestY, slotW, slotH, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
     *outX = slotX + kExtrude;
     *outY = bestY + kExtrude;

@@ -272,3 +272,25 @@ TEST_F(UnfocusedWindow, PadsAreReadWhileTheWindowHasNoFocus) {
 }
 
 }  // namespace
+
+// A scripted pad is given the mapping SDL makes for a virtual controller by itself, word for word (in
+// the browser SDL would map it by the browser's standard layout otherwise).
+TEST_F(XInputMapping, AScriptedPadHasTheMappingSdlMakesForAVirtualControllerOfItsOwn) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int bare = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(bare, 0) << SDL_GetError();
+    char* own = SDL_GameControllerMappingForDeviceIndex(bare);
+    ASSERT_NE(own, nullptr) << "SDL makes no mapping for a virtual controller: " << SDL_GetError();
+    const std::string sdlsOwn = own;
+    SDL_free(own);
+    SDL_JoystickDetachVirtual(bare);
+
+    script("0 0 connect\n");
+    ASSERT_EQ(SDL_NumJoysticks(), 1) << "the scripted pad alone";
+    char* given = SDL_GameControllerMappingForDeviceIndex(0);
+    ASSERT_NE(given, nullptr) << SDL_GetError();
+    EXPECT_EQ(std::string(given), sdlsOwn);
+    SDL_free(given);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}

@@ -34,13 +34,11 @@ RandomPads::RandomPads(uint64_t seed, bool faults)
 
 std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
     std::vector<PadEvent> events;
-    auto faultChance = [&](double p) {
-        return std::uniform_real_distribution<double>(0.0, 1.0)(faultRng_) < p;
-    };
+    auto faultChance = [&](double p) { return PortableRandom::uniform(faultRng_, 0.0, 1.0) < p; };
     if (faults_ && frame >= 1 && faultChance(1.0 / 20000)) {
         // The machine slept or a debugger held the game.
         PadEvent stall = event(frame, -1, PadEventKind::FrameTime);
-        stall.seconds = std::uniform_real_distribution<float>(5.0f, 10.0f)(faultRng_);
+        stall.seconds = PortableRandom::uniform(faultRng_, 5.0f, 10.0f);
         events.push_back(stall);
     }
     for (int i = 0; i < 4; ++i) {
@@ -86,11 +84,11 @@ std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
         }
         if (faults_ && faultChance(1.0 / 30000)) {
             // A chattering pad: thousands of stick changes before the next read; the last one holds.
-            const int burst = std::uniform_int_distribution<int>(1000, 5000)(faultRng_);
+            const int burst = PortableRandom::between(faultRng_, 1000, 5000);
             for (int n = 0; n < burst; ++n) {
                 PadEvent e = event(frame, i, PadEventKind::Axis);
                 e.axis = kAxes[2 + n % 4];
-                e.value = std::uniform_int_distribution<int>(-32768, 32767)(faultRng_);
+                e.value = PortableRandom::between(faultRng_, -32768, 32767);
                 events.push_back(e);
             }
         }

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "tools/sim/PortableRandom.h"
 #include "xinput/PadScript.h"
 
 /// Four pads played at random for soak runs: connected before set-up, they press, hold and release every
@@ -13,8 +14,8 @@
 /// With faults on, now and then a pad also sends a burst of a few thousand stick changes within one frame,
 /// and a frame comes with a stall of 5 to 10 seconds (a `dt` event), as when the machine slept.
 ///
-/// The same seed gives the same events. The pads draw from a generator of their own, so they leave the
-/// game's random sequence alone.
+/// The same seed gives the same events, with every C++ library (PortableRandom). The pads draw from a
+/// generator of their own, so they leave the game's random sequence alone.
 class RandomPads {
 public:
     explicit RandomPads(uint64_t seed, bool faults = false);
@@ -33,8 +34,8 @@ private:
         uint16_t held = 0;
     };
 
-    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
-    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    bool chance(double p) { return PortableRandom::uniform(rng_, 0.0, 1.0) < p; }
+    int between(int lo, int hi) { return PortableRandom::between(rng_, lo, hi); }
 
     std::mt19937_64 rng_;
     /// A generator of the faults' own, so that turning them on leaves the pads' play as it was.

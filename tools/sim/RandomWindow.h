@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <random>
 
+#include "tools/sim/PortableRandom.h"
+
 struct SDL_Window;
 
 /// The window of a soak run treated as a living room treats it, at random: minimised and restored,
@@ -21,8 +23,8 @@ public:
     void postFaultsFor(int64_t frame, SDL_Window* window);
 
 private:
-    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
-    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    bool chance(double p) { return PortableRandom::uniform(rng_, 0.0, 1.0) < p; }
+    int between(int lo, int hi) { return PortableRandom::between(rng_, lo, hi); }
 
     std::mt19937_64 rng_;
     /// Frames until a minimised or hidden window comes back; 0 while it is shown.

@@ -103,6 +103,9 @@ int run(const SimOptions& options) {
     }
 
     cocos2d::Director* director = cocos2d::Director::getInstance();
+    if (auto* view = dynamic_cast<cocos2d::GLViewImpl*>(director->getOpenGLView());
+        view && view->isHeadless() && !options.screenshotFile.empty())
+        return fail("--screenshot: this simulator draws nothing (under node it has no OpenGL context)");
     auto checked = [&](int64_t frame) {
         if (!options.check) return true;
         const std::string fault = InvariantChecker::check(*layer, static_cast<uint64_t>(frame));

@@ -162,6 +162,27 @@ TEST_F(DirectorFrameTest, StoppedAnimationRunsNoFrameAndStartingAgainResumesWith
     EXPECT_EQ(director->getTotalFrames(), frames + 1);
 }
 
+TEST_F(DirectorFrameTest, AFixedFrameTimeStepsEveryFrameOfTheLoopByItEvenTheFirstAfterAStart) {
+    director->setFixedFrameTime(1.0f / 60);
+    director->stopAnimation();
+    director->startAnimation();  // the next measured frame time would be 0
+    node->dts.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        director->mainLoop();
+    ASSERT_EQ(node->dts.size(), 3u);
+    for (size_t i = 0; i < node->dts.size(); ++i)
+        EXPECT_EQ(node->dts[i], 1.0f / 60)
+            << "frame " << i << " of the loop stepped " << node->dts[i] << " s";
+
+    director->setFixedFrameTime(0.0f);
+    director->stopAnimation();
+    director->startAnimation();
+    node->dts.clear();
+    director->mainLoop();
+    ASSERT_EQ(node->dts.size(), 1u);
+    EXPECT_EQ(node->dts[0], 0.0f) << "without a fixed frame time the loop measures again (0 after a start)";
+}
+
 TEST_F(DirectorFrameTest, TheProjectionIsTheViewInPointsWithTheOriginAtTheLowerLeft) {
     const Mat4& projection = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     const Vec2 lowerLeft = projection.transformPoint(Vec2(0, 0));
