@@ -83,4 +83,7 @@ Section "Uninstall"
   ; %LOCALAPPDATA%\Programs goes too when this made it and nothing else is in it.
   RMDir "$LOCALAPPDATA\Programs"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; So does the list of installed apps' key when this made it (a fresh account has none) and no other
+  ; app is listed in it.
+  DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SectionEnd
