@@ -141,10 +141,13 @@ TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
         everyone, [&] { return host.readyToStart(); }, {}, 3000));
     // The lobby shows each guest's round trip to the host.
     ASSERT_TRUE(pumpUntil(everyone, [&] { return a.machineRoundTrips().size() == 2; }));
+    const int shown = LockstepSession::delayFor(host.machineRoundTrips()[1]);
     startAll();
-    // On loopback the round trip is a millisecond or two: two or three frames.
-    EXPECT_GE(host.inputDelay(), 2);
-    EXPECT_LE(host.inputDelay(), 3);
+    // The delay fits the round trip measured, which on a busy machine (or under Wine) is not always the
+    // millisecond or two of an idle loopback: within a frame of what the lobby's figure gives, as the
+    // measurement may move a little between the lobby's figure and the start.
+    EXPECT_GE(host.inputDelay(), LockstepSession::delayFor(0)) << "sampling and playing take a frame each";
+    EXPECT_NEAR(host.inputDelay(), shown, 1) << "the lobby showed " << host.machineRoundTrips()[1] << " ms";
     EXPECT_EQ(a.inputDelay(), host.inputDelay()) << "the host's choice counts everywhere";
 }
 
