@@ -67,5 +67,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    return runGame(NetPlayArgs());
+    // Keyboard players and the mode as the settings say, as the desktop game with no option.
+    return runGame(NetPlayArgs(), -1, false);
 }
