@@ -361,10 +361,12 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
         return refuse(peer, m.name, "the versions differ",
                       "it is version " + m.version + ", this game version " + config_.version);
     }
-    if (phase_ != Phase::Lobby) return refuse(peer, m.name, "the game has already started");
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+    std::string refusal;
+    const int back = phase_ == Phase::Lobby ? -1 : returning(m, &refusal);
+    if (!refusal.empty()) return refuse(peer, m.name, refusal);
+    if (back < 0 && machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, m.name, "the game is full");
-    if (config_.password.empty()) return admit(peer, m);
+    if (config_.password.empty()) return back > 0 ? rejoin(peer, back) : admit(peer, m);
     Challenge c;
     c.bytes = PasswordProof::challenge();
     c.hello = m;
@@ -387,10 +389,86 @@ void LockstepSession::answered(int peer, const NetMessage& m) {
     challenges_.erase(it);
     if (!PasswordProof::check(config_.password, c.bytes, m.token))
         return refuse(peer, c.hello.name, "the password is wrong");
-    if (phase_ != Phase::Lobby) return refuse(peer, c.hello.name, "the game has already started");
+    std::string refusal;
+    const int back = phase_ == Phase::Lobby ? -1 : returning(c.hello, &refusal);
+    if (!refusal.empty()) return refuse(peer, c.hello.name, refusal);
+    if (back > 0) return rejoin(peer, back);
     if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, c.hello.name, "the game is full");
     admit(peer, c.hello);
+}
+
+int LockstepSession::returning(const NetMessage& hello, std::string* refusal) const {
+    refusal->clear();
+    // Only a machine of this game comes back, and only one that has gone: a name still playing is
+    // not taken over.
+    int found = -1;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].name == hello.name) found = static_cast<int>(i);
+    if (phase_ != Phase::Running || found < 0) {
+        *refusal = "the game has already started";
+        return -1;
+    }
+    if (machines_[found].inGame) {
+        *refusal = "a machine named " + hello.name +
+                   " is still in the game (join again once the host has seen it leave)";
+        return -1;
+    }
+    if (completed_.fullAt() >= 0) {
+        *refusal = "the game is too long to join again";
+        return -1;
+    }
+    return found;
+}
+
+void LockstepSession::rejoin(int peer, int machine) {
+    pendingPeers_.erase(peer);
+    challenges_.erase(peer);
+    // Its slots play again from the first frame not complete yet; every frame before it is in the
+    // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
+    const int64_t from = completeUpTo_;
+    const auto now = Clock::now();
+    Machine& m = machines_[machine];
+    m.peer = peer;
+    m.inGame = true;
+    m.finished = false;
+    m.lastHeard = m.joinedAt = m.lastBatch = now;
+    m.submittedUpTo = from - 1;
+    m.inputNext = m.acked = from;
+    m.backlog = 0;
+    m.ackDue = false;
+    blame_.erase(machine);
+    net_->setPeerTimeout(peer, config_.silenceMs + kEnetGrace);
+    uint8_t back = 0;
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].machine == machine) {
+            releasedFrom_[s] = -1;
+            back |= static_cast<uint8_t>(1u << s);
+        }
+    // A frame not complete yet may already hold the released pads of its slots.
+    for (int64_t f = from; f < next_ + kWindow; ++f) {
+        FrameSlots& slots = frames_[static_cast<size_t>(f % kWindow)];
+        if (slots.frame == f) slots.have &= static_cast<uint8_t>(~back);
+    }
+    NetMessage r;
+    r.type = NetType::Rejoin;
+    r.frame = static_cast<uint32_t>(from);
+    r.inputDelay = static_cast<uint8_t>(delayFrom_ >= 0 && delayFrom_ <= from ? nextDelay_ : inputDelay_);
+    r.you = static_cast<uint8_t>(machine);
+    r.machines = names_;
+    r.slots = slots_;
+    r.changes = completed_.changes();
+    send(peer, r);
+    if (delayFrom_ > from) {
+        NetMessage d;
+        d.type = NetType::Delay;
+        d.frame = static_cast<uint32_t>(delayFrom_);
+        d.inputDelay = static_cast<uint8_t>(nextDelay_);
+        send(peer, d);
+    }
+    notices_.push_back(m.name + " joined again from " + net_->peerAddress(peer) + " at frame " +
+                       frameText(from) + ": it replays the game so far, then plays on");
+    net_->flush();
 }
 
 void LockstepSession::admit(int peer, const NetMessage& m) {
@@ -687,6 +765,7 @@ void LockstepSession::completeFrames() {
         History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
         h.frame = completeUpTo_;
         std::copy(f.pads, f.pads + kNetSlots, h.pads);
+        completed_.record(completeUpTo_, f.pads, static_cast<int>(slots_.size()));
         ++completeUpTo_;
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
@@ -840,6 +919,27 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             phase_ = Phase::Running;
             notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
             return;
+        case NetType::Rejoin:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game to join again after joining");
+            if (m.inputDelay > LockstepConfig::kMaxInputDelay)
+                return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
+            for (const NetPadChange& c : m.changes)
+                if (c.slot >= m.slots.size()) return bad("a pad change of slot " + std::to_string(c.slot));
+            names_ = m.machines;
+            slots_ = m.slots;
+            localMachine_ = m.you;
+            inputDelay_ = m.inputDelay;
+            catchUp_ = m.changes;
+            catchUpEnd_ = m.frame;
+            completeUpTo_ = catchUpEnd_;
+            hostNeeds_ = catchUpEnd_;
+            ownUpTo_ = catchUpEnd_ - 1;
+            applyCatchUp(0);
+            phase_ = Phase::Running;
+            notices_.push_back("joining the game again at frame " + frameText(catchUpEnd_) +
+                               ", input delay " + std::to_string(inputDelay_) +
+                               " frames: replaying the game so far");
+            return;
         case NetType::Delay:
             if (phase_ != Phase::Running) return bad("an input delay outside a game");
             if (m.inputDelay > LockstepConfig::kMaxInputDelay)
@@ -950,13 +1050,20 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
     }
 }
 
+void LockstepSession::applyCatchUp(int64_t frame) {
+    for (; catchUpAt_ < catchUp_.size() && catchUp_[catchUpAt_].frame <= frame; ++catchUpAt_)
+        catchUpPads_[catchUp_[catchUpAt_].slot] = catchUp_[catchUpAt_].pad;
+}
+
 bool LockstepSession::known(int64_t frame) const {
+    if (phase_ == Phase::Running && frame < catchUpEnd_) return frame == next_;
     if (phase_ != Phase::Running || frame < next_ || frame >= completeUpTo_) return false;
     return findFrame(frame) != nullptr;
 }
 
 const NetPad& LockstepSession::state(int64_t frame, int slot) const {
     static const NetPad released;
+    if (frame < catchUpEnd_ && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUpPads_[slot];
     const FrameSlots* f = findFrame(frame);
     if (!f || slot < 0 || slot >= kNetSlots) return released;
     return f->pads[slot];
@@ -964,6 +1071,7 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
+    if (next_ < catchUpEnd_) applyCatchUp(next_);
     if (delayFrom_ >= 0 && next_ >= delayFrom_) {
         inputDelay_ = nextDelay_;
         delayFrom_ = -1;
@@ -1000,7 +1108,8 @@ std::string LockstepSession::waitingFor(int64_t frame) const {
 // Hashes ----------------------------------------------------------------------------------------
 
 void LockstepSession::reportHash(int64_t frame, uint64_t hash) {
-    if (phase_ != Phase::Running || frame % kHashInterval != 0) return;
+    // The frames replayed on joining again are long gone at the others: nothing to compare them with.
+    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUpEnd_) return;
     ownHashes_[frame] = hash;
     NetMessage m;
     m.type = NetType::Hash;

@@ -16,7 +16,7 @@
 #include "xinput/XInput.h"
 
 /// Bumped whenever a message layout (other than Hello and Refuse) changes.
-constexpr uint8_t kNetProtocol = 2;
+constexpr uint8_t kNetProtocol = 3;
 /// Longest machine name, in bytes.
 constexpr size_t kNetMaxName = 16;
 /// Most machines in one game: the host and four guests.
@@ -44,6 +44,7 @@ enum class NetType : uint8_t {
     Delay,      ///< host -> guests: the input delay from a frame on
     Challenge,  ///< host -> guest: random bytes to answer with the password's keyed hash
     Answer,     ///< guest -> host: that hash
+    Rejoin,     ///< host -> a guest joining again: the start's fields and every slot's pads so far
 };
 
 /// One slot's pad for one frame: XInput's raw state, so every machine decodes it with the same rules.
@@ -53,6 +54,14 @@ struct NetPad {
 
     bool operator==(const NetPad& o) const;
     bool operator!=(const NetPad& o) const { return !(*this == o); }
+};
+
+/// A slot's pad as it is from a frame on, until its next change: how a game's pads so far travel to a
+/// machine joining again.
+struct NetPadChange {
+    uint32_t frame = 0;
+    uint8_t slot = 0;
+    NetPad pad;
 };
 
 /// Which machine's which local pad plays a slot.
@@ -77,12 +86,14 @@ struct NetMessage {
     std::vector<std::string> machines;
     std::vector<uint8_t> padCounts;
     std::vector<uint16_t> roundTrips;
-    /// Start, Delay: the frames between sampling a pad and using it; Start: the receiver's machine number.
+    /// Start, Rejoin, Delay: the frames between sampling a pad and using it; Start, Rejoin: the
+    /// receiver's machine number.
     uint8_t inputDelay = 0;
     uint8_t you = 0;
     std::vector<NetSlot> slots;
     /// Input, Frame: the first of `frames` frames carried; Hash, Desync, Left, Finished: the frame
-    /// concerned; Delay: the first frame played with the new delay.
+    /// concerned; Delay: the first frame played with the new delay; Rejoin: the first frame the receiver
+    /// plays its slots in again (the frames before it are in `changes`).
     uint32_t frame = 0;
     /// Input, Frame: how many frames follow `frame` (1 to kNetMaxBatch), and the first frame the sender
     /// still lacks from the receiver (Input: of the host's frames; Frame: of that guest's pad states).
@@ -101,6 +112,8 @@ struct NetMessage {
     uint8_t machine = 0;
     /// Challenge: the host's random bytes; Answer: their keyed hash.
     std::vector<uint8_t> token;
+    /// Rejoin: every change of a slot's pad before `frame`, in frame order (a slot starts released).
+    std::vector<NetPadChange> changes;
 };
 
 /// The bytes of `message`.
