@@ -51,6 +51,21 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(back.you, 2);
     EXPECT_EQ(back.inputDelay, 3);
 
+    NetMessage rejoin = start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 10000;
+    rejoin.changes = {{0, 0, heldPad()}, {0, 2, heldPad()}, {9999, 0, NetPad{}}};
+    back = roundTrip(rejoin);
+    EXPECT_EQ(back.frame, 10000u);
+    EXPECT_EQ(back.machines, start.machines);
+    EXPECT_EQ(back.slots.size(), 3u);
+    EXPECT_EQ(back.you, 2);
+    ASSERT_EQ(back.changes.size(), 3u);
+    EXPECT_EQ(back.changes[1].slot, 2);
+    EXPECT_TRUE(back.changes[1].pad == heldPad());
+    EXPECT_EQ(back.changes[2].frame, 9999u);
+    EXPECT_TRUE(back.changes[2].pad == NetPad{});
+
     NetMessage frame;
     frame.type = NetType::Frame;
     frame.frame = 0xfffffffeu;
@@ -208,6 +223,22 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     s = start;
     s.slots = {{1, 0}, {1, 0}};
     cases.push_back({"start with a pad in two slots", bytesOf(s), "two slots"});
+    NetMessage rejoin = start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 100;
+    rejoin.changes = {{0, 0, heldPad()}, {50, 0, NetPad{}}};
+    NetMessage r = rejoin;
+    r.changes[1].frame = 100;
+    cases.push_back({"a game's pads changing at the frame it is joined at", bytesOf(r), "beyond frame 100"});
+    r = rejoin;
+    std::swap(r.changes[0], r.changes[1]);
+    cases.push_back({"a game's pads out of frame order", bytesOf(r), "out of order"});
+    r = rejoin;
+    r.changes[1].slot = 4;
+    cases.push_back({"a game's pads of slot 4", bytesOf(r), "slot 4"});
+    b = bytesOf(rejoin);
+    b[8] = 0xff;  // the count of changes: header 0-3, frame 4-7, count 8-11
+    cases.push_back({"a game's pads counted beyond the message", b, "pad changes in"});
     NetMessage hello;
     hello.type = NetType::Hello;
     hello.version = "1";
