@@ -457,7 +457,18 @@ void LockstepSession::rejoin(int peer, int machine) {
     r.you = static_cast<uint8_t>(machine);
     r.machines = names_;
     r.slots = slots_;
-    r.changes = completed_.changes();
+    // The record goes first, in messages of a bounded size, on the reliable channel: in order, and
+    // all of it before the Rejoin that names the count.
+    const std::vector<NetPadChange> changes = completed_.changes();
+    for (size_t at = 0; at < changes.size(); at += kNetMaxRecordBatch) {
+        NetMessage part;
+        part.type = NetType::Record;
+        part.changes.assign(
+            changes.begin() + static_cast<std::ptrdiff_t>(at),
+            changes.begin() + static_cast<std::ptrdiff_t>(std::min(changes.size(), at + kNetMaxRecordBatch)));
+        send(peer, part);
+    }
+    r.changeCount = static_cast<uint32_t>(changes.size());
     send(peer, r);
     if (delayFrom_ > from) {
         NetMessage d;
@@ -919,17 +930,30 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             phase_ = Phase::Running;
             notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
             return;
+        case NetType::Record:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game's record after joining");
+            if (catchUp_.size() + m.changes.size() > PadRecord::kMaxChanges)
+                return bad("a game's record of more than " + std::to_string(PadRecord::kMaxChanges) +
+                           " changes");
+            if (!catchUp_.empty() && !m.changes.empty() && m.changes.front().frame < catchUp_.back().frame)
+                return bad("a game's record out of frame order");
+            catchUp_.insert(catchUp_.end(), m.changes.begin(), m.changes.end());
+            return;
         case NetType::Rejoin:
             if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game to join again after joining");
             if (m.inputDelay > LockstepConfig::kMaxInputDelay)
                 return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
-            for (const NetPadChange& c : m.changes)
-                if (c.slot >= m.slots.size()) return bad("a pad change of slot " + std::to_string(c.slot));
+            if (m.changeCount != catchUp_.size())
+                return bad("a game to join again of " + std::to_string(m.changeCount) + " pad changes, " +
+                           std::to_string(catchUp_.size()) + " received");
+            for (const NetPadChange& c : catchUp_)
+                if (c.slot >= m.slots.size() || c.frame >= m.frame)
+                    return bad("a pad change of slot " + std::to_string(c.slot) + " at frame " +
+                               frameText(c.frame) + " in a game joined at frame " + frameText(m.frame));
             names_ = m.machines;
             slots_ = m.slots;
             localMachine_ = m.you;
             inputDelay_ = m.inputDelay;
-            catchUp_ = m.changes;
             catchUpEnd_ = m.frame;
             completeUpTo_ = catchUpEnd_;
             hostNeeds_ = catchUpEnd_;

@@ -25,6 +25,8 @@ constexpr int kNetMaxMachines = 5;
 constexpr int kNetSlots = 4;
 /// Most frames one Input or Frame message carries.
 constexpr int kNetMaxBatch = 64;
+/// Most pad changes one Record message carries (it stays within one message's bytes).
+constexpr int kNetMaxRecordBatch = 100;
 /// Bytes of a password challenge and of its answer.
 constexpr size_t kNetTokenBytes = 32;
 
@@ -44,7 +46,8 @@ enum class NetType : uint8_t {
     Delay,      ///< host -> guests: the input delay from a frame on
     Challenge,  ///< host -> guest: random bytes to answer with the password's keyed hash
     Answer,     ///< guest -> host: that hash
-    Rejoin,     ///< host -> a guest joining again: the start's fields and every slot's pads so far
+    Record,     ///< host -> a guest joining again: some of the game's pad changes so far, in order
+    Rejoin,     ///< host -> a guest joining again, after every Record: the start's fields, the frame
 };
 
 /// One slot's pad for one frame: XInput's raw state, so every machine decodes it with the same rules.
@@ -112,8 +115,10 @@ struct NetMessage {
     uint8_t machine = 0;
     /// Challenge: the host's random bytes; Answer: their keyed hash.
     std::vector<uint8_t> token;
-    /// Rejoin: every change of a slot's pad before `frame`, in frame order (a slot starts released).
+    /// Record: changes of the slots' pads (a slot starts released), in frame order; Rejoin: how many
+    /// changes the Records before it carried, all of them before `frame`.
     std::vector<NetPadChange> changes;
+    uint32_t changeCount = 0;
 };
 
 /// The bytes of `message`.
