@@ -49,6 +49,9 @@ constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
 constexpr int kPeerSlots = 256;
 constexpr uint32_t kHandshakeMs = 2000;
+/// How long a machine joining again may take to replay the game before the rules for a stuck machine
+/// count it (it still answers meanwhile, or the silence rule drops it).
+constexpr auto kCatchUpLimit = std::chrono::seconds(60);
 /// How often the host tells what it has refused.
 constexpr auto kRefusalReport = std::chrono::seconds(5);
 
@@ -238,6 +241,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     const int machine = slots_[s].machine;
                     Machine& m = machines_[machine];
                     if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
+                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     // One that has fallen silent as well goes by the silence rule, which says so.
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
@@ -249,6 +253,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < machines_.size(); ++i) {
                     Machine& m = machines_[i];
                     if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
+                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
@@ -437,6 +442,7 @@ void LockstepSession::rejoin(int peer, int machine) {
     m.inputNext = m.acked = from;
     m.backlog = 0;
     m.ackDue = false;
+    m.catchingUpTo = from;
     blame_.erase(machine);
     net_->setPeerTimeout(peer, config_.silenceMs + kEnetGrace);
     uint8_t back = 0;
@@ -524,6 +530,8 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
             const int64_t first = m.frame;
             const int64_t last = first + m.frames - 1;
+            // Pads for the frame it joined again at: it has caught up.
+            if (from.catchingUpTo >= 0 && last >= from.catchingUpTo) from.catchingUpTo = -1;
             if (m.padSlots.empty()) {
                 // A machine with no slot says how far it has played; an older message overtaken by a
                 // newer one says nothing new.

@@ -184,6 +184,9 @@ private:
         bool ackDue = false;
         std::chrono::steady_clock::time_point lastBatch;
         std::chrono::steady_clock::time_point joinedAt;
+        /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
+        /// game waits for it, for at most kCatchUpLimit, without counting it as stuck. -1 otherwise.
+        int64_t catchingUpTo = -1;
     };
     /// A frame's pads kept to be sent again until acknowledged: the host's complete frames, a
     /// guest's own slots.
