@@ -26,6 +26,8 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
     if (!net.passwordGiven)
         options.config.password = cocos2d::UserDefault::getInstance()->getStringForKey("password", "");
     if (!folder.empty()) options.recordsDir = folder;
+    // Joining again, the frames replayed take up to 12 ms of each 16.7 ms frame: the window still draws.
+    options.catchUpMs = 12;
     std::string error;
     if (!game.open(options, &error)) {
         std::fprintf(stderr, "glimmerhull: %s\n", error.c_str());

@@ -49,6 +49,9 @@ constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
 constexpr int kPeerSlots = 256;
 constexpr uint32_t kHandshakeMs = 2000;
+/// How long a machine joining again may take to replay the game before the rules for a stuck machine
+/// count it (it still answers meanwhile, or the silence rule drops it).
+constexpr auto kCatchUpLimit = std::chrono::seconds(60);
 /// How often the host tells what it has refused.
 constexpr auto kRefusalReport = std::chrono::seconds(5);
 
@@ -238,6 +241,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     const int machine = slots_[s].machine;
                     Machine& m = machines_[machine];
                     if (machine == 0 || !m.inGame || (f && (f->have & (1u << s)))) continue;
+                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     // One that has fallen silent as well goes by the silence rule, which says so.
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
@@ -249,6 +253,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < machines_.size(); ++i) {
                     Machine& m = machines_[i];
                     if (sendLimit(static_cast<int>(i)) > completeUpTo_) continue;
+                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
@@ -361,10 +366,12 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
         return refuse(peer, m.name, "the versions differ",
                       "it is version " + m.version + ", this game version " + config_.version);
     }
-    if (phase_ != Phase::Lobby) return refuse(peer, m.name, "the game has already started");
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
+    std::string refusal;
+    const int back = phase_ == Phase::Lobby ? -1 : returning(m, &refusal);
+    if (!refusal.empty()) return refuse(peer, m.name, refusal);
+    if (back < 0 && machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, m.name, "the game is full");
-    if (config_.password.empty()) return admit(peer, m);
+    if (config_.password.empty()) return back > 0 ? rejoin(peer, back) : admit(peer, m);
     Challenge c;
     c.bytes = PasswordProof::challenge();
     c.hello = m;
@@ -387,10 +394,99 @@ void LockstepSession::answered(int peer, const NetMessage& m) {
     challenges_.erase(it);
     if (!PasswordProof::check(config_.password, c.bytes, m.token))
         return refuse(peer, c.hello.name, "the password is wrong");
-    if (phase_ != Phase::Lobby) return refuse(peer, c.hello.name, "the game has already started");
+    std::string refusal;
+    const int back = phase_ == Phase::Lobby ? -1 : returning(c.hello, &refusal);
+    if (!refusal.empty()) return refuse(peer, c.hello.name, refusal);
+    if (back > 0) return rejoin(peer, back);
     if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, c.hello.name, "the game is full");
     admit(peer, c.hello);
+}
+
+int LockstepSession::returning(const NetMessage& hello, std::string* refusal) const {
+    refusal->clear();
+    // Only a machine of this game comes back, and only one that has gone: a name still playing is
+    // not taken over.
+    int found = -1;
+    for (size_t i = 1; i < machines_.size(); ++i)
+        if (machines_[i].name == hello.name) found = static_cast<int>(i);
+    if (phase_ != Phase::Running || found < 0) {
+        *refusal = "the game has already started";
+        return -1;
+    }
+    if (machines_[found].inGame) {
+        *refusal = "a machine named " + hello.name +
+                   " is still in the game (join again once the host has seen it leave)";
+        return -1;
+    }
+    if (completed_.fullAt() >= 0) {
+        *refusal = "the game is too long to join again";
+        return -1;
+    }
+    return found;
+}
+
+void LockstepSession::rejoin(int peer, int machine) {
+    pendingPeers_.erase(peer);
+    challenges_.erase(peer);
+    // Its slots play again from the first frame not complete yet; every frame before it is in the
+    // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
+    const int64_t from = completeUpTo_;
+    const auto now = Clock::now();
+    Machine& m = machines_[machine];
+    m.peer = peer;
+    m.inGame = true;
+    m.finished = false;
+    m.lastHeard = m.joinedAt = m.lastBatch = now;
+    m.submittedUpTo = from - 1;
+    m.inputNext = m.acked = from;
+    m.backlog = 0;
+    m.ackDue = false;
+    m.catchingUpTo = from;
+    blame_.erase(machine);
+    net_->setPeerTimeout(peer, config_.silenceMs + kEnetGrace);
+    uint8_t back = 0;
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s].machine == machine) {
+            releasedFrom_[s] = -1;
+            back |= static_cast<uint8_t>(1u << s);
+        }
+    // A frame not complete yet may already hold the released pads of its slots.
+    for (int64_t f = from; f < next_ + kWindow; ++f) {
+        FrameSlots& slots = frames_[static_cast<size_t>(f % kWindow)];
+        if (slots.frame == f) slots.have &= static_cast<uint8_t>(~back);
+    }
+    NetMessage r;
+    r.type = NetType::Rejoin;
+    r.frame = static_cast<uint32_t>(from);
+    r.inputDelay = static_cast<uint8_t>(delayFrom_ >= 0 && delayFrom_ <= from ? nextDelay_ : inputDelay_);
+    r.you = static_cast<uint8_t>(machine);
+    r.machines = names_;
+    r.slots = slots_;
+    r.matchPoints = matchPoints_;
+    // The record goes first, in messages of a bounded size, on the reliable channel: in order, and
+    // all of it before the Rejoin that names the count.
+    const std::vector<NetPadChange> changes = completed_.changes();
+    for (size_t at = 0; at < changes.size(); at += kNetMaxRecordBatch) {
+        NetMessage part;
+        part.type = NetType::Record;
+        part.changes.assign(
+            changes.begin() + static_cast<std::ptrdiff_t>(at),
+            changes.begin() + static_cast<std::ptrdiff_t>(std::min(changes.size(), at + kNetMaxRecordBatch)));
+        send(peer, part);
+    }
+    r.changeCount = static_cast<uint32_t>(changes.size());
+    send(peer, r);
+    if (delayFrom_ > from) {
+        NetMessage d;
+        d.type = NetType::Delay;
+        d.frame = static_cast<uint32_t>(delayFrom_);
+        d.inputDelay = static_cast<uint8_t>(nextDelay_);
+        send(peer, d);
+    }
+    notices_.push_back(m.name + " joined again from " + net_->peerAddress(peer) + " at frame " +
+                       frameText(from) + ": it replays the game so far, then plays on");
+    net_->flush();
 }
 
 void LockstepSession::admit(int peer, const NetMessage& m) {
@@ -435,6 +531,8 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
             const int64_t first = m.frame;
             const int64_t last = first + m.frames - 1;
+            // Pads for the frame it joined again at: it has caught up.
+            if (from.catchingUpTo >= 0 && last >= from.catchingUpTo) from.catchingUpTo = -1;
             if (m.padSlots.empty()) {
                 // A machine with no slot says how far it has played; an older message overtaken by a
                 // newer one says nothing new.
@@ -689,6 +787,7 @@ void LockstepSession::completeFrames() {
         History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
         h.frame = completeUpTo_;
         std::copy(f.pads, f.pads + kNetSlots, h.pads);
+        completed_.record(completeUpTo_, f.pads, static_cast<int>(slots_.size()));
         ++completeUpTo_;
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
@@ -843,6 +942,41 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             phase_ = Phase::Running;
             notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
             return;
+        case NetType::Record:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game's record after joining");
+            if (catchUp_.size() + m.changes.size() > PadRecord::kMaxChanges)
+                return bad("a game's record of more than " + std::to_string(PadRecord::kMaxChanges) +
+                           " changes");
+            if (!catchUp_.empty() && !m.changes.empty() && m.changes.front().frame < catchUp_.back().frame)
+                return bad("a game's record out of frame order");
+            catchUp_.insert(catchUp_.end(), m.changes.begin(), m.changes.end());
+            return;
+        case NetType::Rejoin:
+            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game to join again after joining");
+            if (m.inputDelay > LockstepConfig::kMaxInputDelay)
+                return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
+            if (m.changeCount != catchUp_.size())
+                return bad("a game to join again of " + std::to_string(m.changeCount) + " pad changes, " +
+                           std::to_string(catchUp_.size()) + " received");
+            for (const NetPadChange& c : catchUp_)
+                if (c.slot >= m.slots.size() || c.frame >= m.frame)
+                    return bad("a pad change of slot " + std::to_string(c.slot) + " at frame " +
+                               frameText(c.frame) + " in a game joined at frame " + frameText(m.frame));
+            names_ = m.machines;
+            slots_ = m.slots;
+            localMachine_ = m.you;
+            inputDelay_ = m.inputDelay;
+            matchPoints_ = m.matchPoints;
+            catchUpEnd_ = m.frame;
+            completeUpTo_ = catchUpEnd_;
+            hostNeeds_ = catchUpEnd_;
+            ownUpTo_ = catchUpEnd_ - 1;
+            applyCatchUp(0);
+            phase_ = Phase::Running;
+            notices_.push_back("joining the game again at frame " + frameText(catchUpEnd_) +
+                               ", input delay " + std::to_string(inputDelay_) +
+                               " frames: replaying the game so far");
+            return;
         case NetType::Delay:
             if (phase_ != Phase::Running) return bad("an input delay outside a game");
             if (m.inputDelay > LockstepConfig::kMaxInputDelay)
@@ -953,13 +1087,20 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
     }
 }
 
+void LockstepSession::applyCatchUp(int64_t frame) {
+    for (; catchUpAt_ < catchUp_.size() && catchUp_[catchUpAt_].frame <= frame; ++catchUpAt_)
+        catchUpPads_[catchUp_[catchUpAt_].slot] = catchUp_[catchUpAt_].pad;
+}
+
 bool LockstepSession::known(int64_t frame) const {
+    if (phase_ == Phase::Running && frame < catchUpEnd_) return frame == next_;
     if (phase_ != Phase::Running || frame < next_ || frame >= completeUpTo_) return false;
     return findFrame(frame) != nullptr;
 }
 
 const NetPad& LockstepSession::state(int64_t frame, int slot) const {
     static const NetPad released;
+    if (frame < catchUpEnd_ && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUpPads_[slot];
     const FrameSlots* f = findFrame(frame);
     if (!f || slot < 0 || slot >= kNetSlots) return released;
     return f->pads[slot];
@@ -967,6 +1108,7 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
+    if (next_ < catchUpEnd_) applyCatchUp(next_);
     if (delayFrom_ >= 0 && next_ >= delayFrom_) {
         inputDelay_ = nextDelay_;
         delayFrom_ = -1;
@@ -1003,7 +1145,8 @@ std::string LockstepSession::waitingFor(int64_t frame) const {
 // Hashes ----------------------------------------------------------------------------------------
 
 void LockstepSession::reportHash(int64_t frame, uint64_t hash) {
-    if (phase_ != Phase::Running || frame % kHashInterval != 0) return;
+    // The frames replayed on joining again are long gone at the others: nothing to compare them with.
+    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUpEnd_) return;
     ownHashes_[frame] = hash;
     NetMessage m;
     m.type = NetType::Hash;

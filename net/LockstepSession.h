@@ -5,7 +5,9 @@
 // dropping of machines that leave or stop answering.
 //
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
-// below 30 frames a second for 10 s is dropped.
+// below 30 frames a second for 10 s is dropped. A guest that has left may join again under its name
+// (answering the password's challenge like any other): the host sends it every slot's pads so far, it
+// replays the game up to the first frame not yet complete, and its slots play again from that frame.
 //
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
 // frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
@@ -24,6 +26,7 @@
 
 #include "engine/network/NetHost.h"
 #include "net/NetMessage.h"
+#include "net/PadRecord.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.
@@ -115,6 +118,10 @@ public:
     const std::vector<NetSlot>& slots() const { return slots_; }
     /// This machine's number in machineNames().
     int localMachine() const { return localMachine_; }
+    /// A guest joining again: frames below this are the host's record of the game, replayed here (known
+    /// one after another as they are played); from it on this machine plays its slots again. 0 otherwise.
+    int64_t catchUpEnd() const { return catchUpEnd_; }
+    bool catchingUp() const { return phase_ == Phase::Running && next_ < catchUpEnd_; }
     /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
     /// frame the host names to every machine ahead of it.
     int inputDelay() const { return inputDelay_; }
@@ -182,6 +189,9 @@ private:
         bool ackDue = false;
         std::chrono::steady_clock::time_point lastBatch;
         std::chrono::steady_clock::time_point joinedAt;
+        /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
+        /// game waits for it, for at most kCatchUpLimit, without counting it as stuck. -1 otherwise.
+        int64_t catchingUpTo = -1;
     };
     /// A frame's pads kept to be sent again until acknowledged: the host's complete frames, a
     /// guest's own slots.
@@ -204,6 +214,11 @@ private:
     void hello(int peer, const NetMessage& m);
     /// Host: takes the machine of `hello` into the lobby (its password, if asked, checked).
     void admit(int peer, const NetMessage& hello);
+    /// Host, in a game: the machine that left under the name of `hello`, or -1 with `refusal` saying why
+    /// it cannot join.
+    int returning(const NetMessage& hello, std::string* refusal) const;
+    /// Host: gives `machine`'s slots back to it at `peer` and sends it the game so far.
+    void rejoin(int peer, int machine);
     void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
     void answered(int peer, const NetMessage& m);
     void sendLobby();
@@ -266,6 +281,15 @@ private:
     uint8_t matchPoints_ = 0;
     /// Host: from which frame each slot is released because its machine has gone; -1 while it plays.
     int64_t releasedFrom_[kNetSlots] = {-1, -1, -1, -1};
+
+    /// Host: every frame completed so far, for a machine joining again.
+    PadRecord completed_;
+    /// Guest joining again: the host's record, the next change to apply, and the pads of the next frame.
+    std::vector<NetPadChange> catchUp_;
+    size_t catchUpAt_ = 0;
+    int64_t catchUpEnd_ = 0;
+    NetPad catchUpPads_[kNetSlots];
+    void applyCatchUp(int64_t frame);
 
     std::vector<FrameSlots> frames_;  // a ring of kWindow frames
     int64_t next_ = 0;                // the next frame the game will play

@@ -224,6 +224,14 @@ bool NetGame::admitFrame(float* dt) {
         lobby();
         if (session_.phase() != LockstepSession::Phase::Running) return false;
     }
+    if (!inBurst_) burstBegan_ = std::chrono::steady_clock::now();
+    if (session_.catchUpEnd() > 0 && sampledUpTo_ < session_.catchUpEnd() - 1) {
+        // Joining again: the frames before the end of the host's record are replayed, not sampled.
+        sampledUpTo_ = session_.catchUpEnd() - 1;
+        catchUpBegan_ = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "%s: catching up with the game: replaying %lld frames\n",
+                     options_.program.c_str(), static_cast<long long>(session_.catchUpEnd()));
+    }
     if (!layer_) {
         // Frames 0 to the input delay are all played with the pads as they are at the start.
         if (sampledUpTo_ < 0) sampleLocal(0, session_.inputDelay());
@@ -253,7 +261,10 @@ bool NetGame::admitFrame(float* dt) {
         return false;
     }
     wasHeld_ = false;
-    if (noticeFrames_ > 0) {
+    if (session_.catchingUp()) {
+        showStatus("Catching up with the game: frame " + std::to_string(frame - frame % 100) + " of " +
+                   std::to_string(session_.catchUpEnd()));
+    } else if (noticeFrames_ > 0) {
         if (--noticeFrames_ == 0) showStatus("");
     } else {
         showStatus("");
@@ -270,5 +281,18 @@ void NetGame::frameUpdated() {
     running_ = -1;
     session_.played(played_);
     session_.reportHash(played_, StateHash::of(*layer_));
+    if (played_ + 1 == session_.catchUpEnd()) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - catchUpBegan_).count();
+        std::fprintf(stderr, "%s: caught up with the game at frame %lld in %.2f s; playing on\n",
+                     options_.program.c_str(), static_cast<long long>(session_.catchUpEnd()), seconds);
+        showStatus("");
+    }
     if (over()) reportEnd();
+}
+
+bool NetGame::moreUpdates() {
+    inBurst_ = session_.catchingUp() && options_.catchUpMs > 0 &&
+               std::chrono::steady_clock::now() - burstBegan_ < std::chrono::milliseconds(options_.catchUpMs);
+    return inBurst_;
 }

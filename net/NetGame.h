@@ -9,8 +9,11 @@
 // interval as its `dt`, so no machine's frame time changes the game. Every 60 frames the simulation's
 // hash goes to the others; a mismatch ends the game everywhere and writes this machine's pad records as
 // a pad script the simulator replays. The lobby (who has joined, START on the host's pads to begin) and
-// the end of the game are shown in one line at the top of the window.
+// the end of the game are shown in one line at the top of the window. A machine joining a game again
+// replays the host's record up to the present frame, faster than real time and saying how far it is,
+// then plays on.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +42,10 @@ public:
         uint32_t waitMs = 0;
         /// Starts every line written to standard error.
         std::string program = "glimmerhull";
+        /// Joining a game again, the frames replayed run several to a Director frame for up to this many
+        /// ms of each (the window still draws and shows how far it is); 0 runs one frame each, as the
+        /// simulator does, which runs frames as fast as it can and traces every one.
+        uint32_t catchUpMs = 0;
     };
 
     NetGame();
@@ -53,6 +60,7 @@ public:
 
     bool admitFrame(float* dt) override;
     void frameUpdated() override;
+    bool moreUpdates() override;
 
     /// Called with a frame number just before this machine's pads are read for it (the simulator plays
     /// its pad script up to there).
@@ -111,6 +119,9 @@ private:
     uint64_t heldFrames_ = 0;
     uint64_t waits_ = 0;
     int noticeFrames_ = 0;
+    /// Joining again: when the replay began, and when the current Director frame's updates began.
+    std::chrono::steady_clock::time_point catchUpBegan_, burstBegan_;
+    bool inBurst_ = false;
     /// Host: the last line on what it refuses, shown in the lobby for a while.
     std::string refusal_;
     int refusalFrames_ = 0;

@@ -206,6 +206,18 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
                 w.u16(i < m.roundTrips.size() ? m.roundTrips[i] : 0);
             }
             break;
+        case NetType::Record:
+            w.u8(static_cast<uint8_t>(m.changes.size()));
+            for (const NetPadChange& c : m.changes) {
+                w.u32(c.frame);
+                w.u8(c.slot);
+                w.pad(c.pad);
+            }
+            break;
+        case NetType::Rejoin:
+            w.u32(m.frame);
+            w.u32(m.changeCount);
+            [[fallthrough]];
         case NetType::Start:
             w.u8(m.inputDelay);
             w.u8(m.you);
@@ -275,7 +287,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
         *why = r.why;
         return false;
     }
-    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Answer)) {
+    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Rejoin)) {
         *why = "unknown message type " + std::to_string(type);
         return false;
     }
@@ -316,6 +328,25 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
             }
             break;
         }
+        case NetType::Record: {
+            const int n = count(kNetMaxRecordBatch, "pad changes");
+            for (int i = 0; i < n && r.ok(); ++i) {
+                NetPadChange c;
+                c.frame = r.u32();
+                c.slot = r.u8();
+                c.pad = r.pad();
+                if (r.ok() &&
+                    (c.slot >= kNetSlots || (!out->changes.empty() && c.frame < out->changes.back().frame)))
+                    r.fail("a pad change of slot " + std::to_string(c.slot) + " at frame " +
+                           std::to_string(c.frame) + " out of order");
+                out->changes.push_back(c);
+            }
+            break;
+        }
+        case NetType::Rejoin:
+            out->frame = r.u32();
+            out->changeCount = r.u32();
+            [[fallthrough]];
         case NetType::Start: {
             out->inputDelay = r.u8();
             out->you = r.u8();

@@ -16,7 +16,7 @@
 #include "xinput/XInput.h"
 
 /// Bumped whenever a message layout (other than Hello and Refuse) changes.
-constexpr uint8_t kNetProtocol = 2;
+constexpr uint8_t kNetProtocol = 3;
 /// Longest machine name, in bytes.
 constexpr size_t kNetMaxName = 16;
 /// Most machines in one game: the host and four guests.
@@ -25,6 +25,8 @@ constexpr int kNetMaxMachines = 5;
 constexpr int kNetSlots = 4;
 /// Most frames one Input or Frame message carries.
 constexpr int kNetMaxBatch = 64;
+/// Most pad changes one Record message carries (it stays within one message's bytes).
+constexpr int kNetMaxRecordBatch = 100;
 /// Bytes of a password challenge and of its answer.
 constexpr size_t kNetTokenBytes = 32;
 
@@ -44,6 +46,8 @@ enum class NetType : uint8_t {
     Delay,      ///< host -> guests: the input delay from a frame on
     Challenge,  ///< host -> guest: random bytes to answer with the password's keyed hash
     Answer,     ///< guest -> host: that hash
+    Record,     ///< host -> a guest joining again: some of the game's pad changes so far, in order
+    Rejoin,     ///< host -> a guest joining again, after every Record: the start's fields, the frame
 };
 
 /// One slot's pad for one frame: XInput's raw state, so every machine decodes it with the same rules.
@@ -53,6 +57,14 @@ struct NetPad {
 
     bool operator==(const NetPad& o) const;
     bool operator!=(const NetPad& o) const { return !(*this == o); }
+};
+
+/// A slot's pad as it is from a frame on, until its next change: how a game's pads so far travel to a
+/// machine joining again.
+struct NetPadChange {
+    uint32_t frame = 0;
+    uint8_t slot = 0;
+    NetPad pad;
 };
 
 /// Which machine's which local pad plays a slot.
@@ -77,14 +89,16 @@ struct NetMessage {
     std::vector<std::string> machines;
     std::vector<uint8_t> padCounts;
     std::vector<uint16_t> roundTrips;
-    /// Start, Delay: the frames between sampling a pad and using it; Start: the receiver's machine number.
+    /// Start, Rejoin, Delay: the frames between sampling a pad and using it; Start, Rejoin: the
+    /// receiver's machine number.
     uint8_t inputDelay = 0;
     uint8_t you = 0;
     std::vector<NetSlot> slots;
     /// Start: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
     uint8_t matchPoints = 0;
     /// Input, Frame: the first of `frames` frames carried; Hash, Desync, Left, Finished: the frame
-    /// concerned; Delay: the first frame played with the new delay.
+    /// concerned; Delay: the first frame played with the new delay; Rejoin: the first frame the receiver
+    /// plays its slots in again (the frames before it are in `changes`).
     uint32_t frame = 0;
     /// Input, Frame: how many frames follow `frame` (1 to kNetMaxBatch), and the first frame the sender
     /// still lacks from the receiver (Input: of the host's frames; Frame: of that guest's pad states).
@@ -103,6 +117,10 @@ struct NetMessage {
     uint8_t machine = 0;
     /// Challenge: the host's random bytes; Answer: their keyed hash.
     std::vector<uint8_t> token;
+    /// Record: changes of the slots' pads (a slot starts released), in frame order; Rejoin: how many
+    /// changes the Records before it carried, all of them before `frame`.
+    std::vector<NetPadChange> changes;
+    uint32_t changeCount = 0;
 };
 
 /// The bytes of `message`.

@@ -45,6 +45,14 @@ void tokens(std::string& line, const NetPad& from, const NetPad& to) {
 
 }  // namespace
 
+std::vector<NetPadChange> PadRecord::changes() const {
+    std::vector<NetPadChange> out;
+    out.reserve(changes_.size());
+    for (const Change& c : changes_)
+        out.push_back(NetPadChange{static_cast<uint32_t>(c.frame), static_cast<uint8_t>(c.slot), c.to});
+    return out;
+}
+
 void PadRecord::record(int64_t frame, const NetPad* pads, int slots) {
     if (frame <= last_ || fullAt_ >= 0) return;
     last_ = frame;

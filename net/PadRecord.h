@@ -22,6 +22,8 @@ public:
     int64_t lastFrame() const { return last_; }
     /// The frame the record stopped at because it was full, or -1.
     int64_t fullAt() const { return fullAt_; }
+    /// Every change recorded, in frame order: a slot's pad from that frame on (each slot starts released).
+    std::vector<NetPadChange> changes() const;
     /// The pad script of everything recorded, after `header` (comment lines, each starting with '#', and
     /// the game's mode line).
     std::string script(const std::string& header) const;

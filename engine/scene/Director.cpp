@@ -237,27 +237,34 @@ void Director::runFrame(float dt, bool render) {
     FrameProfile::beginFrame();
     const FrameProfile::Scope timedFrame(FrameProfile::Frame);
     if (render) _renderer->clearDrawStats();
-    // A frame the gate holds back runs no update, so it is no frame an observer of updates sees.
-    const bool admitted = !_frameGate || _frameGate->admitFrame(&dt);
-    if (admitted && _frameStart) _frameStart(dt);
+    // A frame the gate holds back runs no update, so it is no frame an observer of updates sees. A gate
+    // catching up may run several frames' updates before this one draws, each admitted on its own.
+    const float frameDt = dt;
+    bool again = true;
+    while (again) {
+        dt = frameDt;
+        const bool admitted = !_frameGate || _frameGate->admitFrame(&dt);
+        if (admitted && _frameStart) _frameStart(dt);
 
-    // Updates: a node may unschedule, remove or delete itself or others; those slots become null and
-    // are skipped. Nodes scheduled now wait for the next frame.
-    if (admitted) {
-        const FrameProfile::Scope timedUpdates(FrameProfile::Updates);
-        _updating = true;
-        for (size_t i = 0; i < _scheduled.size(); ++i) {
-            Node* node = _scheduled[i];
-            if (node) node->update(dt);
+        // Updates: a node may unschedule, remove or delete itself or others; those slots become null
+        // and are skipped. Nodes scheduled now wait for the next frame.
+        if (admitted) {
+            const FrameProfile::Scope timedUpdates(FrameProfile::Updates);
+            _updating = true;
+            for (size_t i = 0; i < _scheduled.size(); ++i) {
+                Node* node = _scheduled[i];
+                if (node) node->update(dt);
+            }
+            _updating = false;
         }
-        _updating = false;
+        _scheduled.erase(std::remove(_scheduled.begin(), _scheduled.end(), nullptr), _scheduled.end());
+        for (Node* node : _scheduledLater)
+            _scheduled.insert(std::upper_bound(_scheduled.begin(), _scheduled.end(), node, scheduledBefore),
+                              node);
+        _scheduledLater.clear();
+        if (admitted && _frameGate) _frameGate->frameUpdated();
+        again = admitted && _frameGate && _frameGate->moreUpdates();
     }
-    _scheduled.erase(std::remove(_scheduled.begin(), _scheduled.end(), nullptr), _scheduled.end());
-    for (Node* node : _scheduledLater)
-        _scheduled.insert(std::upper_bound(_scheduled.begin(), _scheduled.end(), node, scheduledBefore),
-                          node);
-    _scheduledLater.clear();
-    if (admitted && _frameGate) _frameGate->frameUpdated();
 
     if (render && _openGLView) drawScene(dt);
 

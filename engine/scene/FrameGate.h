@@ -13,6 +13,10 @@ public:
     virtual bool admitFrame(float* dt) = 0;
     /// Told after the updates of an admitted frame have all run, before drawing.
     virtual void frameUpdated() {}
+    /// Asked after frameUpdated(): true runs another frame's updates (admitFrame asked again) before
+    /// this frame draws, for a gate that is catching up with frames it missed. Bound it by time, so the
+    /// window keeps drawing.
+    virtual bool moreUpdates() { return false; }
 };
 
 }  // namespace cocos2d

@@ -53,6 +53,27 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(back.you, 2);
     EXPECT_EQ(back.inputDelay, 3);
 
+    NetMessage rejoin = start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 10000;
+    rejoin.changeCount = 70000;
+    back = roundTrip(rejoin);
+    EXPECT_EQ(back.frame, 10000u);
+    EXPECT_EQ(back.changeCount, 70000u);
+    EXPECT_EQ(back.machines, start.machines);
+    EXPECT_EQ(back.slots.size(), 3u);
+    EXPECT_EQ(back.you, 2);
+
+    NetMessage record;
+    record.type = NetType::Record;
+    record.changes = {{0, 0, heldPad()}, {0, 2, heldPad()}, {9999, 0, NetPad{}}};
+    back = roundTrip(record);
+    ASSERT_EQ(back.changes.size(), 3u);
+    EXPECT_EQ(back.changes[1].slot, 2);
+    EXPECT_TRUE(back.changes[1].pad == heldPad());
+    EXPECT_EQ(back.changes[2].frame, 9999u);
+    EXPECT_TRUE(back.changes[2].pad == NetPad{});
+
     NetMessage frame;
     frame.type = NetType::Frame;
     frame.frame = 0xfffffffeu;
@@ -213,6 +234,26 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     s = start;
     s.matchPoints = 100;
     cases.push_back({"start of a match to 100 points", bytesOf(s), "a match to 100 points"});
+    NetMessage record;
+    record.type = NetType::Record;
+    record.changes = {{0, 0, heldPad()}, {50, 0, NetPad{}}};
+    NetMessage r = record;
+    std::swap(r.changes[0], r.changes[1]);
+    cases.push_back({"a game's pads out of frame order", bytesOf(r), "out of order"});
+    r = record;
+    r.changes[1].slot = 4;
+    cases.push_back({"a game's pads of slot 4", bytesOf(r), "slot 4"});
+    b = bytesOf(record);
+    b[4] = kNetMaxRecordBatch + 1;  // the count of changes: header 0-3, count 4
+    cases.push_back({"more pad changes than a message may carry", b, "more than 100"});
+    b = bytesOf(record);
+    b[4] = 3;
+    cases.push_back({"pad changes counted beyond the message", b, "cut short"});
+    NetMessage rejoin = start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 100;
+    rejoin.you = 0;
+    cases.push_back({"a game joined again naming the host as receiver", bytesOf(rejoin), "machine number"});
     NetMessage hello;
     hello.type = NetType::Hello;
     hello.version = "1";

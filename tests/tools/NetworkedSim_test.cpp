@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -491,6 +492,88 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
         runSim("--pads " + record.string() + " --frames 500 --no-render --trace " + replay.string(), &err), 0)
         << err;
     EXPECT_TRUE(readFile(replay) == game);
+}
+
+/// `script` with `lines` ("FRAME PAD TOKENS") put in frame order among its own.
+std::string withLines(const std::string& script, const std::vector<std::string>& lines) {
+    std::vector<std::string> all;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    all.insert(all.end(), lines.begin(), lines.end());
+    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return std::stoll(a) < std::stoll(b);
+    });
+    std::string out;
+    for (const std::string& line : all)
+        out += line + "\n";
+    return out;
+}
+
+TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleasedWhileAway) {
+    const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
+                   g2 = scratchFile("two.trace"), back = scratchFile("back.trace");
+    // The host plays at 60 frames a second, so the game is still on when two comes back; everyone
+    // answers the password's challenge, the machine coming back too.
+    const std::string common = " --frames 600 --net-timeout 300 --password sesame ";
+    Machine host("host", "--host 0 --guests 2 --realtime --pads " + script("host.pads", kHostPads).string() +
+                             common + "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine one("one", "--join 127.0.0.1:" + port + " --pads " + script("one.pads", kOnePads).string() +
+                           common + "--trace " + g1.string());
+    ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
+    {
+        Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+                               common + "--trace " + g2.string());
+        const auto until = Clock::now() + std::chrono::seconds(120);
+        while (std::count_if(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(g2)),
+                             std::istreambuf_iterator<char>(), [](char c) { return c == '\n'; }) < 60 &&
+               Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        two.kill();
+    }
+    const std::string left = host.awaitErr("two no word for 5 s at frame ([0-9]+)");
+    ASSERT_FALSE(left.empty()) << host.err();
+
+    // A name that was not in the game is still refused, password or not.
+    Machine stranger("three", "--join 127.0.0.1:" + port + common);
+    EXPECT_NE(stranger.wait(), 0) << stranger.err();
+    EXPECT_NE(stranger.err().find("the game has already started"), std::string::npos) << stranger.err();
+
+    Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+                           common + "--trace " + back.string());
+    const std::string rejoined = host.awaitErr("two joined again from [^ ]+ at frame ([0-9]+)");
+    ASSERT_FALSE(rejoined.empty()) << host.err();
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(one.wait(), 0) << one.err();
+    EXPECT_EQ(two.wait(), 0) << two.err();
+    EXPECT_NE(two.err().find("catching up with the game: replaying " + rejoined + " frames"),
+              std::string::npos)
+        << two.err();
+    EXPECT_NE(two.err().find("caught up with the game at frame " + rejoined), std::string::npos) << two.err();
+    EXPECT_EQ(host.err().find("sesame"), std::string::npos) << "the password is never shown";
+    EXPECT_EQ(two.err().find("sesame"), std::string::npos) << "the password is never shown";
+
+    // Two's pads are released from the frame it left at to the one it came back at; its script has no
+    // event there, so it comes back with the pad it left with.
+    const long long from = std::stoll(left), to = std::stoll(rejoined);
+    ASSERT_LT(from, to) << "left at " << from << ", back at " << to;
+    ASSERT_LT(to, 310) << "two's first event must come after it is back";
+    const std::string merged =
+        withLines(kMergedPads, {std::to_string(from) + " 3 disconnect", std::to_string(to) + " 3 connect"});
+    const fs::path single = scratchFile("single.trace");
+    std::string err;
+    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
+                         " --frames 600 --no-render --trace " + single.string(),
+                     &err),
+              0)
+        << err;
+    const std::string expected = readFile(single);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 601);
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's with two away";
+    EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's with two away";
+    EXPECT_TRUE(readFile(back) == expected) << "two's game, replayed and played on, is the same";
 }
 
 TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {

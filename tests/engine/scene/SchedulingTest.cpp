@@ -189,7 +189,14 @@ public:
         return admit;
     }
     void frameUpdated() override { g_log.push_back("updated"); }
+    bool moreUpdates() override {
+        if (more <= 0) return false;
+        --more;
+        return true;
+    }
     bool admit = false;
+    /// Further frames' updates to run within the frame (catching up).
+    int more = 0;
 };
 
 TEST_F(SchedulingTest, AFrameGateHoldsUpdatesBackAndGivesTheFrameTimeOfTheFramesItAdmits) {
@@ -211,6 +218,28 @@ TEST_F(SchedulingTest, AFrameGateHoldsUpdatesBackAndGivesTheFrameTimeOfTheFrames
     director->setFrameStartCallback({});
     EXPECT_EQ(frame(0.5f), "a");
     EXPECT_EQ(a->lastDt, 0.5f);
+}
+
+TEST_F(SchedulingTest, AGateCatchingUpRunsSeveralFramesUpdatesInOneFrameEachAdmittedOnItsOwn) {
+    Ticker* a = Ticker::create("a");
+    scene->addChild(a);
+    a->scheduleUpdate();
+    LoggingGate gate;
+    Director* director = Director::getInstance();
+    director->setFrameGate(&gate);
+    std::vector<float> started;
+    director->setFrameStartCallback([&](float dt) { started.push_back(dt); });
+    gate.admit = true;
+    gate.more = 2;
+    EXPECT_EQ(frame(), "admit a updated admit a updated admit a updated");
+    EXPECT_EQ(started, (std::vector<float>{0.25f, 0.25f, 0.25f}))
+        << "every frame run is one a recorder hears of";
+    gate.more = 3;
+    gate.admit = false;
+    EXPECT_EQ(frame(), "hold") << "a held frame asks for no more";
+    EXPECT_EQ(gate.more, 3);
+    director->setFrameGate(nullptr);
+    director->setFrameStartCallback({});
 }
 
 }  // namespace
