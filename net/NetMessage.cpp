@@ -3,7 +3,6 @@
 namespace {
 
 constexpr size_t kMaxText = 120;
-constexpr size_t kPadBytes = 13;
 
 bool operator==(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
     return a.wButtons == b.wButtons && a.bLeftTrigger == b.bLeftTrigger &&

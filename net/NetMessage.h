@@ -94,7 +94,7 @@ struct NetMessage {
     uint8_t inputDelay = 0;
     uint8_t you = 0;
     std::vector<NetSlot> slots;
-    /// Start: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
+    /// Start, Rejoin: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
     uint8_t matchPoints = 0;
     /// Input, Frame: the first of `frames` frames carried; Hash, Desync, Left, Finished: the frame
     /// concerned; Delay: the first frame played with the new delay; Rejoin: the first frame the receiver
