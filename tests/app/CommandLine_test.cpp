@@ -89,8 +89,9 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         if (c.action != Action::ShowHelp) {
             EXPECT_EQ(line.line.find('\n'), std::string::npos) << "one line: " << line.line;
         }
-        if (c.action == Action::Refuse)
+        if (c.action == Action::Refuse) {
             EXPECT_LT(line.line.size(), 200u) << "no argument shown whole: " << line.line;
+        }
         EXPECT_EQ(line.line.find("sesame"), std::string::npos) << "no password shown: " << line.line;
         EXPECT_EQ(line.line.find("ppppp"), std::string::npos) << "no password shown: " << line.line;
         EXPECT_EQ(line.exitCode(), c.action == Action::Refuse ? 2 : 0) << label;
