@@ -18,7 +18,8 @@ const std::vector<HelpOption> kOptions = {
     {"--password TEXT",
      "a networked game's password: the host asks it of every guest (also the setting password=TEXT, "
      "which other users of the machine cannot read off the command line)"},
-    {"--keyboard 1|2", "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
+    {"--keyboard 1|2",
+     "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
     {"--match",
      "play rounds to 5 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
      "mode=match; guests play the host's mode"},

@@ -11,12 +11,12 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameRandom.h"
 #include "game/Player.h"
-#include "presentation/PlayerColours.h"
 #include "game/ShipAssembly.h"
 #include "game/ShipControls.h"
 #include "layers/MyContactListener.h"
 #include "objects/DestructiblePObject.h"
 #include "objects/PartFactory.h"
+#include "presentation/PlayerColours.h"
 
 using namespace cocos2d;
 

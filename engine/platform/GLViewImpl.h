@@ -72,11 +72,11 @@ private:
     bool _shouldClose = false;
     bool _minimized = false;
     bool _mouseDown = false;
-    bool _videoStarted = false;                   ///< SDL's video subsystem was started by this view
-    bool _offscreen = false;                      ///< SDL's offscreen driver: nothing is presented
-    bool _headless = false;  ///< no context at all (the browser build's dummy video): nothing is drawn
-    bool _noDisplay = false;                      ///< a headless driver that nobody asked for
-    bool _fullScreen = false;                     ///< full screen asked for and carried out
+    bool _videoStarted = false;  ///< SDL's video subsystem was started by this view
+    bool _offscreen = false;     ///< SDL's offscreen driver: nothing is presented
+    bool _headless = false;      ///< no context at all (the browser build's dummy video): nothing is drawn
+    bool _noDisplay = false;     ///< a headless driver that nobody asked for
+    bool _fullScreen = false;    ///< full screen asked for and carried out
     int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;

@@ -10,11 +10,11 @@
 #include "game/GameMode.h"
 #include "game/GameRandom.h"
 #include "game/MatchRules.h"
-#include "presentation/PlayerColours.h"
 #include "game/ShipControls.h"
 #include "game/ShipTest.h"
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
+#include "presentation/PlayerColours.h"
 
 namespace {
 

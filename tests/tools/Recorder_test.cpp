@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppDelegate.h"
 #include <nlohmann/json.hpp>
+#include "app/AppDelegate.h"
 
 #include "app/SessionRecorder.h"
 #include "fixtures/GameTest.h"
