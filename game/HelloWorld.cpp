@@ -107,6 +107,8 @@ void HelloWorld::setupLevel(const std::string&) {
             banner->setPosition(Vec2(winSize.width / 2, winSize.height / 2));
             banner->setAnchorPoint(Vec2(0.5f, 0.5f));
             banner->setVisible(false);
+            // Outlined like the score lines, so it reads over asteroids and cows.
+            banner->enableOutline(3);
             addChild(banner, 2);
         }
     }
