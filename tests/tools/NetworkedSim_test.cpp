@@ -112,6 +112,20 @@ int runSim(const std::string& args, std::string* err) {
     return WEXITSTATUS(status);
 }
 
+/// Plays the pad script `pads` at one machine for `frames` frames and gives its trace: the game every
+/// machine of a networked game must have played. The pad script is written as NAME.pads.
+void playAtOneMachine(const std::string& name, const std::string& pads, int frames, std::string* trace) {
+    const fs::path file = scratchFile(name + ".trace");
+    std::string err;
+    ASSERT_EQ(runSim("--pads " + script(name + ".pads", pads).string() + " --frames " +
+                         std::to_string(frames) + " --no-render --trace " + file.string(),
+                     &err),
+              0)
+        << err;
+    *trace = readFile(file);
+    ASSERT_EQ(std::count(trace->begin(), trace->end(), '\n'), frames + 1) << "a trace line a frame";
+}
+
 const char* const kHostPads =
     "0 0 connect\n10 0 +A\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n400 0 -B LX=20000\n";
 const char* const kOnePads =
@@ -147,15 +161,8 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_EQ(two.wait(), 0) << two.err();
     EXPECT_NE(host.err().find("4 slots"), std::string::npos) << host.err();
 
-    const fs::path single = scratchFile("single.trace");
-    std::string err;
-    ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
-                         " --frames 450 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    const std::string expected = readFile(single);
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", kMergedPads, 450, &expected));
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
     EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's";
     EXPECT_TRUE(readFile(g2) == expected) << "guest two's game is the merged script's";
@@ -182,15 +189,8 @@ TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
     const char* const merged =
         "0 0 connect\n0 1 connect\n0 2 connect\n0 3 connect\n305 0 +A\n310 2 +UP\n311 2 -UP\n315 3 +UP\n"
         "320 1 +A\n321 1 -A\n330 2 +A\n";
-    const fs::path single = scratchFile("kbsingle.trace");
-    std::string err;
-    ASSERT_EQ(runSim("--pads " + script("kbmerged.pads", merged).string() +
-                         " --frames 360 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    const std::string expected = readFile(single);
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 361);
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("kbmerged", merged, 360, &expected));
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
     EXPECT_TRUE(readFile(g) == expected) << "the guest's game is the merged script's";
 }
@@ -208,18 +208,11 @@ TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {
     EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(guest.wait(), 0) << guest.err();
 
-    const fs::path single = scratchFile("single.trace");
-    std::string err;
     const char* const merged =
         "mode=match matchPoints=3\n0 0 connect\n0 1 connect\n10 0 +A\n40 0 -A +RIGHT\n41 0 -RIGHT\n"
         "310 1 +A +B +X +Y\n320 0 +A +B\n400 0 -B LX=20000\n420 1 -A +START\n";
-    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
-                         " --frames 450 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    const std::string expected = readFile(single);
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 451);
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", merged, 450, &expected));
     EXPECT_NE(expected.find("\"mode\":{\"name\":\"match\",\"matchPoints\":3,"), std::string::npos);
     EXPECT_NE(expected.find("Score: 0 of 3"), std::string::npos) << "the labels show the match";
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged match";
@@ -284,14 +277,8 @@ TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
         {"oversize datagrams", Flood::Kind::Oversize, 1000, ""},
         {"half-open connects", Flood::Kind::HalfOpenConnects, 100, "half-open connections cut"},
     };
-    std::string err;
-    const fs::path single = scratchFile("single.trace");
-    ASSERT_EQ(runSim("--pads " + script("merged.pads", kMergedPads).string() +
-                         " --frames 450 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    const std::string expected = readFile(single);
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", kMergedPads, 450, &expected));
     for (const Case& c : cases) {
         const std::string tag = std::to_string(static_cast<int>(c.kind));
         const fs::path h = scratchFile("host" + tag + ".trace"), g1 = scratchFile("one" + tag + ".trace"),
@@ -318,8 +305,9 @@ TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
         EXPECT_EQ(host.err().find(" left"), std::string::npos)
             << c.what << ": no one dropped: " << host.err();
         EXPECT_NE(host.err().find("4 slots"), std::string::npos) << c.what << ": " << host.err();
-        if (*c.hostSays)
+        if (*c.hostSays) {
             EXPECT_NE(host.err().find(c.hostSays), std::string::npos) << c.what << ": " << host.err();
+        }
         EXPECT_TRUE(readFile(h) == expected) << c.what << ": the host's game is the merged script's";
         EXPECT_TRUE(readFile(g1) == expected) << c.what << ": guest one's game is the merged script's";
         EXPECT_TRUE(readFile(g2) == expected) << c.what << ": guest two's game is the merged script's";
@@ -562,15 +550,8 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
     ASSERT_LT(to, 310) << "two's first event must come after it is back";
     const std::string merged =
         withLines(kMergedPads, {std::to_string(from) + " 3 disconnect", std::to_string(to) + " 3 connect"});
-    const fs::path single = scratchFile("single.trace");
-    std::string err;
-    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
-                         " --frames 600 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    const std::string expected = readFile(single);
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 601);
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", merged, 600, &expected));
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's with two away";
     EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's with two away";
     EXPECT_TRUE(readFile(back) == expected) << "two's game, replayed and played on, is the same";
@@ -598,18 +579,13 @@ TEST(NetworkedSim, AGuestSendingGarbageIsCountedAndChangesNothing) {
     EXPECT_GT(std::stoll(sent), 100);
     EXPECT_EQ(dropped, sent) << "every hostile message is dropped and counted";
 
-    const fs::path single = scratchFile("single.trace");
-    std::string err;
     const std::string merged =
         "0 0 connect\n0 1 connect\n0 2 connect\n10 0 +A\n20 2 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n"
         "330 1 +A +Y LT=200\n350 2 -X +LB\n351 2 -LB\n";
-    ASSERT_EQ(runSim("--pads " + script("merged.pads", merged).string() +
-                         " --frames 400 --no-render --trace " + single.string(),
-                     &err),
-              0)
-        << err;
-    EXPECT_TRUE(readFile(h) == readFile(single));
-    EXPECT_TRUE(readFile(g1) == readFile(single));
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", merged, 400, &expected));
+    EXPECT_TRUE(readFile(h) == expected);
+    EXPECT_TRUE(readFile(g1) == expected);
 }
 
 TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
