@@ -46,6 +46,41 @@ protected:
         c.silenceMs = silenceMs;
         return c;
     }
+    /// A host that is not one, for guest `a` to join: it sends only what a test makes it send.
+    struct FakeHost {
+        std::unique_ptr<NetHost> net;
+        int peer = -1;
+        /// A start for `a`: machine 1 of "fake" and "a", one slot each, input delay 2.
+        NetMessage start;
+        void service() {
+            NetEvent event;
+            while (net->poll(&event, 0))
+                if (event.type == NetEvent::Type::Connected) peer = event.peer;
+        }
+        void send(const NetMessage& m) {
+            const std::vector<uint8_t> bytes = encodeNetMessage(m);
+            net->send(peer, bytes.data(), bytes.size());
+        }
+    };
+    /// Opens `fake` and has guest `a` connect to it.
+    void joinFakeHost(FakeHost* fake) {
+        std::string error;
+        fake->net.reset(NetHost::listen(0, 2, &error));
+        ASSERT_TRUE(fake->net) << error;
+        LockstepConfig config;
+        config.address = "127.0.0.1";
+        config.port = fake->net->port();
+        config.name = "a";
+        config.version = "1.0";
+        ASSERT_TRUE(a.open(config, &error)) << error;
+        ASSERT_TRUE(pumpUntil(
+            {&a}, [&] { return fake->peer >= 0; }, [&] { fake->service(); }));
+        fake->start.type = NetType::Start;
+        fake->start.you = 1;
+        fake->start.inputDelay = 2;
+        fake->start.machines = {"fake", "a"};
+        fake->start.slots = {{0, 0}, {1, 0}};
+    }
     /// Pumps `sessions` (and `extra`) until `done`, at most `ms` milliseconds; false on time-out.
     bool pumpUntil(std::vector<LockstepSession*> sessions, const std::function<bool()>& done,
                    const std::function<void()>& extra = {}, int ms = 2000) {
@@ -314,33 +349,11 @@ TEST_F(LockstepSessionTest, HostileMessagesAreDroppedCountedAndChangeNothing) {
 
 TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     // A host that is not one: it sends a start, then frames out of order and of the wrong size.
-    std::string error;
-    std::unique_ptr<NetHost> fake(NetHost::listen(0, 2, &error));
-    ASSERT_TRUE(fake) << error;
-    LockstepConfig config;
-    config.address = "127.0.0.1";
-    config.port = fake->port();
-    config.name = "a";
-    config.version = "1.0";
-    ASSERT_TRUE(a.open(config, &error)) << error;
-    NetEvent event;
-    int peer = -1;
-    auto serviceFake = [&] {
-        while (fake->poll(&event, 0))
-            if (event.type == NetEvent::Type::Connected) peer = event.peer;
-    };
-    ASSERT_TRUE(pumpUntil(
-        {&a}, [&] { return peer >= 0; }, serviceFake));
-    auto sendRaw = [&](const NetMessage& m) {
-        const std::vector<uint8_t> bytes = encodeNetMessage(m);
-        fake->send(peer, bytes.data(), bytes.size());
-    };
-    NetMessage start;
-    start.type = NetType::Start;
-    start.you = 1;
-    start.inputDelay = 2;
-    start.machines = {"fake", "a"};
-    start.slots = {{0, 0}, {1, 0}};
+    FakeHost fake;
+    ASSERT_NO_FATAL_FAILURE(joinFakeHost(&fake));
+    const auto serviceFake = [&] { fake.service(); };
+    const auto sendRaw = [&](const NetMessage& m) { fake.send(m); };
+    const NetMessage start = fake.start;
     sendRaw(start);
     ASSERT_TRUE(pumpUntil(
         {&a}, [&] { return a.phase() == Phase::Running; }, serviceFake));
@@ -375,33 +388,11 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
 
 TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
     // A host that is not one sends a start at delay 2, then a delay of 5 from frame 10.
-    std::string error;
-    std::unique_ptr<NetHost> fake(NetHost::listen(0, 2, &error));
-    ASSERT_TRUE(fake) << error;
-    LockstepConfig config;
-    config.address = "127.0.0.1";
-    config.port = fake->port();
-    config.name = "a";
-    config.version = "1.0";
-    ASSERT_TRUE(a.open(config, &error)) << error;
-    NetEvent event;
-    int peer = -1;
-    auto serviceFake = [&] {
-        while (fake->poll(&event, 0))
-            if (event.type == NetEvent::Type::Connected) peer = event.peer;
-    };
-    ASSERT_TRUE(pumpUntil(
-        {&a}, [&] { return peer >= 0; }, serviceFake));
-    auto sendRaw = [&](const NetMessage& m) {
-        const std::vector<uint8_t> bytes = encodeNetMessage(m);
-        fake->send(peer, bytes.data(), bytes.size());
-    };
-    NetMessage start;
-    start.type = NetType::Start;
-    start.you = 1;
-    start.inputDelay = 2;
-    start.machines = {"fake", "a"};
-    start.slots = {{0, 0}, {1, 0}};
+    FakeHost fake;
+    ASSERT_NO_FATAL_FAILURE(joinFakeHost(&fake));
+    const auto serviceFake = [&] { fake.service(); };
+    const auto sendRaw = [&](const NetMessage& m) { fake.send(m); };
+    const NetMessage start = fake.start;
     sendRaw(start);
     NetMessage delay;
     delay.type = NetType::Delay;
