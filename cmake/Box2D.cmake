@@ -4,8 +4,11 @@
 #
 # The source tree is Debian's, unpacked with Debian's patches (scripts/box2d-source fetches it into
 # ~/.cache/glimmerhull/sources the first time and prints its folder; GLIMMERHULL_BOX2D_SOURCE names
-# another). The build copies its include/ and src/ folders into the build tree and applies
-# cmake/box2d/portable-maths.patch there, so the unpacked source stays as Debian made it.
+# another). The build copies its include/ and src/ folders into the build tree and applies the patches
+# of cmake/box2d/ there, so the unpacked source stays as Debian made it:
+#   portable-maths.patch     the maths above;
+#   no-profile-timers.patch  b2Timer measures nothing: the game reads none of the world's profile, and
+#                            the clock reads it took cost a fifth to a third of every step.
 #
 # Defines box2d::box2d: a static library, compiled with the project's floating-point options. It leaves
 # PortableMath's definitions to whoever links it (the game's library), so that a benchmark can link the
@@ -26,11 +29,16 @@ if(NOT EXISTS "${GLIMMERHULL_BOX2D_SOURCE}/include/box2d/b2_math.h")
     "(it has no include/box2d/b2_math.h)")
 endif()
 
-set(box2d_patch "${CMAKE_SOURCE_DIR}/cmake/box2d/portable-maths.patch")
+# In the order they apply.
+set(box2d_patches "${CMAKE_SOURCE_DIR}/cmake/box2d/portable-maths.patch"
+  "${CMAKE_SOURCE_DIR}/cmake/box2d/no-profile-timers.patch")
 set(box2d_tree "${CMAKE_BINARY_DIR}/box2d-portable")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${box2d_patch}")
-file(SHA256 "${box2d_patch}" box2d_patch_hash)
-set(box2d_key "${GLIMMERHULL_BOX2D_SOURCE} ${box2d_patch_hash}")
+set(box2d_key "${GLIMMERHULL_BOX2D_SOURCE}")
+foreach(box2d_patch ${box2d_patches})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${box2d_patch}")
+  file(SHA256 "${box2d_patch}" box2d_patch_hash)
+  string(APPEND box2d_key " ${box2d_patch_hash}")
+endforeach()
 if(EXISTS "${box2d_tree}/.key")
   file(READ "${box2d_tree}/.key" box2d_old_key)
 else()
@@ -40,11 +48,14 @@ if(NOT box2d_old_key STREQUAL box2d_key)
   find_program(PATCH_PROGRAM patch REQUIRED)
   file(REMOVE_RECURSE "${box2d_tree}")
   file(COPY "${GLIMMERHULL_BOX2D_SOURCE}/include" "${GLIMMERHULL_BOX2D_SOURCE}/src" DESTINATION "${box2d_tree}")
-  execute_process(COMMAND "${PATCH_PROGRAM}" -p1 --batch --forward --quiet -d "${box2d_tree}" -i "${box2d_patch}"
-    RESULT_VARIABLE box2d_patched)
-  if(NOT box2d_patched EQUAL 0)
-    message(FATAL_ERROR "cmake/box2d/portable-maths.patch does not apply to ${GLIMMERHULL_BOX2D_SOURCE}")
-  endif()
+  foreach(box2d_patch ${box2d_patches})
+    execute_process(COMMAND "${PATCH_PROGRAM}" -p1 --batch --forward --quiet -d "${box2d_tree}" -i "${box2d_patch}"
+      RESULT_VARIABLE box2d_patched)
+    if(NOT box2d_patched EQUAL 0)
+      get_filename_component(box2d_patch_name "${box2d_patch}" NAME)
+      message(FATAL_ERROR "cmake/box2d/${box2d_patch_name} does not apply to ${GLIMMERHULL_BOX2D_SOURCE}")
+    endif()
+  endforeach()
   file(WRITE "${box2d_tree}/.key" "${box2d_key}")
 endif()
 
