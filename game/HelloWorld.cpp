@@ -34,6 +34,15 @@ constexpr int kRespawnArea = 400;
 
 }  // namespace
 
+namespace {
+/// The newest HelloWorld constructed, until it is destroyed.
+HelloWorld* newestLayer = nullptr;
+}  // namespace
+
+HelloWorld* HelloWorld::current() {
+    return newestLayer && currentGameLayer == static_cast<GameLayer*>(newestLayer) ? newestLayer : nullptr;
+}
+
 HelloWorld* HelloWorld::create() {
     auto* layer = new HelloWorld();
     if (layer->init()) {
@@ -49,9 +58,11 @@ HelloWorld::HelloWorld()
       groupColours{Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
                    Color4B(254, 255, 166, 255)} {
     labelText.reserve(64);
+    newestLayer = this;
 }
 
 HelloWorld::~HelloWorld() {
+    if (newestLayer == this) newestLayer = nullptr;
     looseParts.clear();
     destructionQueue.clear();
     cows.clear();

@@ -27,6 +27,9 @@ public:
     static HelloWorld* create();
 
     HelloWorld();
+    /// `currentGameLayer` when it is a HelloWorld (the newest one, still alive), else null: what a
+    /// dynamic_cast of it gives, for the callbacks that ask for it at every contact.
+    static HelloWorld* current();
     /// Detaches the rings' members, deletes the players and releases the markers; the physics layer then
     /// deletes every object and the world.
     ~HelloWorld() override;

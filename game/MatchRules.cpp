@@ -41,8 +41,7 @@ void retireCows(HelloWorld& layer) {
 
 void noteTouch(HelloWorld& layer, const DestructiblePObject& cow, const b2Body* other) {
     if (cow.firedBy < 0 || !cow.firingLink().isLinked()) return;
-    const auto* part =
-        dynamic_cast<const DestructiblePObject*>(PObject::fromBody(const_cast<b2Body*>(other)));
+    const DestructiblePObject* part = DestructiblePObject::of(PObject::fromBody(const_cast<b2Body*>(other)));
     if (!part || part->owner < 0 || part->owner == cow.firedBy) return;
     Player* target = layer.playerWithIndex(part->owner);
     if (!target || !target->alive) return;

@@ -54,7 +54,7 @@ void Cannon::fire() {
 
     // The oldest cow in play goes the ordinary way, deleted in the next destruction pass, before the new
     // one is made. The cows stand in firing order, so the oldest is the first.
-    auto* game = dynamic_cast<HelloWorld*>(currentGameLayer);
+    HelloWorld* game = HelloWorld::current();
     if (game && game->cows.count() >= kMaxCowsInPlay)
         DestructiblePObject::fromFiringLink(game->cows.next)
             ->scheduleDestruction(game->destructionQueue, 0.0f);

@@ -18,11 +18,13 @@ DestructiblePObject::DestructiblePObject(b2World* world, const b2BodyDef& bodyDe
                                          const std::vector<b2FixtureDef>& fixtures, const Vis& vis,
                                          const VisParams& params)
     : PObject(world, bodyDef, fixtures, vis, params) {
+    kind = Kind::Destructible;
     collisionHandler = &destructibleCollisionHandler;
 }
 
 DestructiblePObject::DestructiblePObject(b2Body* body, const Vis& vis, const VisParams& params)
     : PObject(body, vis, params) {
+    kind = Kind::Destructible;
     collisionHandler = &destructibleCollisionHandler;
 }
 
@@ -63,12 +65,12 @@ bool DestructiblePObject::scheduleDestruction(IBSRing<1>& ring, float delay) {
 
 void DestructibleCollisionHandler::handle(PObject* object, b2Contact* contact,
                                           const b2ContactImpulse* impulse) {
-    auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
+    DestructiblePObject* destructible = DestructiblePObject::of(object);
+    HelloWorld* layer = destructible ? HelloWorld::current() : nullptr;
+    if (!layer) return;
     float sum = 0.0f;
     for (int32 i = 0; i < impulse->count; ++i)
         sum += impulse->normalImpulses[i];
-    auto* destructible = dynamic_cast<DestructiblePObject*>(object);
-    if (!destructible || !layer) return;
     if (layer->mode.match && contact) {
         const b2Body* a = contact->GetFixtureA()->GetBody();
         MatchRules::noteTouch(*layer, *destructible,

@@ -42,6 +42,16 @@ public:
     /// Called by the frame update just before the object is deleted; does nothing.
     virtual void beforeDestroy();
 
+    /// `object` as a destructible object when it is one (by its kind), else null; null for null.
+    static DestructiblePObject* of(PObjectBase* object) {
+        return object && object->kind == Kind::Destructible ? static_cast<DestructiblePObject*>(object)
+                                                            : nullptr;
+    }
+    static const DestructiblePObject* of(const PObjectBase* object) {
+        return object && object->kind == Kind::Destructible ? static_cast<const DestructiblePObject*>(object)
+                                                            : nullptr;
+    }
+
     /// The object's link in `looseParts` or `destructionQueue`.
     IBSRingItem<1>& stateLink() { return static_cast<StateLink&>(*this); }
     const IBSRingItem<1>& stateLink() const { return static_cast<const StateLink&>(*this); }

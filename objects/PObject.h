@@ -30,6 +30,15 @@ public:
 
     /// The nodes that show the object, in the order they were attached; each entry holds one reference.
     std::vector<AttachedVis> visuals;
+    /// The family an object's class belongs to, set by its constructor: what the contact callback and the
+    /// overlay ask of every object every frame, without a dynamic_cast.
+    enum class Kind : uint8_t {
+        /// An object of no kind below (an asteroid).
+        Plain,
+        /// A DestructiblePObject or a class derived from it.
+        Destructible,
+    };
+    Kind kind = Kind::Plain;
     /// A number given in creation order, never reused in a game; names the object in reports and traces.
     const uint64_t id;
     /// The next object made gets id 1 again: for a new game in the same process, after every object of

@@ -155,4 +155,27 @@ TEST_F(LevelTest, SpawningFollowsTheChancePerMissingPart) {
     EXPECT_EQ(layer->looseParts.count(), expectedSpawns) << "spawns over 2000 frames";
 }
 
+TEST_F(LevelTest, EveryObjectKnowsItsKindAsItsClassSays) {
+    launch();
+    int destructible = 0, plain = 0;
+    for (PObject* object : objectsOf(layer)) {
+        const bool isDestructible = dynamic_cast<DestructiblePObject*>(object) != nullptr;
+        EXPECT_EQ(object->kind == PObject::Kind::Destructible, isDestructible) << "object " << object->id;
+        EXPECT_EQ(DestructiblePObject::of(object), dynamic_cast<DestructiblePObject*>(object))
+            << "object " << object->id;
+        ++(isDestructible ? destructible : plain);
+    }
+    EXPECT_EQ(plain, 15) << "the asteroids are the plain objects";
+    EXPECT_EQ(destructible, 20) << "the loose parts are destructible";
+}
+
+TEST_F(LevelTest, TheLayerIsTheCurrentOneUntilAnotherIsMade) {
+    launch();
+    EXPECT_EQ(HelloWorld::current(), layer);
+    auto* other = new HelloWorld();  // not set up: only made
+    EXPECT_EQ(HelloWorld::current(), other) << "the newest layer is the current one";
+    other->release();
+    EXPECT_EQ(HelloWorld::current(), nullptr) << "the newest layer is gone: no layer is current";
+}
+
 }  // namespace

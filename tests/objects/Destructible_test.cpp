@@ -116,6 +116,9 @@ TEST_F(DestructibleTest, OnlyEnginesAndCannonsAreActive) {
         ASSERT_NE(part, nullptr) << c.name;
         EXPECT_EQ(part->isActivePart(), c.active) << c.name;
         EXPECT_EQ(part->collisionHandler, &destructibleCollisionHandler) << c.name;
+        PObject* asPlain = part;
+        EXPECT_EQ(DestructiblePObject::of(asPlain), part)
+            << c.name << " must be known destructible by its kind";
         delete part;
     }
 }

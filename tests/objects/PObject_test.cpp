@@ -8,6 +8,7 @@
 #include "engine/textures/TextureCache.h"
 #include "fixtures/GameTest.h"
 #include "objects/CollisionHandler.h"
+#include "objects/DestructiblePObject.h"
 #include "objects/PObject.h"
 
 namespace {
@@ -56,6 +57,8 @@ TEST_F(PObjectTest, BodyPointsBackAndTheCallersDefinitionIsUnchanged) {
     EXPECT_EQ(fixtures, 2);
     EXPECT_TRUE(object->visuals.empty()) << "a vis without a node attaches nothing";
     EXPECT_EQ(object->collisionHandler, &defaultCollisionHandler);
+    EXPECT_EQ(object->kind, PObject::Kind::Plain);
+    EXPECT_EQ(DestructiblePObject::of(object), nullptr) << "a plain object is no destructible one";
     delete object;
 }
 
