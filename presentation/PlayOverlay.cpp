@@ -109,18 +109,23 @@ void PlayOverlay::update(float) {
     // cows leave without a burst.
     seen_.clear();
     forEachInRing(layer_->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
-        auto* o = dynamic_cast<DestructiblePObject*>(object);
+        DestructiblePObject* o = DestructiblePObject::of(object);
         if (!o || o->mainVisIndex < 0 || !o->body) return;
         const b2Vec2 p = o->body->GetPosition();
         seen_.push_back(
             SeenPart{o->id, p.x * kPoints, p.y * kPoints, sideOf(o), isHeart(o), static_cast<int>(o->owner)});
     });
-    std::sort(seen_.begin(), seen_.end(), [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; });
+    // The ring holds the objects in the order they were made, and so by id: sorted already, unless an
+    // object joined it after a newer one.
+    const auto byId = [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; };
+    if (!std::is_sorted(seen_.begin(), seen_.end(), byId)) std::sort(seen_.begin(), seen_.end(), byId);
     effects_.step();
+    // Both lists by id: one walk down both finds the parts gone.
+    auto next = seen_.cbegin();
     for (const SeenPart& q : before_) {
-        const bool stays = std::binary_search(
-            seen_.begin(), seen_.end(), q, [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; });
-        if (stays) continue;
+        while (next != seen_.cend() && next->id < q.id)
+            ++next;
+        if (next != seen_.cend() && next->id == q.id) continue;
         // A heart bursts in its player's colour, any other part in the grey of the hull.
         const Color3B colour = q.heart && q.owner >= 0 ? PlayerColours::of(q.owner) : Color3B(210, 210, 215);
         effects_.burst(q.x, q.y, q.size, colour, q.heart);
