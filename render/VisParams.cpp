@@ -1,7 +1,6 @@
 #include "render/VisParams.h"
 
-#include <cmath>
-
+#include "engine/maths/PortableMath.h"
 #include "engine/scene/Sprite.h"
 
 cocos2d::Vec2 toPoints(const b2Vec2& v) {
@@ -18,8 +17,10 @@ void VisAppearance::apply(cocos2d::Node* node) const {
 void VisParams::placeNode(cocos2d::Node* node, const b2Body* body) const {
     const float a = body->GetAngle();
     const b2Vec2& p = body->GetPosition();
-    const float s = static_cast<float>(std::sin(static_cast<double>(a)));
-    const float c = static_cast<float>(std::cos(static_cast<double>(a)));
+    // The portable pair: one call for both, and the same bits on every system (libm's double sincos
+    // saves and restores the rounding mode on every call).
+    float s = 0.0f, c = 1.0f;
+    PortableMath::sinCos(a, s, c);
     const b2Vec2 w(p.x + c * offset.x - s * offset.y, p.y + s * offset.x + c * offset.y);
     // The engine turns nodes clockwise for positive degrees; bodies turn counter-clockwise.
     node->setRotation((-rotation - a) * kDegreesPerRadian);
