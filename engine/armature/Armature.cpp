@@ -115,7 +115,7 @@ void Armature::updateBones() {
             const bool visible = static_cast<int>(d) == shown;
             display->setVisible(visible);
             if (!visible) continue;
-            display->setPlacement(bone.getWorldTransform() * Affine2D::fromBone(data.displays[d].skin));
+            display->setPlacement(bone.getWorldTransform() * bone.getSkinPlacement(d));
             display->setLocalZOrder(data.z + bone.getPose().z);
             if (display->getBlendFunc() != blend) display->setBlendFunc(blend);
         }

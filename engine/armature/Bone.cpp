@@ -8,6 +8,8 @@ BonePose BonePose::lerp(const BonePose& a, const BonePose& b, float t) {
     BonePose r;
     r.transform = BoneTransform::lerp(a.transform, b.transform, t);
     auto mix = [t](GLubyte x, GLubyte y) {
+        // Most key frames keep their colour: nothing to round.
+        if (x == y) return x;
         return static_cast<GLubyte>(std::lround(static_cast<float>(x) + (static_cast<float>(y) - x) * t));
     };
     r.color = Color4B(mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
@@ -20,6 +22,13 @@ BonePose BonePose::lerp(const BonePose& a, const BonePose& b, float t) {
 }
 
 Bone::Bone(const BoneData* data, int parentIndex) : _data(data), _parentIndex(parentIndex) {}
+
+void Bone::setDisplays(std::vector<BoneDisplay*> displays) {
+    _displays = std::move(displays);
+    _skins.assign(_displays.size(), Affine2D());
+    for (size_t d = 0; d < _displays.size() && d < _data->displays.size(); ++d)
+        _skins[d] = Affine2D::fromBone(_data->displays[d].skin);
+}
 
 int Bone::getDisplayIndex() const {
     const int index = _pose.displayIndex;

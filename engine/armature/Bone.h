@@ -58,7 +58,10 @@ public:
     BoneDisplay* getDisplay(int index) const;
     size_t getDisplayCount() const { return _displays.size(); }
     /// Takes the sprites of the displays in display order (null for empty slots).
-    void setDisplays(std::vector<BoneDisplay*> displays) { _displays = std::move(displays); }
+    void setDisplays(std::vector<BoneDisplay*> displays);
+    /// The placement of display `index`'s image in the bone's space (from its bind data's skin),
+    /// computed once; `index` below getDisplayCount().
+    const Affine2D& getSkinPlacement(size_t index) const { return _skins[index]; }
 
 private:
     const BoneData* _data;  ///< owned by the armature's shared data
@@ -66,6 +69,8 @@ private:
     BonePose _pose;
     Affine2D _world;
     std::vector<BoneDisplay*> _displays;  ///< not retained: children of the armature
+    /// Affine2D::fromBone of each display's skin, one per display.
+    std::vector<Affine2D> _skins;
 };
 
 }  // namespace cocos2d

@@ -14,7 +14,9 @@ constexpr float kPi = 3.14159265358979f;
 /// An angle tweened the shorter way round.
 float mixAngle(float a, float b, float t) {
     float delta = b - a;
-    if (std::isfinite(delta)) {
+    // Within half a turn the remainder is the difference itself (the quotient rounds to 0, a tie to
+    // even 0 too): only key frames a turn or more apart pay for it.
+    if (std::isfinite(delta) && std::fabs(delta) > kPi) {
         delta = std::remainder(delta, 2.0f * kPi);
     }
     return a + delta * t;
@@ -47,10 +49,14 @@ BoneTransform BoneTransform::combinedWith(const BoneTransform& frame) const {
 // with kY = -kX both turn clockwise by kX, the rotation the export tools write.
 Affine2D Affine2D::fromBone(const BoneTransform& t) {
     Affine2D m;
-    m.a = t.scaleX * std::cos(t.skewY);
-    m.b = t.scaleX * std::sin(t.skewY);
-    m.c = t.scaleY * std::sin(t.skewX);
-    m.d = t.scaleY * std::cos(t.skewX);
+    const float cosY = std::cos(t.skewY), sinY = std::sin(t.skewY);
+    // A plain rotation (equal skews, as most key frames have) takes one sine and one cosine.
+    const float cosX = t.skewX == t.skewY ? cosY : std::cos(t.skewX);
+    const float sinX = t.skewX == t.skewY ? sinY : std::sin(t.skewX);
+    m.a = t.scaleX * cosY;
+    m.b = t.scaleX * sinY;
+    m.c = t.scaleY * sinX;
+    m.d = t.scaleY * cosX;
     m.tx = t.x;
     m.ty = t.y;
     return m;
