@@ -17,6 +17,7 @@
 #include "objects/DestructiblePObject.h"
 #include "objects/PartFactory.h"
 #include "presentation/PlayerColours.h"
+#include "xinput/XInput.h"
 
 using namespace cocos2d;
 
@@ -268,6 +269,8 @@ void HelloWorld::countDownRespawns() {
 }
 
 void HelloWorld::runControls() {
+    // Every pad read in one look at the devices.
+    const XInputSweep sweep;
     for (Player* player : players) {
         if (!player->alive) continue;
         // A self-destruct ends the controls of every player for this frame.

@@ -39,6 +39,9 @@ struct PadLayer {
     /// Devices found to be left out by the ignore hints, so that the hints are not read again for them
     /// on every poll; -1 for a free entry.
     SDL_JoystickID ignored[kMaxControllers];
+    /// Open XInputSweep scopes, and whether the devices were looked at in the open one.
+    int sweeps = 0;
+    bool sweptDevices = false;
     PadLayer() { std::fill(std::begin(ignored), std::end(ignored), -1); }
 };
 
@@ -245,9 +248,12 @@ namespace {
 DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
     if (!start(pads)) return ERROR_DEVICE_NOT_CONNECTED;
 
-    // Nothing forwards controller events to us: ask SDL to look at its devices now.
-    SDL_GameControllerUpdate();
-    closeDetached(pads);
+    // Nothing forwards controller events to us: ask SDL to look at its devices now (once in a sweep).
+    if (!pads.sweptDevices) {
+        SDL_GameControllerUpdate();
+        closeDetached(pads);
+        pads.sweptDevices = pads.sweeps > 0;
+    }
 
     const int playerIndex = static_cast<int>(dwUserIndex);
     OpenController* slot = findOpen(pads, playerIndex);
@@ -291,6 +297,15 @@ DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState) {
 DWORD XInputReadDevice(DWORD dwUserIndex, XINPUT_STATE* pState) {
     if (dwUserIndex >= XUSER_MAX_COUNT || !pState) return ERROR_BAD_ARGUMENTS;
     return readPad(layer(), dwUserIndex, pState);
+}
+
+XInputSweep::XInputSweep() {
+    ++layer().sweeps;
+}
+
+XInputSweep::~XInputSweep() {
+    PadLayer& pads = layer();
+    if (--pads.sweeps == 0) pads.sweptDevices = false;
 }
 
 void XInputSetFed(bool fed) {

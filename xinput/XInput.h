@@ -103,6 +103,19 @@ void XInputSetVirtualOnly(bool virtualOnly);
 typedef void (*XInputReadObserver)(void* user, DWORD userIndex, DWORD result, const XINPUT_GAMEPAD* pad);
 
 /// Installs `observer` (null removes it); one at a time, the last one set wins.
+
+/// One sweep of reads, as the game reads every player's pad in a frame: while an XInputSweep lives,
+/// SDL looks at its devices at the first XInputGetState only, not at every one (each look updates every
+/// controller and posts their events). A device that changes during the sweep reads as it was at the
+/// first read until the sweep ends (or until something else has SDL look, as VirtualPads does after
+/// playing a frame). Sweeps nest; main thread only.
+class XInputSweep {
+public:
+    XInputSweep();
+    ~XInputSweep();
+    XInputSweep(const XInputSweep&) = delete;
+    XInputSweep& operator=(const XInputSweep&) = delete;
+};
 void XInputSetReadObserver(XInputReadObserver observer, void* user);
 
 /// Reads the device holding `dwUserIndex` as XInputGetState does when nothing is fed, whether fed or
