@@ -173,6 +173,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, Rect rect, float fram
         std::fprintf(stderr, "GLViewImpl: the window cannot be created: %s\n", SDL_GetError());
         return false;
     }
+    SDL_AddEventWatch(&GLViewImpl::watchEvent, this);
+    _watching = true;
     if (_headless) {
         // Nothing is drawn: the GL entry points linked in answer without drawing.
         GLContext::setHeadless(true);
@@ -212,6 +214,7 @@ GLViewImpl::~GLViewImpl() {
     _touches.clear();
     pinGLDriver();  // again: the driver loads parts of itself (its shader compiler) only when first used
     if (_headless) GLContext::setHeadless(false);
+    if (_watching) SDL_DelEventWatch(&GLViewImpl::watchEvent, this);
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     if (_window) SDL_DestroyWindow(_window);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -219,7 +222,36 @@ GLViewImpl::~GLViewImpl() {
 
 void GLViewImpl::end() {}
 
+int GLViewImpl::watchEvent(void* view, SDL_Event* event) {
+    auto* self = static_cast<GLViewImpl*>(view);
+    switch (event->type) {
+        case SDL_WINDOWEVENT:
+            if (!self->_window || event->window.windowID != SDL_GetWindowID(self->_window)) break;
+            switch (event->window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    self->_drawableStale = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_DISPLAYEVENT:
+            self->_drawableStale = true;
+            break;
+        default:
+            break;
+    }
+    return 1;  // SDL ignores what a watch returns
+}
+
 Size GLViewImpl::getDrawableSize() {
+    // Cleared before asking: a change told while asking is asked again next time.
+    if (!_drawableStale.exchange(false)) return _drawable;
     int w = 0, h = 0;
     if (_window && _headless)
         SDL_GetWindowSize(_window, &w, &h);
@@ -227,8 +259,9 @@ Size GLViewImpl::getDrawableSize() {
         SDL_GL_GetDrawableSize(_window, &w, &h);
     // The window system's own size wins where SDL's can be wrong (see WindowSystemSize).
     const Size real = askWindowSystem(_window);
-    if (real.width > 0.0f && real.height > 0.0f) return real;
-    return Size(static_cast<float>(w), static_cast<float>(h));
+    _drawable =
+        real.width > 0.0f && real.height > 0.0f ? real : Size(static_cast<float>(w), static_cast<float>(h));
+    return _drawable;
 }
 
 bool GLViewImpl::setIcon(const std::string& path) {
@@ -256,6 +289,8 @@ Size GLViewImpl::getWindowSize() const {
 
 bool GLViewImpl::setFullScreen(bool fullScreen) {
     if (!_window) return false;
+    // Whatever comes of it, the next frame asks for the size again (the window system's events follow).
+    _drawableStale = true;
     if (!fullScreen) {
         // Always back to the window, whatever SDL believed of the full screen.
         if (SDL_SetWindowFullscreen(_window, 0) != 0)

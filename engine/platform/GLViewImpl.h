@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include "engine/platform/GLView.h"
@@ -38,6 +39,10 @@ public:
     bool windowShouldClose() override { return _shouldClose; }
     bool isMinimized() override { return _minimized; }
     void end() override;
+    /// The drawable's size in pixels as the window system last said: asked again (under X11 a round trip
+    /// to the server) only after the window system tells of a change (the window resized, maximised,
+    /// restored, shown, moved to another display, a display changed, full screen toggled), not every
+    /// frame.
     Size getDrawableSize() override;
     bool setFullScreen(bool fullScreen) override;
     bool isFullScreen() const override;
@@ -66,6 +71,9 @@ private:
     /// The window's size in the window system's units (the units of mouse positions).
     Size getWindowSize() const;
     void handleFinger(const SDL_Event& event);
+    /// SDL's event watch: sees every event as SDL queues it, whoever reads the queue, and marks the
+    /// drawable's size for asking again when the event may have changed it.
+    static int watchEvent(void* view, SDL_Event* event);
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;  ///< SDL_GLContext
@@ -78,6 +86,11 @@ private:
     bool _noDisplay = false;     ///< a headless driver that nobody asked for
     bool _fullScreen = false;    ///< full screen asked for and carried out
     int _windowedWidth = 0, _windowedHeight = 0;  ///< the window's size before full screen
+    /// The drawable's size last asked, in pixels, and whether it must be asked again. Atomic: SDL may run
+    /// its event watches on the thread that queues the event.
+    Size _drawable;
+    std::atomic<bool> _drawableStale{true};
+    bool _watching = false;  ///< watchEvent is installed
     /// Fingers down now, by SDL finger id; each touch is retained while its finger is down.
     std::map<long long, Touch*> _touches;
 };

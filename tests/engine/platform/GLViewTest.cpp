@@ -108,6 +108,52 @@ TEST_F(ViewTest, TheViewKeepsItsNameZoomAndResizableSetting) {
     EXPECT_EQ(view->getDrawableSize(), Size(1280, 720));
 }
 
+/// Window-system asks for the size, counted, answering SDL's own window size.
+int g_asks = 0;
+Size countingProbe(SDL_Window* window) {
+    ++g_asks;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+// Under X11 each ask is a round trip to the server: the frames ask only when the window system has told of
+// a change, and then once.
+TEST_F(ViewTest, FramesAskTheSizeOnlyAfterTheWindowSystemToldOfAChange) {
+    GLViewImpl::setWindowSystemProbe(&countingProbe);
+    g_asks = 0;
+    // A change told before the probe went in (the window's creation) may still be pending: settle it.
+    view->getDrawableSize();
+    g_asks = 0;
+    struct Step {
+        const char* what;
+        int width, height;  // 0: no resize before the frames
+        int asks;           // window-system asks over the three frames
+        Size drawable;
+        Size viewport;  // the view letterboxed in the drawable
+    } steps[] = {
+        {"three frames of an unchanged window", 0, 0, 0, Size(1280, 720), Size(1280, 720)},
+        {"a resize to 800 x 600", 800, 600, 1, Size(800, 600), Size(800, 450)},
+        {"three more unchanged frames", 0, 0, 0, Size(800, 600), Size(800, 450)},
+        {"a resize back to 1280 x 720", 1280, 720, 1, Size(1280, 720), Size(1280, 720)},
+    };
+    for (const Step& step : steps) {
+        if (step.width > 0) SDL_SetWindowSize(view->getWindow(), step.width, step.height);
+        g_asks = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            view->beginFrame();
+            view->swapBuffers();
+        }
+        EXPECT_EQ(g_asks, step.asks) << step.what;
+        EXPECT_EQ(view->getDrawableSize(), step.drawable) << step.what;
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(Size(static_cast<float>(viewport[2]), static_cast<float>(viewport[3])), step.viewport)
+            << step.what << ": the frame's viewport";
+    }
+    GLViewImpl::setWindowSystemProbe(nullptr);
+}
+
 // The offscreen driver presents nothing, so its swap would never wait: frames drawn faster than the
 // rasteriser finishes them would pile up in the driver over a long run. A fence set before the swap
 // must have passed once the swap returns.
