@@ -4,11 +4,7 @@
 #include <cmath>
 
 #include "engine/labels/LabelTTF.h"
-#include "engine/renderer/GLProgram.h"
-#include "engine/renderer/GLProgramCache.h"
-#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
@@ -146,22 +142,13 @@ void PlayOverlay::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
 }
 
 void PlayOverlay::onDraw() {
-    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
-    if (!program) return;
-    const GLint colour = glGetUniformLocation(program->getProgram(), "u_color");
-    program->use();
-    program->setUniformsForBuiltins(transform_);
-    GL::enableVertexAttribs(GL::VERTEX_ATTRIB_FLAG_POSITION);
-    GL::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    // Every shape of the frame goes into one batch, in drawing order, each in its colour; one draw call
+    // at the end.
+    triangles_.clear();
     auto flush = [&](const Color3B& c, float alpha) {
         if (vertices_.empty()) return;
-        program->setUniformLocationWith4f(colour, c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, alpha);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices_.data());
-        const auto count = static_cast<GLsizei>(vertices_.size() / 2);
-        glDrawArrays(GL_TRIANGLES, 0, count);
-        renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(count);
+        const auto a = static_cast<GLubyte>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+        triangles_.add(vertices_.data(), vertices_.size(), Color4B(c.r, c.g, c.b, a));
         vertices_.clear();
     };
 
@@ -224,4 +211,6 @@ void PlayOverlay::onDraw() {
             flush(Color3B(255, g, g / 2), 0.95f);
         }
     }
+
+    lastDrawCalls_ = triangles_.draw(transform_);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/renderer/CustomCommand.h"
+#include "engine/renderer/TriangleBatch.h"
 #include "engine/scene/Node.h"
 #include "presentation/BreakEffects.h"
 
@@ -30,6 +31,8 @@ public:
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     const BreakEffects& effects() const { return effects_; }
+    /// The draw calls the overlay's last drawn frame made (one for all its shapes, none for no shape).
+    int lastDrawCalls() const { return lastDrawCalls_; }
     /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
     /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
     float countdownOf(int index) const;
@@ -60,4 +63,7 @@ private:
         std::vector<float> vertices;
     };
     std::vector<Batch> batches_;
+    /// The frame's shapes, drawn in one call.
+    cocos2d::TriangleBatch triangles_;
+    int lastDrawCalls_ = 0;
 };

@@ -151,4 +151,21 @@ TEST_F(PlayOverlayTest, TheCountdownGrowsWithTheHeldFramesAndGoesWithTheRelease)
     }
 }
 
+TEST_F(PlayOverlayTest, RingsCountdownAndBurstsOfAFrameAreOneDrawCall) {
+    // START held from frame 310, after the first ship came at 300; a part deleted at frame 320.
+    launchWithShip("310 0 +START\n");
+    PlayOverlay* view = overlay();
+    ASSERT_NE(view, nullptr);
+    step(319 - frame());
+    Player* player = layer->players.front();
+    DestructiblePObject* part = player->partAt(Player::kHeartX + 1, Player::kHeartY);
+    ASSERT_NE(part, nullptr);
+    part->scheduleDestruction(layer->destructionQueue, 0.0f);
+    renderFrame();
+    ASSERT_GT(view->countdownOf(0), 0.0f) << "a countdown shows";
+    ASSERT_FALSE(view->effects().fragments().empty()) << "a burst flies";
+    ASSERT_FALSE(view->effects().flashes().empty()) << "a flash shows";
+    EXPECT_EQ(view->lastDrawCalls(), 1) << "heart ring, countdown, flash and fragments";
+}
+
 }  // namespace
