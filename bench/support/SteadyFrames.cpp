@@ -9,6 +9,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FrameGate.h"
+#include "game/HelloWorld.h"
+#include "presentation/PlayOverlay.h"
 #include "support/AllocationCounter.h"
 #include "support/Fight.h"
 #include "support/GLCalls.h"
@@ -30,7 +32,11 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
     cocos2d::Renderer* renderer = director->getRenderer();
     // Kept before recording: nothing below may allocate while it records.
     std::vector<bool> steady;
-    std::vector<uint64_t> uploads, overlayCalls;
+    std::vector<uint64_t> uploads, overlayCalls, playOverlayCalls;
+    playOverlayCalls.reserve(frames);
+    const PlayOverlay* playOverlay = nullptr;
+    for (cocos2d::Node* child : fight.layer->getChildren())
+        if (auto* found = dynamic_cast<const PlayOverlay*>(child)) playOverlay = found;
     steady.reserve(frames);
     uploads.reserve(frames);
     overlayCalls.reserve(frames);
@@ -52,6 +58,7 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
         uploads.push_back(GLCalls::uploads() - uploaded);
         overlayCalls.push_back(GLCalls::drawCalls() - draws -
                                static_cast<uint64_t>(renderer->getDrawnBatches()));
+        playOverlayCalls.push_back(playOverlay ? static_cast<uint64_t>(playOverlay->lastDrawCalls()) : 0);
         AllocationCounter::nextFrame();
     }
     AllocationCounter::stopRecording();
@@ -62,9 +69,12 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
     const std::vector<AllocationCounter::Origins> origins = AllocationCounter::recordedFrames(&callers);
     AllocationCounter::Origins sum, worst;
     uint64_t uploadSum = 0, uploadWorst = 0, overlaySum = 0, drawingSum = 0, drawingWorst = 0;
+    uint64_t playOverlaySum = 0, playOverlayWorst = 0;
     int n = 0;
     for (int i = 0; i < frames; ++i) {
         const AllocationCounter::Origins& drawing = origins[static_cast<size_t>(3 * i + 2)];
+        playOverlaySum += playOverlayCalls[static_cast<size_t>(i)];
+        playOverlayWorst = std::max(playOverlayWorst, playOverlayCalls[static_cast<size_t>(i)]);
         drawingSum += drawing.ours;
         drawingWorst = std::max(drawingWorst, drawing.ours);
         if (!steady[i]) continue;
@@ -98,6 +108,9 @@ void countSteadyFrames(benchmark::State& state, Fight& fight, int frames, const 
     state.counters["uploads"] = double(uploadSum) / d;
     state.counters["uploads_worst"] = double(uploadWorst);
     state.counters["overlay_draw_calls"] = double(overlaySum) / d;
+    // Over every frame, steady or not: the bursts come with the frames that delete parts.
+    state.counters["play_overlay_draw_calls"] = double(playOverlaySum) / (frames > 0 ? frames : 1);
+    state.counters["play_overlay_draw_calls_worst"] = double(playOverlayWorst);
     state.counters["heap_ours_drawing"] = double(drawingSum) / (frames > 0 ? frames : 1);
     state.counters["heap_ours_drawing_worst"] = double(drawingWorst);
     if (sum.ours > 0 || drawingSum > 0) {
