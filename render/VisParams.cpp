@@ -1,6 +1,5 @@
 #include "render/VisParams.h"
 
-#include "engine/maths/PortableMath.h"
 #include "engine/scene/Sprite.h"
 
 cocos2d::Vec2 toPoints(const b2Vec2& v) {
@@ -17,10 +16,10 @@ void VisAppearance::apply(cocos2d::Node* node) const {
 void VisParams::placeNode(cocos2d::Node* node, const b2Body* body) const {
     const float a = body->GetAngle();
     const b2Vec2& p = body->GetPosition();
-    // The portable pair: one call for both, and the same bits on every system (libm's double sincos
-    // saves and restores the rounding mode on every call).
-    float s = 0.0f, c = 1.0f;
-    PortableMath::sinCos(a, s, c);
+    // The body's rotation holds the sine and cosine of its angle already: Box2D keeps them with the
+    // portable maths, from the same angle, whenever the angle changes.
+    const b2Rot& q = body->GetTransform().q;
+    const float s = q.s, c = q.c;
     const b2Vec2 w(p.x + c * offset.x - s * offset.y, p.y + s * offset.x + c * offset.y);
     // The engine turns nodes clockwise for positive degrees; bodies turn counter-clockwise.
     node->setRotation((-rotation - a) * kDegreesPerRadian);
