@@ -106,6 +106,20 @@ void Armature::updateBones() {
         const Affine2D local = Affine2D::fromBone(data.bind.combinedWith(bone.getPose().transform));
         const int parent = bone.getParentIndex();
         bone.setWorldTransform(parent >= 0 ? _bones[parent]->getWorldTransform() * local : root * local);
+    }
+    placeDisplays();
+}
+
+void Armature::placeBones(const Affine2D* worlds) {
+    for (size_t i = 0; i < _bones.size(); ++i)
+        _bones[i]->setWorldTransform(worlds[i]);
+    placeDisplays();
+}
+
+void Armature::placeDisplays() {
+    for (size_t i = 0; i < _bones.size(); ++i) {
+        Bone& bone = *_bones[i];
+        const BoneData& data = bone.getBoneData();
         const BlendFunc& blend = bone.getPose().hasBlend ? bone.getPose().blend : data.blend;
 
         const int shown = bone.getDisplayIndex();

@@ -10,6 +10,7 @@ namespace cocos2d {
 
 class ArmatureAnimation;
 class Bone;
+struct Affine2D;
 struct ArmatureData;
 class Sprite;
 
@@ -43,6 +44,9 @@ public:
     /// Places every bone from its pose (parents first) and shows, orders, places and colours its
     /// displays. The animation calls this after setting the poses.
     void updateBones();
+    /// As updateBones(), with each bone's world transform given (`worlds`, one per bone, parents first)
+    /// as updateBones() computed it for the same poses: for an armature posed as another of its data.
+    void placeBones(const Affine2D* worlds);
 
     void update(float dt) override;
     void onEnter() override;
@@ -57,6 +61,9 @@ protected:
     bool init(const std::string& name);
 
     std::string _name;
+    /// Shows, orders, places and colours the displays of the bones as placed.
+    void placeDisplays();
+
     const ArmatureData* _data = nullptr;
     ArmatureAnimation* _animation = nullptr;  ///< owned
 

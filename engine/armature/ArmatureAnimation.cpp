@@ -10,6 +10,15 @@
 
 namespace cocos2d {
 
+/// The pose of every bone of an armature data's movement at one frame, and the bones' world transforms
+/// from it (ArmatureData::sharedPose).
+struct SharedPose {
+    int movement = -1;
+    float frame = 0.0f;
+    std::vector<BonePose> poses;
+    std::vector<Affine2D> worlds;
+};
+
 namespace {
 /// Animation frames per second at speed 1.
 constexpr float kFramesPerSecond = 60.0f;
@@ -205,9 +214,25 @@ void ArmatureAnimation::movementPose(float frame, std::vector<BonePose>* poses) 
 
 void ArmatureAnimation::applyPose() {
     if (!_armature) return;
+    const size_t bones = _armature->getBoneCount();
+    const bool blending = _blendElapsed < _blendFrames && _blendFrom.size() == bones;
+    // Out of a blend, the pose is the movement's at the frame: the same for every armature of this data
+    // at that frame, which takes it from the one that computed it.
+    SharedPose* shared = nullptr;
+    if (const ArmatureData* data = _armature->getArmatureData(); data && !blending) {
+        if (!data->sharedPose) data->sharedPose = std::make_shared<SharedPose>();
+        shared = data->sharedPose.get();
+        if (shared->movement == _movementIndex && shared->frame == _currentFrame &&
+            shared->poses.size() == bones && shared->worlds.size() == bones) {
+            for (size_t i = 0; i < bones; ++i)
+                _armature->getBoneAt(i)->setPose(shared->poses[i]);
+            _armature->placeBones(shared->worlds.data());
+            return;
+        }
+    }
     std::vector<BonePose>& poses = _poses;
     movementPose(_currentFrame, &poses);
-    if (_blendElapsed < _blendFrames && _blendFrom.size() == poses.size()) {
+    if (blending) {
         // Blending in: tween from the pose held at the start toward the movement's first frame, whose
         // displays show at once.
         const float t = _blendElapsed / _blendFrames;
@@ -221,6 +246,14 @@ void ArmatureAnimation::applyPose() {
     for (size_t i = 0; i < poses.size(); ++i)
         _armature->getBoneAt(i)->setPose(poses[i]);
     _armature->updateBones();
+    if (shared) {
+        shared->movement = _movementIndex;
+        shared->frame = _currentFrame;
+        shared->poses = poses;
+        shared->worlds.resize(bones);
+        for (size_t i = 0; i < bones; ++i)
+            shared->worlds[i] = _armature->getBoneAt(i)->getWorldTransform();
+    }
 }
 
 }  // namespace cocos2d

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,12 @@ struct ArmatureData {
     float contentScale = 1.0f;
     std::vector<BoneData> bones;
     std::vector<MovementData> movements;
+
+    /// The pose last computed from one of these movements at one frame, kept for the armatures of this
+    /// data that play the same movement at the same frame (every asteroid's face does): they take it
+    /// instead of computing it again. ArmatureAnimation's; not part of the file, and valid only while the
+    /// movements stay as loaded.
+    mutable std::shared_ptr<struct SharedPose> sharedPose;
 
     /// Index of the bone called `name`, or -1.
     int findBone(const std::string& boneName) const;

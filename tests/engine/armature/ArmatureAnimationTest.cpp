@@ -82,6 +82,36 @@ protected:
     Bone* arm = nullptr;
 };
 
+// Faces of one file share the pose of a frame between them: a face playing in step with another shows
+// its pose exactly, and one started later shows at each frame what the first showed at that frame.
+TEST_F(ArmatureTest, FacesOfOneFileEachShowTheirOwnFrame) {
+    ASSERT_TRUE(ArmatureDataManager::getInstance()->addArmatureFileInfo(armaturetest::kGameFile));
+    Armature* first = Armature::create("planetface");
+    Armature* inStep = Armature::create("planetface");
+    Armature* later = Armature::create("planetface");
+    ASSERT_TRUE(first && inStep && later);
+    first->getAnimation()->playWithIndex(0, -1, 1);
+    inStep->getAnimation()->playWithIndex(0, -1, 1);
+    constexpr int kLag = 10, kFrames = 60;
+    std::vector<Snapshot> seen;
+    for (int f = 0; f < kFrames + kLag; ++f) {
+        if (f == kLag) later->getAnimation()->playWithIndex(0, -1, 1);
+        // Updated in turn, as the scheduler does: the later face between the two in step.
+        first->update(kFrame);
+        if (f >= kLag) later->update(kFrame);
+        inStep->update(kFrame);
+        seen.push_back(snapshot(first));
+        const PoseDifference step = poseDifference(seen.back(), snapshot(inStep));
+        EXPECT_FALSE(step.any(0.0f)) << "frame " << f << ": the face in step differs by " << step.transform;
+        if (f >= kLag) {
+            const PoseDifference lag = poseDifference(seen[static_cast<size_t>(f - kLag)], snapshot(later));
+            EXPECT_FALSE(lag.any(0.0f))
+                << "frame " << f << ": the later face differs from the first's frame " << f - kLag << " by "
+                << lag.transform << ", " << lag.displays << " displays";
+        }
+    }
+}
+
 }  // namespace
 
 TEST_F(RigTest, BindPoseBeforeAnyMovement) {
