@@ -33,6 +33,7 @@ struct Batches {
 
 void sprite_scaling(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    FrameProfile::setRecording(true);
     GameRandom::reset();
     XInputSetVirtualOnly(true);
     {

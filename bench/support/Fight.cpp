@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "engine/base/FrameProfile.h"
 #include "engine/platform/GL.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/Renderer.h"
@@ -68,6 +69,8 @@ Fight::~Fight() {
 
 bool Fight::start() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The frame benchmarks read the phases of every frame.
+    cocos2d::FrameProfile::setRecording(true);
     GameRandom::reset();
     XInputSetVirtualOnly(true);
     char text[256];

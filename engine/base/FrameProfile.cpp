@@ -3,6 +3,7 @@
 namespace cocos2d {
 
 FrameProfile::Record FrameProfile::_current;
+bool FrameProfile::_recordingOn = false;
 
 const char* FrameProfile::name(Phase phase) {
     static const char* const names[PhaseCount] = {

@@ -9,8 +9,10 @@ namespace cocos2d {
 /// world step inside them, of the engine's own node updates and of drawing.
 ///
 /// Scope: one process-wide record, written by the code it times through `Scope` objects and read after a
-/// frame by benchmarks and the simulator's statistics. Recording costs two clock reads per scope and never
-/// allocates. Not covered: nesting checks (a phase timed twice in a frame adds up), threads.
+/// frame by benchmarks and the simulator's statistics, which turn the recording on (setRecording); off, as
+/// the game runs, a scope reads no clock. Recording costs two clock reads per scope (some fifty scopes a
+/// frame: every armature's and particle system's update has one) and never allocates. Not covered: nesting
+/// checks (a phase timed twice in a frame adds up), threads.
 class FrameProfile {
 public:
     enum Phase : int {
@@ -51,15 +53,24 @@ public:
     /// Adds the lifetime of the scope to `phase` of the frame being recorded.
     class Scope {
     public:
-        explicit Scope(Phase phase) : _phase(phase), _start(std::chrono::steady_clock::now()) {}
-        ~Scope() { add(_phase, std::chrono::steady_clock::now() - _start); }
+        explicit Scope(Phase phase) : _phase(phase), _recording(_recordingOn) {
+            if (_recording) _start = std::chrono::steady_clock::now();
+        }
+        ~Scope() {
+            if (_recording) add(_phase, std::chrono::steady_clock::now() - _start);
+        }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
         Phase _phase;
+        bool _recording;
         std::chrono::steady_clock::time_point _start;
     };
+
+    /// Turns the recording on or off for the scopes made from now on (default off: every phase reads 0).
+    static void setRecording(bool on) { _recordingOn = on; }
+    static bool recording() { return _recordingOn; }
 
     /// Starts recording a frame: every phase back to zero. The Director calls this at the start of a frame.
     static void beginFrame() { _current = Record(); }
@@ -73,6 +84,7 @@ public:
 
 private:
     static Record _current;
+    static bool _recordingOn;
 };
 
 }  // namespace cocos2d

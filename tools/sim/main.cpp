@@ -115,6 +115,8 @@ int run(const SimOptions& options) {
     if (trace) trace.writeLine(GameState::describe(*layer, 0));
     if (!checked(0)) return 3;
     FrameStats stats, interval;
+    // The frames' phases are timed only for the statistics that print them.
+    cocos2d::FrameProfile::setRecording(options.stats || options.statsEvery > 0);
     if (options.stats) stats.reserve(static_cast<size_t>(std::min<int64_t>(options.frames, 1 << 20)));
     if (options.statsEvery)
         interval.reserve(static_cast<size_t>(std::min<int64_t>(options.statsEvery, 1 << 20)));
