@@ -43,24 +43,55 @@ int placeIn(int outer, int inner, int align /* 0 start, 1 middle, 2 end */) {
 std::vector<uint8_t> outlined(const std::vector<uint8_t>& pixels, int w, int h, int r) {
     const int ow = w + 2 * r, oh = h + 2 * r;
     std::vector<uint8_t> out(static_cast<size_t>(ow) * static_cast<size_t>(oh) * 4, 0);
-    auto alphaAt = [&](int x, int y) -> unsigned {
-        if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-        return pixels[(static_cast<size_t>(y) * w + x) * 4 + 3];
-    };
+    // The rim is the largest alpha within the disc dx^2 + dy^2 <= r^2 + r around each pixel. Row by row
+    // the disc is a run of half-width reach[dy]: the largest alpha of each run, taken once per row and
+    // half-width over the padded image, then the largest of the disc's rows, give the same maximum as
+    // every tap of the disc, at a fraction of the taps.
+    std::vector<int> reach(static_cast<size_t>(2 * r + 1));
+    for (int dy = -r; dy <= r; ++dy) {
+        int k = 0;
+        while (k + 1 <= r && (k + 1) * (k + 1) + dy * dy <= r * r + r)
+            ++k;
+        reach[static_cast<size_t>(dy + r)] = k;
+    }
+    // alpha of the image padded by r on every side, then for each half-width k in 0..r the largest over
+    // [x - k, x + k] of each padded row.
+    const size_t plane = static_cast<size_t>(ow) * static_cast<size_t>(oh);
+    std::vector<uint8_t> alpha(plane, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            alpha[static_cast<size_t>(y + r) * ow + (x + r)] =
+                pixels[(static_cast<size_t>(y) * w + x) * 4 + 3];
+    std::vector<uint8_t> runs(plane * static_cast<size_t>(r + 1), 0);
+    std::copy(alpha.begin(), alpha.end(), runs.begin());
+    for (int k = 1; k <= r; ++k) {
+        const uint8_t* narrower = &runs[plane * static_cast<size_t>(k - 1)];
+        uint8_t* wider = &runs[plane * static_cast<size_t>(k)];
+        for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x) {
+                const size_t i = static_cast<size_t>(y) * ow + x;
+                uint8_t m = narrower[i];
+                if (x - k >= 0) m = std::max(m, alpha[i - static_cast<size_t>(k)]);
+                if (x + k < ow) m = std::max(m, alpha[i + static_cast<size_t>(k)]);
+                wider[i] = m;
+            }
+    }
     for (int y = 0; y < oh; ++y) {
         for (int x = 0; x < ow; ++x) {
-            const int tx = x - r, ty = y - r;
             unsigned rim = 0;
-            for (int dy = -r; dy <= r && rim < 255; ++dy)
-                for (int dx = -r; dx <= r; ++dx)
-                    if (dx * dx + dy * dy <= r * r + r) rim = std::max(rim, alphaAt(tx + dx, ty + dy));
-            const unsigned a = alphaAt(tx, ty);
+            for (int dy = -r; dy <= r; ++dy) {
+                const int sy = y + dy;
+                if (sy < 0 || sy >= oh) continue;
+                const uint8_t* run = &runs[plane * static_cast<size_t>(reach[static_cast<size_t>(dy + r)])];
+                rim = std::max<unsigned>(rim, run[static_cast<size_t>(sy) * ow + x]);
+            }
+            const unsigned a = alpha[static_cast<size_t>(y) * ow + x];
             // White text over the black rim, both straight alpha 0..255.
-            const unsigned alpha = a + rim * (255 - a) / 255;
+            const unsigned all = a + rim * (255 - a) / 255;
             uint8_t* o = &out[(static_cast<size_t>(y) * ow + x) * 4];
-            const auto grey = static_cast<uint8_t>(alpha ? (255 * a + alpha / 2) / alpha : 0);
+            const auto grey = static_cast<uint8_t>(all ? (255 * a + all / 2) / all : 0);
             o[0] = o[1] = o[2] = grey;
-            o[3] = static_cast<uint8_t>(alpha);
+            o[3] = static_cast<uint8_t>(all);
         }
     }
     return out;
