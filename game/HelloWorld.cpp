@@ -33,11 +33,9 @@ constexpr float kWallForce = 5.0f;
 /// Side of the square at the window's lower-left corner where ships respawn, in points.
 constexpr int kRespawnArea = 400;
 
-}  // namespace
-
-namespace {
 /// The newest HelloWorld constructed, until it is destroyed.
 HelloWorld* newestLayer = nullptr;
+
 }  // namespace
 
 HelloWorld* HelloWorld::current() {
