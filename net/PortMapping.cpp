@@ -104,7 +104,11 @@ void PortMapping::run() {
 
 bool PortMapping::mapUpnp(Outcome* outcome) {
     int error = 0;
-    UPNPDev* devices = upnpDiscover(kUpnpDiscoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // One search, for the first version of the gateway device, which newer ones answer too: each type
+    // searched for would wait the whole discovery time again.
+    static const char* const kTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1", nullptr};
+    UPNPDev* devices =
+        upnpDiscoverDevices(kTypes, kUpnpDiscoveryMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 0);
     if (!devices) return false;
     UPNPUrls urls;
     IGDdatas data;
