@@ -224,8 +224,9 @@ TEST(CommandLine, HelpListsEveryOptionOnLinesThatFitEightyColumns) {
     EXPECT_GE(lines.size(), 8u) << help;
     for (const std::string& line : lines)
         EXPECT_LE(line.size(), 80u) << "too wide: '" << line << "'";
-    for (const char* option : {"--host [PORT]", "--join HOST[:PORT]", "--delay auto|FRAMES", "--name NAME",
-                               "--password TEXT", "--keyboard 1|2", "--match", "--version", "--help"})
+    for (const char* option :
+         {"--host [PORT]", "--join [HOST[:PORT]]", "--no-port-mapping", "--delay auto|FRAMES", "--name NAME",
+          "--password TEXT", "--keyboard 1|2", "--match", "--version", "--help"})
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos)
             << option << " is not listed in:\n"
             << help;

@@ -479,8 +479,9 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The window's lines: who has joined, on the host and on a guest.
     EXPECT_FALSE(
-        host.awaitErr("shown: Hosting on port " + port +
-                      "\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
+        host.awaitErr(
+                "shown: Hosting on port " + port + " \\(join at [^)]*" + port +
+                "[^)]*\\)\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
             .empty())
         << host.err();
     EXPECT_FALSE(
