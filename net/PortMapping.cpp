@@ -75,6 +75,13 @@ void PortMapping::run() {
     const auto started = Clock::now();
     Outcome outcome;
     outcome.lanAddress = cocos2d::network::DatagramSocket::localAddressTowards(kSsdpGroup);
+    if (outcome.lanAddress.empty()) {
+        // No route to any network: no router to ask (and the libraries would only complain of it).
+        outcome.state = State::Unmapped;
+        outcome.reason = "this machine has no network route";
+        publish(outcome);
+        return;
+    }
     bool mapped = mapUpnp(&outcome);
     if (!mapped && !waitStop(0)) {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
