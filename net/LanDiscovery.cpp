@@ -186,8 +186,8 @@ int LanBeacon::answer(const LanGame& game) {
         std::string from;
         uint16_t fromPort = 0;
         const int got = socket_->receive(buffer, sizeof buffer, &from, &fromPort, 0);
-        if (got < 0) break;
-        if (!LanDiscovery::isQuestion(buffer, static_cast<size_t>(got)) || reply.empty() ||
+        if (got == -1) break;
+        if (got < 0 || !LanDiscovery::isQuestion(buffer, static_cast<size_t>(got)) || reply.empty() ||
             answered_ >= LanBeacon::kAnswersPerSecond) {
             ++dropped_;
             continue;

@@ -89,12 +89,13 @@ int DatagramSocket::receive(void* data, size_t capacity, std::string* fromAddres
     ENetBuffer buffer;
     buffer.data = data;
     buffer.dataLength = capacity;
+    // ENet: 0 when nothing waits, -1 for an error or a datagram cut short.
     const int got = enet_socket_receive(raw(socket_), &from, &buffer, 1);
-    if (got <= 0) return -1;
+    if (got == 0) return -1;
+    if (got < 0 || got > static_cast<int>(capacity)) return -2;
     if (fromAddress) *fromAddress = dotted(from);
     if (fromPort) *fromPort = from.port;
-    // ENet reports a datagram longer than the buffer by its full length.
-    return got > static_cast<int>(capacity) ? static_cast<int>(capacity) : got;
+    return got;
 }
 
 uint16_t DatagramSocket::port() const {

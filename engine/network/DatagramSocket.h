@@ -34,7 +34,8 @@ public:
     /// or the system refuses (no route, say).
     bool sendTo(const std::string& address, uint16_t port, const void* data, size_t size);
     /// Waits up to `waitMs` ms for a datagram; its length (at most `capacity`), with the sender's dotted
-    /// address and port, or -1 when none came.
+    /// address and port; -1 when none came; -2 when one came that could not be read whole (longer than
+    /// `capacity`, or an error the system reports in its place), which is gone then.
     int receive(void* data, size_t capacity, std::string* fromAddress, uint16_t* fromPort, uint32_t waitMs);
     /// The local UDP port.
     uint16_t port() const;

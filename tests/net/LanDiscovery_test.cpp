@@ -178,6 +178,9 @@ TEST(LanDiscovery, ABeaconAnswersAtMostItsRateAndNothingButQuestions) {
     const std::string q = LanDiscovery::question();
     const std::string junk = "GLIMMERHULL LOOK 1";
     const int questions = LanBeacon::kAnswersPerSecond + 10;
+    // First a datagram too long to read whole: the questions behind it are still read.
+    const std::string huge(DatagramSocket::kMaxDatagram + 100, 'G');
+    ASSERT_TRUE(asker->sendTo("127.0.0.1", beacon.port(), huge.data(), huge.size()));
     for (int i = 0; i < questions; ++i)
         ASSERT_TRUE(asker->sendTo("127.0.0.1", beacon.port(), q.data(), q.size()));
     for (int i = 0; i < 5; ++i)
@@ -189,7 +192,7 @@ TEST(LanDiscovery, ABeaconAnswersAtMostItsRateAndNothingButQuestions) {
 
     const int answered = beacon.answer(game("alpha", "", 31000));
     EXPECT_EQ(answered, LanBeacon::kAnswersPerSecond) << "the rest wait for the next second or are dropped";
-    EXPECT_EQ(beacon.dropped(), static_cast<uint64_t>(questions - LanBeacon::kAnswersPerSecond + 5))
+    EXPECT_EQ(beacon.dropped(), static_cast<uint64_t>(questions - LanBeacon::kAnswersPerSecond + 5 + 1))
         << "the questions over the rate and every datagram that is no question";
     int replies = 0;
     uint8_t buffer[DatagramSocket::kMaxDatagram];
