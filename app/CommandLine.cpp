@@ -14,8 +14,8 @@ const std::vector<HelpOption> kOptions = {
      "join the game hosted at HOST, a name or an IPv4 address; without HOST, the game found on the local "
      "network (a host answers while it waits for guests)"},
     {"--no-port-mapping",
-     "host: do not ask the home router (UPnP or NAT-PMP) to forward the port; without it the host "
-     "prints the address friends should join"},
+     "host: do not ask the home router (UPnP or NAT-PMP) to forward the port, as it does by default, "
+     "printing the address friends should join"},
     {"--delay auto|FRAMES",
      "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 30 "
      "frames; the host's counts"},
