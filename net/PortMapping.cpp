@@ -99,13 +99,16 @@ void PortMapping::run() {
     outcome.state = State::Mapped;
     publish(outcome);
     // Renewed at half the lease while the game lasts; removed once stopped.
-    while (!waitStop(kLeaseSeconds * 1000 / 2))
-        if (!renew()) {
-            Outcome lost = outcome;
-            lost.state = State::Unmapped;
-            lost.reason = "the router no longer renews the mapping";
-            publish(lost);
+    while (!waitStop(kLeaseSeconds * 1000 / 2)) {
+        if (renew()) {
+            publish(outcome);
+            continue;
         }
+        Outcome lost = outcome;
+        lost.state = State::Unmapped;
+        lost.reason = "the router no longer renews the mapping";
+        publish(lost);
+    }
     remove();
 }
 
