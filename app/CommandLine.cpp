@@ -10,7 +10,12 @@ const std::vector<HelpOption> kOptions = {
     {"--host [PORT]",
      "host a networked game on UDP PORT (default 27960; 0 takes any free port); START on the host's "
      "pad begins it once the others have joined"},
-    {"--join HOST[:PORT]", "join the game hosted at HOST, a name or an IPv4 address"},
+    {"--join [HOST[:PORT]]",
+     "join the game hosted at HOST, a name or an IPv4 address; without HOST, the game found on the local "
+     "network (a host answers while it waits for guests)"},
+    {"--no-port-mapping",
+     "host: do not ask the home router (UPnP or NAT-PMP) to forward the port, as it does by default, "
+     "printing the address friends should join"},
     {"--delay auto|FRAMES",
      "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 30 "
      "frames; the host's counts"},
@@ -31,8 +36,8 @@ std::string helpText() {
     std::string text = HelpText::format(
         {"usage: glimmerhull [--keyboard 1|2] [--match]",
          "       glimmerhull --host [PORT] [--delay auto|FRAMES] [--name NAME]",
-         "                   [--password TEXT] [--match]",
-         "       glimmerhull --join HOST[:PORT] [--name NAME] [--password TEXT]",
+         "                   [--password TEXT] [--no-port-mapping] [--match]",
+         "       glimmerhull --join [HOST[:PORT]] [--name NAME] [--password TEXT]",
          "       glimmerhull --version | --help"},
         "With no option the game starts at this machine: plug in one game pad per player first.", kOptions);
     text.pop_back();  // the entry point ends the line
@@ -90,7 +95,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven || result.net.passwordGiven || result.keyboardPlayers != -1 || result.match)
+            result.net.nameGiven || result.net.passwordGiven || result.net.portMappingGiven ||
+            result.keyboardPlayers != -1 || result.match)
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }

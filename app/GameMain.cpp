@@ -11,6 +11,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
+#include "net/LanDiscovery.h"
 #include "net/NetGame.h"
 
 namespace {
@@ -28,6 +29,10 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
     if (!folder.empty()) options.recordsDir = folder;
     // Joining again, the frames replayed take up to 12 ms of each 16.7 ms frame: the window still draws.
     options.catchUpMs = 12;
+    // A host asks its router for the port and answers searches from its network; a guest with no
+    // address searches.
+    options.portMapping = net.portMapping;
+    options.lanPort = LanDiscovery::kPort;
     std::string error;
     if (!game.open(options, &error)) {
         std::fprintf(stderr, "glimmerhull: %s\n", error.c_str());

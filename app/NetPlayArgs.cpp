@@ -44,11 +44,9 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
         return Taken::Yes;
     }
     if (option == "--join") {
-        if (!hasValue) {
-            *error = "--join needs HOST[:PORT]";
-            return Taken::Bad;
-        }
         join = true;
+        // Without an address (nothing follows, or another option does): the game found on this network.
+        if (!hasValue || (!value.empty() && value[0] == '-')) return Taken::Yes;
         ++*i;
         const size_t colon = value.find(':');
         if (colon != std::string::npos && value.find(':', colon + 1) != std::string::npos) {
@@ -64,6 +62,11 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
             *error = "--join wants a UDP port 1..65535 after the colon, not " + quoted(value);
             return Taken::Bad;
         }
+        return Taken::Yes;
+    }
+    if (option == "--no-port-mapping") {
+        portMapping = false;
+        portMappingGiven = true;
         return Taken::Yes;
     }
     if (option == "--delay") {
@@ -117,6 +120,10 @@ NetPlayArgs::Taken NetPlayArgs::take(const std::vector<std::string>& args, size_
 bool NetPlayArgs::check(std::string* error) const {
     if (host && join) {
         *error = "--host and --join cannot be used together";
+        return false;
+    }
+    if (portMappingGiven && !host) {
+        *error = "--no-port-mapping needs --host";
         return false;
     }
     if (!networked() && (delayGiven || nameGiven || passwordGiven)) {

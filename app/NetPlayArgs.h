@@ -8,7 +8,9 @@
 
 /// The options of networked play, read the same way by the game's command line and the simulator's:
 ///   --host [PORT]        host a game on UDP PORT (default 27960; 0 takes any free port and says which)
-///   --join HOST[:PORT]   join the game hosted at HOST (a name or an IPv4 address)
+///   --join [HOST[:PORT]] join the game hosted at HOST (a name or an IPv4 address); without HOST, the
+///                        one game found on the local network
+///   --no-port-mapping    host: do not ask the home router to forward the port
 ///   --delay auto|FRAMES  input delay, 0..30 frames, or auto (the default): the host chooses it from
 ///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
@@ -27,6 +29,9 @@ struct NetPlayArgs {
     bool delayGiven = false;
     bool nameGiven = false;
     bool passwordGiven = false;
+    /// Host: ask the router to forward the port (off with --no-port-mapping).
+    bool portMapping = true;
+    bool portMappingGiven = false;
     static constexpr size_t kMaxPassword = 128;
 
     enum class Taken {

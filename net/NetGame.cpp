@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "engine/labels/LabelTTF.h"
+#include "engine/network/DatagramSocket.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/GameMode.h"
 #include "game/HelloWorld.h"
+#include "net/HostAddress.h"
 #include "net/StateHash.h"
 #include "presentation/PlayOverlay.h"
 #include "xinput/XInput.h"
@@ -42,9 +44,67 @@ bool NetGame::open(const Options& options, std::string* error) {
     // The host's mode is the game's: it goes to the guests in the start message.
     const GameMode& mode = GameMode::chosen();
     options_.config.matchPoints = mode.match ? static_cast<uint8_t>(mode.matchPoints) : 0;
+    if (!options_.config.host && options_.config.address.empty() && !findGame(error)) return false;
     if (!session_.open(options_.config, error)) return false;
     XInputSetFed(true);
+    if (options_.config.host) {
+        if (options_.portMapping) mapping_.reset(new PortMapping(session_.port()));
+        if (options_.lanPort != 0) {
+            beacon_.reset(new LanBeacon);
+            std::string why;
+            // Without it the game goes on; only the search from this network finds nothing.
+            if (!beacon_->open(options_.lanPort, &why)) {
+                std::fprintf(stderr, "%s: games on this network will not find this one: %s\n",
+                             options_.program.c_str(), why.c_str());
+                beacon_.reset();
+            }
+        }
+        if (!mapping_) {
+            reachTold_ = true;
+            PortMapping::Outcome none;
+            none.lanAddress = cocos2d::network::DatagramSocket::localAddressTowards("239.255.255.250");
+            joinAt_ = HostAddress::joinAddress(none, session_.port());
+        }
+    }
     return true;
+}
+
+bool NetGame::findGame(std::string* error) {
+    const uint16_t port = options_.lanPort ? options_.lanPort : LanDiscovery::kPort;
+    std::vector<LanGame> games;
+    if (!LanDiscovery::find(options_.lanTarget, port, LanDiscovery::kSearchMs, &games, error)) return false;
+    LanGame chosen;
+    std::string line;
+    if (!LanDiscovery::choose(games, options_.config.version, &chosen, &line)) {
+        *error = line;
+        return false;
+    }
+    std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), line.c_str());
+    options_.config.address = chosen.address;
+    options_.config.port = chosen.port;
+    return true;
+}
+
+void NetGame::tellReach() {
+    if (beacon_ && session_.phase() == LockstepSession::Phase::Lobby) {
+        LanGame game;
+        game.port = session_.port();
+        game.name = options_.config.name;
+        game.guests = static_cast<int>(session_.machineNames().size()) - 1;
+        if (game.guests < 0) game.guests = 0;
+        game.password = !options_.config.password.empty();
+        game.version = options_.config.version;
+        beacon_->answer(game);
+    } else if (beacon_) {
+        beacon_.reset();  // the game has begun: no more guests join from a search
+    }
+    if (reachTold_ || !mapping_) return;
+    const PortMapping::Outcome outcome = mapping_->outcome();
+    if (outcome.state == PortMapping::State::Asking) return;
+    reachTold_ = true;
+    joinAt_ = HostAddress::joinAddress(outcome, session_.port());
+    std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
+                 HostAddress::describe(outcome, session_.port()).c_str());
 }
 
 void NetGame::attach(Scene* scene) {
@@ -133,7 +193,8 @@ void NetGame::lobby() {
         if (pressed && guests > 0) startAsked_ = true;
         if ((startAsked_ || autoStart) && session_.start()) return;
         if (refusalFrames_ > 0 && --refusalFrames_ == 0) refusal_.clear();
-        showStatus("Hosting on port " + std::to_string(session_.port()) + ". Joined: " + list +
+        showStatus("Hosting on port " + std::to_string(session_.port()) +
+                   (joinAt_.empty() ? std::string() : " (join at " + joinAt_ + ")") + ". Joined: " + list +
                    (guests == 0                ? ". Waiting for players to join"
                     : startAsked_ || autoStart ? ". Measuring round trips..."
                                                : ". START begins the game") +
@@ -211,6 +272,7 @@ bool NetGame::admitFrame(float* dt) {
     if (session_.phase() == LockstepSession::Phase::Connecting) readLobbyPads();
     session_.pump(0);
     tellNotices();
+    if (session_.isHost()) tellReach();
     if (over()) {
         reportEnd();
         return false;

@@ -16,11 +16,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/scene/FrameGate.h"
+#include "net/LanDiscovery.h"
 #include "net/LockstepSession.h"
 #include "net/PadRecord.h"
+#include "net/PortMapping.h"
 
 namespace cocos2d {
 class LabelTTF;
@@ -46,6 +49,13 @@ public:
         /// ms of each (the window still draws and shows how far it is); 0 runs one frame each, as the
         /// simulator does, which runs frames as fast as it can and traces every one.
         uint32_t catchUpMs = 0;
+        /// Host: ask the home router to forward the port (off in tests, which must not talk to a router).
+        bool portMapping = false;
+        /// Host: answer searches from this network on this UDP port while waiting for guests (0: none).
+        uint16_t lanPort = 0;
+        /// Guest with no address: where the search for games goes (the network's broadcast, or a
+        /// test's own address), on lanPort or LanDiscovery::kPort when that is 0.
+        std::string lanTarget = "255.255.255.255";
     };
 
     NetGame();
@@ -97,6 +107,10 @@ private:
     bool buildLevel();
     void showStatus(const std::string& text);
     void tellNotices();
+    /// Host: tells once how friends reach it, when the router has answered; answers the searches.
+    void tellReach();
+    /// Guest with no address: finds the one game on this network; false with one line in `error`.
+    bool findGame(std::string* error);
 
     Options options_;
     LockstepSession session_;
@@ -125,4 +139,10 @@ private:
     /// Host: the last line on what it refuses, shown in the lobby for a while.
     std::string refusal_;
     int refusalFrames_ = 0;
+    /// Host: the router's mapping of the port (removed with it), the answers to searches, and the
+    /// address friends join at as the lobby shows it.
+    std::unique_ptr<PortMapping> mapping_;
+    std::unique_ptr<LanBeacon> beacon_;
+    bool reachTold_ = false;
+    std::string joinAt_;
 };

@@ -10,7 +10,7 @@ GLIMMERHULL_PACKAGES=(
   libfontconfig-dev fonts-liberation2
   libepoxy-dev libegl1 libgl1-mesa-dri
   libpugixml-dev nlohmann-json3-dev zlib1g-dev
-  libenet-dev libsodium-dev
+  libenet-dev libsodium-dev libminiupnpc-dev libnatpmp-dev
   iproute2 nftables vde2
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream

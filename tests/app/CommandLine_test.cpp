@@ -44,7 +44,14 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--host", "4000", "--delay", "5", "--name", "Ada"}, Action::Play, ""},
         {{"--join", "example.net:4000"}, Action::Play, ""},
         {{"--host", "65536"}, Action::Refuse, "'65536'"},
-        {{"--join"}, Action::Refuse, "--join needs HOST[:PORT]"},
+        {{"--join"}, Action::Play, ""},
+        {{"--join", "--name", "Ada"}, Action::Play, ""},
+        {{"--host", "--no-port-mapping"}, Action::Play, ""},
+        {{"--no-port-mapping", "--host", "4000"}, Action::Play, ""},
+        {{"--join", "x", "--no-port-mapping"}, Action::Refuse, "--no-port-mapping needs --host"},
+        {{"--no-port-mapping"}, Action::Refuse, "--no-port-mapping needs --host"},
+        {{"--version", "--no-port-mapping"}, Action::Refuse, "cannot be combined"},
+        {{"--no-port-mapping", "--help"}, Action::Refuse, "cannot be combined"},
         {{"--join", "a:b:c"}, Action::Refuse, "IPv4"},
         {{"--join", "host:0"}, Action::Refuse, "port 1..65535"},
         {{"--host", "--join", "x"}, Action::Refuse, "cannot be used together"},
@@ -175,6 +182,14 @@ TEST(CommandLine, NetworkedPlayReadsIntoTheSessionsSettings) {
               LockstepConfig::kAutoDelay);
 
     EXPECT_FALSE(CommandLine::parse({}).net.networked());
+
+    const CommandLine searching = CommandLine::parse({"--join", "--name", "Ada"});
+    EXPECT_TRUE(searching.net.join) << "--join alone joins the game found on this network";
+    EXPECT_EQ(searching.net.config("1").address, "") << "no address: the game is searched for";
+    EXPECT_EQ(searching.net.config("1").name, "Ada") << "the option after --join is no address";
+    EXPECT_TRUE(CommandLine::parse({"--host"}).net.portMapping) << "a host asks its router by default";
+    EXPECT_FALSE(CommandLine::parse({"--host", "--no-port-mapping"}).net.portMapping);
+    EXPECT_NE(CommandLine::parse({"--help"}).line.find("--no-port-mapping"), std::string::npos);
 }
 
 struct GameRun {
@@ -209,8 +224,9 @@ TEST(CommandLine, HelpListsEveryOptionOnLinesThatFitEightyColumns) {
     EXPECT_GE(lines.size(), 8u) << help;
     for (const std::string& line : lines)
         EXPECT_LE(line.size(), 80u) << "too wide: '" << line << "'";
-    for (const char* option : {"--host [PORT]", "--join HOST[:PORT]", "--delay auto|FRAMES", "--name NAME",
-                               "--password TEXT", "--keyboard 1|2", "--match", "--version", "--help"})
+    for (const char* option :
+         {"--host [PORT]", "--join [HOST[:PORT]]", "--no-port-mapping", "--delay auto|FRAMES", "--name NAME",
+          "--password TEXT", "--keyboard 1|2", "--match", "--version", "--help"})
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos)
             << option << " is not listed in:\n"
             << help;

@@ -37,10 +37,11 @@ private:
 };
 
 TEST(GameSound, TheGameOpensTheSoundDeviceAtOneMachineAndWhenHosting) {
+    // The host leaves the router alone: a test never talks to a router it did not set up.
     struct Case {
         const char* what;
         const char* args;
-    } cases[] = {{"at one machine", ""}, {"hosting a networked game", "--host 0"}};
+    } cases[] = {{"at one machine", ""}, {"hosting a networked game", "--host 0 --no-port-mapping"}};
     for (const Case& c : cases) {
         const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-sound-device"));
         ASSERT_FALSE(folder.empty());

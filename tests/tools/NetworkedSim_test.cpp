@@ -168,6 +168,45 @@ TEST(NetworkedSim, AHostAndTwoGuestsPlayTheGameOfTheMergedScript) {
     EXPECT_TRUE(readFile(g2) == expected) << "guest two's game is the merged script's";
 }
 
+/// A UDP port free now: bound and closed again at once.
+uint16_t freeUdpPort() {
+    enet_initialize();
+    const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress address{ENET_HOST_ANY, 0};
+    enet_socket_bind(socket, &address);
+    enet_socket_get_address(socket, &address);
+    enet_socket_destroy(socket);
+    return address.port;
+}
+
+TEST(NetworkedSim, AGuestWithNoAddressFindsTheHostOnItsNetworkAndPlaysItsGame) {
+    // The search goes to loopback on a port of this test's own, which only this host answers on.
+    const std::string lan = std::to_string(freeUdpPort());
+    ASSERT_NE(lan, "0");
+    const fs::path h = scratchFile("lanhost.trace"), g = scratchFile("languest.trace");
+    const std::string common = " --frames 450 --net-timeout 300 --lan-port " + lan + " ";
+    Machine host("lanhost", "--host 0 --guests 1 --pads " + script("lanhost.pads", kHostPads).string() +
+                                common + "--trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine guest("languest", "--join --lan-target 127.0.0.1 --pads " +
+                                  script("languest.pads", "0 0 connect\n20 0 +X\n350 0 -X +LB\n").string() +
+                                  common + "--trace " + g.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(guest.wait(), 0) << guest.err();
+    EXPECT_NE(guest.err().find("found lanhost at 127.0.0.1:" + port + " (0 guests) on this network; joining"),
+              std::string::npos)
+        << guest.err();
+
+    const char* const merged =
+        "0 0 connect\n0 1 connect\n10 0 +A\n20 1 +X\n40 0 -A +RIGHT\n41 0 -RIGHT\n320 0 +A +B\n350 1 -X +LB\n"
+        "400 0 -B LX=20000\n";
+    std::string expected;
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("lanmerged", merged, 450, &expected));
+    EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
+    EXPECT_TRUE(readFile(g) == expected) << "the guest found by the search plays the same game";
+}
+
 // Keyboard players are pads of their machine: the host's pad and its one keyboard player are slots 0 and
 // 1, the guest's two keyboard players slots 2 and 3; keys play as those slots' pads would.
 TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
@@ -440,8 +479,9 @@ TEST(NetworkedSim, AKilledGuestIsDroppedAndItsShipsPlayOnWithReleasedPads) {
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     // The window's lines: who has joined, on the host and on a guest.
     EXPECT_FALSE(
-        host.awaitErr("shown: Hosting on port " + port +
-                      "\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
+        host.awaitErr(
+                "shown: Hosting on port " + port + " \\(join at [^)]*" + port +
+                "[^)]*\\)\\. Joined: host \\(1 pad\\), one \\(2 pads, [0-9]+ ms\\)\\. START begins the game")
             .empty())
         << host.err();
     EXPECT_FALSE(
@@ -593,7 +633,13 @@ TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
         const char* args;
         const char* mentions;
     } cases[] = {
-        {"--join", "--join needs"},
+        {"--join --lan-target 127.0.0.1 --lan-port 9", "no game found on this network"},
+        {"--lan-target 127.0.0.1", "need --host or --join"},
+        {"--join localhost --lan-target 127.0.0.1", "--lan-target needs --join without an address"},
+        {"--join --lan-target 127.0.0.300", "dotted IPv4"},
+        {"--join --lan-target 127.0.0.1 --lan-port 0", "1..65535"},
+        {"--join localhost --port-mapping", "--port-mapping needs --host"},
+        {"--join localhost --no-port-mapping", "--no-port-mapping needs --host"},
         {"--join :27960", "a host before the port"},
         {"--join ::1", "IPv4"},
         {"--join localhost:99999", "99999"},

@@ -96,6 +96,9 @@ int runNetworked(const SimOptions& options) {
     gameOptions.recordsDir = net.recordsDir;
     gameOptions.waitMs = net.realtime ? 0 : 1;
     gameOptions.program = "glimmerhull-sim";
+    gameOptions.portMapping = net.portMapping && net.play.portMapping;
+    gameOptions.lanPort = net.lanPort;
+    gameOptions.lanTarget = net.lanTarget;
     std::string error;
     if (!game.open(gameOptions, &error)) {
         closeOutputs();

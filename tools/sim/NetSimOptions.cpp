@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -21,7 +22,7 @@ bool wholeNumber(const char* text, long long low, long long high, long long* out
 std::vector<HelpOption> NetSimOptions::helpOptions() {
     return {
         {"--host [PORT]", "host a networked game on UDP PORT (default 27960)"},
-        {"--join HOST[:PORT]", "join the networked game hosted at HOST"},
+        {"--join [HOST[:PORT]]", "join the game at HOST, or the one on this network"},
         {"--delay auto|FRAMES", "input delay: auto (default) or 0 to 30 frames"},
         {"--name NAME", "this machine's name for the others"},
         {"--password TEXT", "the networked game's password (host and guests)"},
@@ -34,6 +35,10 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
         {"--net-stats", "at the end, one line of network figures"},
         {"--garbage", "join as a machine sending only hostile messages"},
         {"--slow MS", "sleep MS milliseconds a frame (a slow machine's test)"},
+        {"--port-mapping", "host: ask the home router to forward the port"},
+        {"--no-port-mapping", "host: do not (the default here)"},
+        {"--lan-port PORT", "host: answer searches on PORT; guest: search there"},
+        {"--lan-target ADDRESS", "guest with no HOST: search at ADDRESS, not broadcast"},
     };
 }
 
@@ -77,6 +82,20 @@ bool NetSimOptions::take(int argc, char** argv, int* i, std::string* error) {
     } else if (option == "--slow") {
         if (!wholeNumber(value, 1, 10000, &number)) return needs("milliseconds from 1 to 10000");
         slowMs = static_cast<int>(number);
+    } else if (option == "--lan-port") {
+        if (!wholeNumber(value, 1, 65535, &number)) return needs("a UDP port 1..65535");
+        lanPort = static_cast<uint16_t>(number);
+    } else if (option == "--lan-target") {
+        // Only a dotted IPv4 address: a search never waits on a name lookup.
+        unsigned a, b, c, d;
+        char rest;
+        if (!value || std::sscanf(value, "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4 || a > 255 || b > 255 ||
+            c > 255 || d > 255)
+            return needs("a dotted IPv4 address");
+        lanTarget = value;
+    } else if (option == "--port-mapping") {
+        portMapping = true;
+        return true;
     } else if (option == "--realtime") {
         realtime = true;
         return true;
@@ -97,7 +116,8 @@ bool NetSimOptions::check(bool hasPadScript, std::string* error) const {
     if (!play.check(error)) return false;
     const bool networkOnly = realtime || stats || garbage || slowMs > 0 || desyncAt >= 0 ||
                              !recordFile.empty() || recordsDir != "." || guests != 1 ||
-                             timeoutSeconds != 60.0;
+                             timeoutSeconds != 60.0 || portMapping || lanPort != 27961 ||
+                             lanTarget != "255.255.255.255";
     if (!play.networked() && networkOnly) {
         *error = "the networked options need --host or --join";
         return false;
@@ -108,6 +128,14 @@ bool NetSimOptions::check(bool hasPadScript, std::string* error) const {
     }
     if (garbage && hasPadScript) {
         *error = "--garbage plays no pads: leave out --pads";
+        return false;
+    }
+    if (portMapping && !play.host) {
+        *error = "--port-mapping needs --host";
+        return false;
+    }
+    if (lanTarget != "255.255.255.255" && !(play.join && play.address.empty())) {
+        *error = "--lan-target needs --join without an address";
         return false;
     }
     if (guests != 1 && !play.host) {

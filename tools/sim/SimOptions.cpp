@@ -64,7 +64,7 @@ std::string SimOptions::help() {
     return HelpText::format(
         {"usage: glimmerhull-sim [--frames N] [--pads FILE | --random-pads SEED]",
          "                       [--faults] [--dump FILE|-] [--trace FILE|-] [OPTION]...",
-         "       glimmerhull-sim --host [PORT] | --join HOST[:PORT] [OPTION]...",
+         "       glimmerhull-sim --host [PORT] | --join [HOST[:PORT]] [OPTION]...",
          "       glimmerhull-sim --version | --help"},
         "Plays Glimmerhull without a player: scripted or random pads for a number of frames, then "
         "writes what happened. Text goes to standard error.",
