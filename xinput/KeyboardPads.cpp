@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "xinput/VirtualController.h"
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
 
@@ -38,13 +39,6 @@ SDL_GameControllerButton sdlButton(PadInput input) {
     }
 }
 
-int deviceIndexOf(SDL_JoystickID instance) {
-    const int count = SDL_NumJoysticks();
-    for (int device = 0; device < count; ++device)
-        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
-    return -1;
-}
-
 }  // namespace
 
 KeyboardPads::~KeyboardPads() {
@@ -77,19 +71,12 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
                 "keyboard player " + std::to_string(p + 1) + " has no pad index left: four players already";
             break;
         }
-        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                                     SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-        SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        std::string why;
+        SDL_Joystick* joystick = VirtualController::open(next, &why);
         if (!joystick) {
-            if (device >= 0) SDL_JoystickDetachVirtual(device);
-            *error = "keyboard player " + std::to_string(p + 1) +
-                     ": cannot attach a virtual controller: " + SDL_GetError();
+            *error = "keyboard player " + std::to_string(p + 1) + ": " + why;
             return false;
         }
-        // A virtual controller's triggers use the whole axis range: -32768 is released.
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetPlayerIndex(joystick, next);
         Player player;
         player.layout = layouts[p];
         player.index = next;
@@ -113,9 +100,7 @@ void KeyboardPads::disconnect() {
         watching_ = false;
     }
     for (Player& player : players_) {
-        const int device = deviceIndexOf(player.instance);
-        if (device >= 0) SDL_JoystickDetachVirtual(device);
-        SDL_JoystickClose(player.joystick);
+        VirtualController::close(player.joystick);
     }
     players_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
