@@ -1,7 +1,8 @@
 // The browser's entry point. The page calls main() when its Start button (or Enter) is pressed, so the
 // pads the browser shows by then are the pads connected at set-up. The page passes on what its address
 // asks for:
-//   --fixed-dt   every frame steps 1/60 s whatever the display's rate, as the simulator steps
+//   --fixed-dt   one frame update of 1/60 s per animation frame, whatever the time between them, as the
+//                simulator steps (by default the real time decides: sixty updates a second)
 //   --frames N   after N frames the game begins no more and keeps its last picture
 // The page reads the game through the functions below (frames played, the state as the simulator's
 // --dump writes it). No network play: a page has no UDP.
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--fixed-dt") {
-            cocos2d::Director::getInstance()->setFixedFrameTime(1.0f / 60.0f);
+            cocos2d::Application::setOneUpdatePerDisplayFrame(true);
         } else if (arg == "--frames" && i + 1 < argc) {
             char* end = nullptr;
             const long long frames = std::strtoll(argv[++i], &end, 10);

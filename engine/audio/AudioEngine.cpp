@@ -167,6 +167,14 @@ void AudioEngine::stop(int voice) {
         Mix_HaltChannel(voice);
 }
 
+void AudioEngine::setPaused(bool paused) {
+    if (!_open) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
 void AudioEngine::setMuted(bool muted) {
     _muted = muted;
     if (_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);

@@ -58,6 +58,9 @@ public:
     /// Silences (or restores) the whole output; voices go on playing unheard.
     void setMuted(bool muted);
     bool isMuted() const { return _muted; }
+    /// Holds every voice where it is (true), or lets them all go on (false): a looping voice stops
+    /// sounding while the game is away, and picks up where it was.
+    void setPaused(bool paused);
 
     /// The null output only: mixes the next `frames` sample frames (kSampleRate per second) of what
     /// plays and appends them to `out`, interleaved left/right. The voices advance by as much. The mix
