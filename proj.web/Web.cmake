@@ -17,7 +17,7 @@ target_link_options(glimmerhull PRIVATE
   -sENVIRONMENT=web -sFULL_ES2=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
   -sALLOW_MEMORY_GROWTH=1 -sINVOKE_RUN=0 -fexceptions -lidbfs.js ${GH_WEB_SDL_JS}
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,UTF8ToString]"
-  "-sEXPORTED_FUNCTIONS=[_main,_glimmerhull_frame,_glimmerhull_state]"
+  "-sEXPORTED_FUNCTIONS=[_main,_glimmerhull_frame,_glimmerhull_state,_glimmerhull_touch,_glimmerhull_how_to_play]"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/Resources@/Resources")
 
 # The simulator under node: the machine's own files (NODERAWFS), its exit code the process's, and the GL

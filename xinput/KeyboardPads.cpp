@@ -6,41 +6,6 @@
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
 
-namespace {
-
-SDL_GameControllerButton sdlButton(PadInput input) {
-    switch (input) {
-        case PadInput::A:
-            return SDL_CONTROLLER_BUTTON_A;
-        case PadInput::B:
-            return SDL_CONTROLLER_BUTTON_B;
-        case PadInput::X:
-            return SDL_CONTROLLER_BUTTON_X;
-        case PadInput::Y:
-            return SDL_CONTROLLER_BUTTON_Y;
-        case PadInput::LB:
-            return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
-        case PadInput::RB:
-            return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
-        case PadInput::START:
-            return SDL_CONTROLLER_BUTTON_START;
-        case PadInput::BACK:
-            return SDL_CONTROLLER_BUTTON_BACK;
-        case PadInput::UP:
-            return SDL_CONTROLLER_BUTTON_DPAD_UP;
-        case PadInput::DOWN:
-            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
-        case PadInput::LEFT:
-            return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
-        case PadInput::RIGHT:
-            return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-        default:
-            return SDL_CONTROLLER_BUTTON_INVALID;
-    }
-}
-
-}  // namespace
-
 KeyboardPads::~KeyboardPads() {
     disconnect();
 }
@@ -120,14 +85,7 @@ void KeyboardPads::key(int scancode, bool down) {
     for (Player& player : players_) {
         for (int i = 0; i < KeyLayout::kInputs; ++i) {
             if (player.layout.keys[static_cast<size_t>(i)] != scancode) continue;
-            const auto input = static_cast<PadInput>(i);
-            if (KeyBindings::isTrigger(input)) {
-                const int axis = input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT
-                                                       : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-                SDL_JoystickSetVirtualAxis(player.joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
-            } else {
-                SDL_JoystickSetVirtualButton(player.joystick, sdlButton(input), down ? 1 : 0);
-            }
+            VirtualController::press(player.joystick, static_cast<PadInput>(i), down);
         }
     }
 }

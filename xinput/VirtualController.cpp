@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "xinput/VirtualPads.h"
+
 namespace VirtualController {
 
 namespace {
@@ -11,6 +13,37 @@ int deviceIndexOf(SDL_JoystickID instance) {
     for (int device = 0; device < count; ++device)
         if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
     return -1;
+}
+
+SDL_GameControllerButton sdlButton(PadInput input) {
+    switch (input) {
+        case PadInput::A:
+            return SDL_CONTROLLER_BUTTON_A;
+        case PadInput::B:
+            return SDL_CONTROLLER_BUTTON_B;
+        case PadInput::X:
+            return SDL_CONTROLLER_BUTTON_X;
+        case PadInput::Y:
+            return SDL_CONTROLLER_BUTTON_Y;
+        case PadInput::LB:
+            return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+        case PadInput::RB:
+            return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
+        case PadInput::START:
+            return SDL_CONTROLLER_BUTTON_START;
+        case PadInput::BACK:
+            return SDL_CONTROLLER_BUTTON_BACK;
+        case PadInput::UP:
+            return SDL_CONTROLLER_BUTTON_DPAD_UP;
+        case PadInput::DOWN:
+            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+        case PadInput::LEFT:
+            return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+        case PadInput::RIGHT:
+            return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+        default:
+            return SDL_CONTROLLER_BUTTON_INVALID;
+    }
 }
 
 }  // namespace
@@ -73,6 +106,20 @@ void releaseAll(SDL_Joystick* joystick) {
     // Its triggers use the whole axis range: -32768 is released.
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+}
+
+}  // namespace VirtualController
+
+namespace VirtualController {
+
+void press(SDL_Joystick* joystick, PadInput input, bool down) {
+    if (KeyBindings::isTrigger(input)) {
+        const int axis =
+            input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        SDL_JoystickSetVirtualAxis(joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
+    } else {
+        SDL_JoystickSetVirtualButton(joystick, sdlButton(input), down ? 1 : 0);
+    }
 }
 
 }  // namespace VirtualController

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "xinput/KeyBindings.h"
+
 typedef struct _SDL_Joystick SDL_Joystick;
 
 namespace VirtualController {
@@ -26,6 +28,8 @@ SDL_Joystick* open(int playerIndex, std::string* error);
 void close(SDL_Joystick* joystick);
 /// Lets go of every button and trigger and centres the sticks.
 void releaseAll(SDL_Joystick* joystick);
+/// Holds `input` down or lets it go: a button, or a trigger at its full pull or released.
+void press(SDL_Joystick* joystick, PadInput input, bool down);
 /// The mapping open() gives the virtual controllers, as SDL_GameControllerAddMapping takes it, for the
 /// virtual controller at device index `device`.
 std::string mappingFor(int device);

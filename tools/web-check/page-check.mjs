@@ -1,0 +1,124 @@
+// Checks the page as a visitor meets it, in Debian's headless Chromium:
+//
+//   node page-check.mjs --url URL --check rate [--fps 30]   sixty frame updates a second of real time
+//                                                           with the frame rate uncapped, or at 30 frames
+//   node page-check.mjs --url URL --check pad-start         START on a pad starts the game
+//   node page-check.mjs --url URL --check no-webgl          without WebGL the page says why and what to try
+//   [--screenshot SHOT.png]
+//
+// Updates per second are the game's frames begun (glimmerhull_frame) over five seconds of the page's
+// clock, after two seconds to settle; they must be within 1% of 60. The pad is a stand-in for
+// navigator.getGamepads(), a standard-layout pad whose START goes down a second after the page is ready.
+// Exit codes: 0 as it should be, 1 not (one line says how), 2 bad use.
+import puppeteer from "puppeteer-core";
+
+function usage(message) {
+  console.error(`page-check: ${message}`);
+  console.error("usage: node page-check.mjs --url URL --check rate|pad-start|no-webgl [--fps N] [--screenshot SHOT.png]");
+  process.exit(2);
+}
+const options = {};
+const argv = process.argv.slice(2);
+for (let i = 0; i < argv.length; i += 2) {
+  const key = argv[i], value = argv[i + 1];
+  if (!key.startsWith("--") || value === undefined) usage(`'${key}' needs a value`);
+  const name = key.slice(2);
+  if (!["url", "check", "fps", "screenshot"].includes(name)) usage(`unknown option '${key}'`);
+  options[name] = value;
+}
+if (!options.url) usage("--url is missing");
+if (!["rate", "pad-start", "no-webgl"].includes(options.check)) usage(`--check needs rate, pad-start or no-webgl, not '${options.check}'`);
+const fps = options.fps === undefined ? 0 : Number(options.fps);
+if (!Number.isFinite(fps) || fps < 0) usage(`--fps needs a number of frames a second, not '${options.fps}'`);
+
+// In the page before its scripts: animation frames at most `fps` a second (0: as the browser gives them),
+// counted in window.__animationFrames.
+function capFrames(fps) {
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  let next = 0;
+  window.__animationFrames = 0;
+  window.requestAnimationFrame = (callback) => {
+    const wait = (time) => {
+      if (fps && time + 0.5 < next) { requestFrame(wait); return; }
+      if (fps) next = time - next > 1000 / fps ? time + 1000 / fps : next + 1000 / fps;
+      window.__animationFrames += 1;
+      callback(time);
+    };
+    return requestFrame(wait);
+  };
+}
+
+// In the page before its scripts: one connected pad of the standard layout; START goes down a second
+// after the Start button is enabled.
+function onePad() {
+  let pressAt = Infinity;
+  const pad = (pressed) => ({
+    id: "Glimmerhull check pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+    timestamp: performance.now(), axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, (_, b) => ({ pressed: pressed && b === 9, touched: false, value: pressed && b === 9 ? 1 : 0 })),
+  });
+  navigator.getGamepads = () => {
+    const button = document.getElementById("start");
+    if (pressAt === Infinity && button && !button.disabled) pressAt = performance.now() + 1000;
+    return [pad(performance.now() >= pressAt), null, null, null];
+  };
+}
+
+const args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--window-size=1280,720"];
+// Uncapped: as fast as the machine draws, not the display's 60 frames a second.
+if (!fps) args.push("--disable-gpu-vsync", "--disable-frame-rate-limit");
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+if (options.check === "no-webgl") args.push("--disable-webgl", "--disable-3d-apis");
+
+let browser, failure = null;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+try {
+  browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", dumpio: !!process.env.GH_DUMPIO, args, defaultViewport: { width: 1280, height: 720 } });
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => { failure = failure || `the page failed: ${e.message}`; });
+  page.on("error", (e) => { failure = failure || `the page crashed: ${e.message}`; });
+  page.on("console", (m) => { if (m.type() === "error") console.error(`page: ${m.text()}`); });
+  await page.evaluateOnNewDocument(capFrames, fps);
+  if (options.check === "pad-start") await page.evaluateOnNewDocument(onePad);
+  await page.goto(options.url, { waitUntil: "load" });
+  await page.waitForFunction(() => !document.getElementById("start").disabled || !document.getElementById("error").hidden,
+                             { timeout: 120000 });
+  const error = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
+  if (options.check === "no-webgl") {
+    if (!/cannot draw the game/.test(error) || !/Try /.test(error))
+      throw new Error(`without WebGL the page says '${error || (await page.$eval("#status", (e) => e.textContent))}', ` +
+                      "not that the browser cannot draw the game and what to try");
+    console.log(`page-check: without WebGL the page says: ${error.replace(/\s+/g, " ")}`);
+  } else {
+    if (error) throw new Error(`the page says: ${error}`);
+    if (options.check === "rate") await page.click("#start");
+    await page.waitForFunction(() => window.Module._glimmerhull_frame() > 10 || !document.getElementById("error").hidden,
+                               { timeout: 30000, polling: 100 });
+    const after = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
+    if (after) throw new Error(`the page says: ${after}`);
+    if (options.check === "pad-start") {
+      const panel = await page.$eval("#panel", (e) => e.hidden);
+      if (!panel) throw new Error("the game runs but the page's panel is still shown");
+      console.log("page-check: START on a pad started the game");
+    } else {
+      await sleep(2000);
+      const sample = () => page.evaluate(() => [window.Module._glimmerhull_frame(), window.__animationFrames, performance.now()]);
+      const [f0, a0, t0] = await sample();
+      await sleep(5000);
+      const [f1, a1, t1] = await sample();
+      const rate = ((f1 - f0) * 1000) / (t1 - t0), display = ((a1 - a0) * 1000) / (t1 - t0);
+      console.log(`page-check: ${rate.toFixed(2)} updates a second of real time at ${display.toFixed(1)} animation frames a second`);
+      if (Math.abs(rate - 60) > 0.6) throw new Error(`${rate.toFixed(2)} updates a second, not 60 within 1%`);
+    }
+  }
+  if (options.screenshot) await page.screenshot({ path: options.screenshot });
+  if (failure) throw new Error(failure);
+} catch (e) {
+  failure = e.message;
+} finally {
+  if (browser) await browser.close();
+}
+if (failure) {
+  console.error(`page-check: ${failure}`);
+  process.exit(1);
+}
