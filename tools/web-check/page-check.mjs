@@ -4,6 +4,11 @@
 //                                                           with the frame rate uncapped, or at 30 frames
 //   node page-check.mjs --url URL --check pad-start         START on a pad starts the game
 //   node page-check.mjs --url URL --check no-webgl          without WebGL the page says why and what to try
+//   node page-check.mjs --url URL --check touch             on a phone-sized touch screen, touches on the
+//                                                           on-screen pad's LEFT, LB and A put the part
+//                                                           beside the heart into group A
+//   node page-check.mjs --url URL --check bytes [--most N]  the bytes a first visit transfers until the
+//                                                           game is ready to start: at most N (1,200,000)
 //   [--screenshot SHOT.png]
 //
 // Updates per second are the game's frames begun (glimmerhull_frame) over five seconds of the page's
@@ -23,11 +28,14 @@ for (let i = 0; i < argv.length; i += 2) {
   const key = argv[i], value = argv[i + 1];
   if (!key.startsWith("--") || value === undefined) usage(`'${key}' needs a value`);
   const name = key.slice(2);
-  if (!["url", "check", "fps", "screenshot"].includes(name)) usage(`unknown option '${key}'`);
+  if (!["url", "check", "fps", "screenshot", "most"].includes(name)) usage(`unknown option '${key}'`);
   options[name] = value;
 }
 if (!options.url) usage("--url is missing");
-if (!["rate", "pad-start", "no-webgl"].includes(options.check)) usage(`--check needs rate, pad-start or no-webgl, not '${options.check}'`);
+if (!["rate", "pad-start", "no-webgl", "touch", "bytes"].includes(options.check))
+  usage(`--check needs rate, pad-start, no-webgl, touch or bytes, not '${options.check}'`);
+const most = options.most === undefined ? 1200000 : Number(options.most);
+if (!Number.isInteger(most) || most < 1) usage(`--most needs a number of bytes, not '${options.most}'`);
 const fps = options.fps === undefined ? 0 : Number(options.fps);
 if (!Number.isFinite(fps) || fps < 0) usage(`--fps needs a number of frames a second, not '${options.fps}'`);
 
@@ -75,16 +83,38 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 try {
   browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", dumpio: !!process.env.GH_DUMPIO, args, defaultViewport: { width: 1280, height: 720 } });
   const page = await browser.newPage();
+  // A phone on its side, 844 x 390 CSS pixels, touch only.
+  if (options.check === "touch") await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
   page.on("pageerror", (e) => { failure = failure || `the page failed: ${e.message}`; });
   page.on("error", (e) => { failure = failure || `the page crashed: ${e.message}`; });
   page.on("console", (m) => { if (m.type() === "error") console.error(`page: ${m.text()}`); });
   await page.evaluateOnNewDocument(capFrames, fps);
+  // Every byte the network brings in (headers and bodies, compressed as sent), file by file.
+  const transferred = new Map();
+  if (options.check === "bytes") {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    const urls = new Map();
+    cdp.on("Network.requestWillBeSent", (e) => urls.set(e.requestId, e.request.url));
+    cdp.on("Network.loadingFinished", (e) => transferred.set(e.requestId, [urls.get(e.requestId), e.encodedDataLength]));
+  }
   if (options.check === "pad-start") await page.evaluateOnNewDocument(onePad);
   await page.goto(options.url, { waitUntil: "load" });
   await page.waitForFunction(() => !document.getElementById("start").disabled || !document.getElementById("error").hidden,
                              { timeout: 120000 });
   const error = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
-  if (options.check === "no-webgl") {
+  if (options.check === "bytes") {
+    if (error) throw new Error(`the page says: ${error}`);
+    await sleep(500);  // the last loadingFinished events
+    let total = 0;
+    for (const [url, bytes] of transferred.values()) {
+      total += bytes;
+      console.log(`page-check:   ${bytes} bytes ${url.replace(/^https?:\/\/[^/]*/, "")}`);
+    }
+    console.log(`page-check: a first visit transfers ${total} bytes (${(total / 1e6).toFixed(2)} MB)`);
+    if (total > most) throw new Error(`a first visit transfers ${total} bytes, more than ${most}`);
+  } else if (options.check === "no-webgl") {
     if (!/cannot draw the game/.test(error) || !/Try /.test(error))
       throw new Error(`without WebGL the page says '${error || (await page.$eval("#status", (e) => e.textContent))}', ` +
                       "not that the browser cannot draw the game and what to try");
@@ -92,11 +122,33 @@ try {
   } else {
     if (error) throw new Error(`the page says: ${error}`);
     if (options.check === "rate") await page.click("#start");
+    if (options.check === "touch") {
+      if (!(await page.$eval("#touch", (e) => e.checked))) throw new Error("on a touch screen the menu does not offer the on-screen pad");
+      await page.tap("#start");
+    }
     await page.waitForFunction(() => window.Module._glimmerhull_frame() > 10 || !document.getElementById("error").hidden,
                                { timeout: 30000, polling: 100 });
     const after = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
     if (after) throw new Error(`the page says: ${after}`);
-    if (options.check === "pad-start") {
+    if (options.check === "touch") {
+      if (await page.$eval("#touchpad", (e) => e.hidden)) throw new Error("the on-screen pad is not shown");
+      // The ship is built by frame 300; then a touch on each button, held a few frames.
+      await page.waitForFunction(() => window.Module._glimmerhull_frame() > 320, { timeout: 30000, polling: 100 });
+      for (const input of [12, 4, 0]) {
+        const box = await (await page.$(`#touchpad button[data-input="${input}"]`)).boundingBox();
+        await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+        await sleep(150);
+        await page.touchscreen.touchEnd();
+        await sleep(150);
+      }
+      const state = JSON.parse(await page.evaluate(() => window.Module.UTF8ToString(window.Module._glimmerhull_state())));
+      const groups = state.players.length ? state.players[0].groups : [];
+      if (process.env.GH_DEBUG) console.log(JSON.stringify(state.players[0]).slice(0, 300));
+      if (state.players.length !== 1 || groups[0].length !== 1)
+        throw new Error(`after touches on LEFT, LB and A the players' groups are ${JSON.stringify(state.players.map((p) => p.groups))}, ` +
+                        "not one player with the part beside its heart in group A");
+      console.log(`page-check: touches on the on-screen LEFT, LB and A put part ${groups[0][0]} into group A`);
+    } else if (options.check === "pad-start") {
       const panel = await page.$eval("#panel", (e) => e.hidden);
       if (!panel) throw new Error("the game runs but the page's panel is still shown");
       console.log("page-check: START on a pad started the game");
