@@ -9,6 +9,9 @@
 //                                                           beside the heart into group A
 //   node page-check.mjs --url URL --check bytes [--most N]  the bytes a first visit transfers until the
 //                                                           game is ready to start: at most N (1,200,000)
+//   node page-check.mjs --url URL --check no-storage        without IndexedDB the game plays and the page
+//                                                           says that nothing is kept
+//   node page-check.mjs --url URL --check get-only          a server that refuses HEAD: the game plays
 //   [--screenshot SHOT.png]
 //
 // Updates per second are the game's frames begun (glimmerhull_frame) over five seconds of the page's
@@ -32,8 +35,8 @@ for (let i = 0; i < argv.length; i += 2) {
   options[name] = value;
 }
 if (!options.url) usage("--url is missing");
-if (!["rate", "pad-start", "no-webgl", "touch", "bytes"].includes(options.check))
-  usage(`--check needs rate, pad-start, no-webgl, touch or bytes, not '${options.check}'`);
+const checks = ["rate", "pad-start", "no-webgl", "touch", "bytes", "no-storage", "get-only"];
+if (!checks.includes(options.check)) usage(`--check needs one of ${checks.join(", ")}, not '${options.check}'`);
 const most = options.most === undefined ? 1200000 : Number(options.most);
 if (!Number.isInteger(most) || most < 1) usage(`--most needs a number of bytes, not '${options.most}'`);
 const fps = options.fps === undefined ? 0 : Number(options.fps);
@@ -89,6 +92,12 @@ try {
   page.on("error", (e) => { failure = failure || `the page crashed: ${e.message}`; });
   page.on("console", (m) => { if (m.type() === "error") console.error(`page: ${m.text()}`); });
   await page.evaluateOnNewDocument(capFrames, fps);
+  if (options.check === "no-storage")
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, "indexedDB", { get: () => undefined }));
+  if (options.check === "get-only") {
+    await page.setRequestInterception(true);
+    page.on("request", (r) => (r.method() === "HEAD" ? r.respond({ status: 405, body: "" }) : r.continue()));
+  }
   // Every byte the network brings in (headers and bodies, compressed as sent), file by file.
   const transferred = new Map();
   if (options.check === "bytes") {
@@ -121,7 +130,7 @@ try {
     console.log(`page-check: without WebGL the page says: ${error.replace(/\s+/g, " ")}`);
   } else {
     if (error) throw new Error(`the page says: ${error}`);
-    if (options.check === "rate") await page.click("#start");
+    if (["rate", "no-storage", "get-only"].includes(options.check)) await page.click("#start");
     if (options.check === "touch") {
       if (!(await page.$eval("#touch", (e) => e.checked))) throw new Error("on a touch screen the menu does not offer the on-screen pad");
       await page.tap("#start");
@@ -148,6 +157,12 @@ try {
         throw new Error(`after touches on LEFT, LB and A the players' groups are ${JSON.stringify(state.players.map((p) => p.groups))}, ` +
                         "not one player with the part beside its heart in group A");
       console.log(`page-check: touches on the on-screen LEFT, LB and A put part ${groups[0][0]} into group A`);
+    } else if (options.check === "no-storage") {
+      const kept = await page.$eval("#kept", (e) => e.textContent);
+      if (!/not kept/.test(kept)) throw new Error(`without IndexedDB the page says '${kept}', not that nothing is kept`);
+      console.log(`page-check: without IndexedDB the game plays and the page says: ${kept.replace(/\s+/g, " ")}`);
+    } else if (options.check === "get-only") {
+      console.log("page-check: a server that refuses HEAD: the game plays");
     } else if (options.check === "pad-start") {
       const panel = await page.$eval("#panel", (e) => e.hidden);
       if (!panel) throw new Error("the game runs but the page's panel is still shown");
