@@ -12,6 +12,7 @@
 //   node page-check.mjs --url URL --check no-storage        without IndexedDB the game plays and the page
 //                                                           says that nothing is kept
 //   node page-check.mjs --url URL --check get-only          a server that refuses HEAD: the game plays
+//   node page-check.mjs --url URL --check hidden            a hidden page's game stops, and goes on shown
 //   [--screenshot SHOT.png]
 //
 // Updates per second are the game's frames begun (glimmerhull_frame) over five seconds of the page's
@@ -35,7 +36,7 @@ for (let i = 0; i < argv.length; i += 2) {
   options[name] = value;
 }
 if (!options.url) usage("--url is missing");
-const checks = ["rate", "pad-start", "no-webgl", "touch", "bytes", "no-storage", "get-only"];
+const checks = ["rate", "pad-start", "no-webgl", "touch", "bytes", "no-storage", "get-only", "hidden"];
 if (!checks.includes(options.check)) usage(`--check needs one of ${checks.join(", ")}, not '${options.check}'`);
 const most = options.most === undefined ? 1200000 : Number(options.most);
 if (!Number.isInteger(most) || most < 1) usage(`--most needs a number of bytes, not '${options.most}'`);
@@ -130,7 +131,7 @@ try {
     console.log(`page-check: without WebGL the page says: ${error.replace(/\s+/g, " ")}`);
   } else {
     if (error) throw new Error(`the page says: ${error}`);
-    if (["rate", "no-storage", "get-only"].includes(options.check)) await page.click("#start");
+    if (["rate", "no-storage", "get-only", "hidden"].includes(options.check)) await page.click("#start");
     if (options.check === "touch") {
       if (!(await page.$eval("#touch", (e) => e.checked))) throw new Error("on a touch screen the menu does not offer the on-screen pad");
       await page.tap("#start");
@@ -161,6 +162,24 @@ try {
       const kept = await page.$eval("#kept", (e) => e.textContent);
       if (!/not kept/.test(kept)) throw new Error(`without IndexedDB the page says '${kept}', not that nothing is kept`);
       console.log(`page-check: without IndexedDB the game plays and the page says: ${kept.replace(/\s+/g, " ")}`);
+    } else if (options.check === "hidden") {
+      // The page as the browser hides and shows it (a tab in the background, then back).
+      const show = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, hidden);
+      const frame = () => page.evaluate(() => window.Module._glimmerhull_frame());
+      await show(true);
+      const hiddenAt = await frame();
+      await sleep(1000);
+      const stillHidden = await frame();
+      await show(false);
+      await sleep(1000);
+      const shown = await frame();
+      if (stillHidden !== hiddenAt) throw new Error(`hidden, the game went from frame ${hiddenAt} to ${stillHidden} in a second`);
+      if (shown < stillHidden + 50) throw new Error(`shown again, the game went only from frame ${stillHidden} to ${shown} in a second`);
+      console.log(`page-check: hidden, the game stayed at frame ${hiddenAt} for a second; shown, it went on to ${shown}`);
     } else if (options.check === "get-only") {
       console.log("page-check: a server that refuses HEAD: the game plays");
     } else if (options.check === "pad-start") {
