@@ -103,6 +103,7 @@ TEST_F(KeyboardPadsTest, WithTheBrowsersDefaultMappingHeldEveryKeyStillGivesItsI
     const auto playUnderTheDefaultMapping = [this] {
         const auto quit = [](const std::string& why, int code) {
             std::fputs(why.c_str(), stderr);
+            std::fflush(stderr);
             std::_Exit(code);
         };
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0 ||
