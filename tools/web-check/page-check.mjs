@@ -13,6 +13,9 @@
 //                                                           says that nothing is kept
 //   node page-check.mjs --url URL --check get-only          a server that refuses HEAD: the game plays
 //   node page-check.mjs --url URL --check hidden            a hidden page's game stops, and goes on shown
+//   node page-check.mjs --url URL --check menu              the menu's choices reach the game's
+//                                                           settings.txt and are there again at the next
+//                                                           visit
 //   [--screenshot SHOT.png]
 //
 // Updates per second are the game's frames begun (glimmerhull_frame) over five seconds of the page's
@@ -36,7 +39,7 @@ for (let i = 0; i < argv.length; i += 2) {
   options[name] = value;
 }
 if (!options.url) usage("--url is missing");
-const checks = ["rate", "pad-start", "no-webgl", "touch", "bytes", "no-storage", "get-only", "hidden"];
+const checks = ["rate", "pad-start", "no-webgl", "touch", "bytes", "no-storage", "get-only", "hidden", "menu"];
 if (!checks.includes(options.check)) usage(`--check needs one of ${checks.join(", ")}, not '${options.check}'`);
 const most = options.most === undefined ? 1200000 : Number(options.most);
 if (!Number.isInteger(most) || most < 1) usage(`--most needs a number of bytes, not '${options.most}'`);
@@ -131,7 +134,16 @@ try {
     console.log(`page-check: without WebGL the page says: ${error.replace(/\s+/g, " ")}`);
   } else {
     if (error) throw new Error(`the page says: ${error}`);
-    if (["rate", "no-storage", "get-only", "hidden"].includes(options.check)) await page.click("#start");
+    if (options.check === "menu") {
+      await page.select("#keyboardPlayers", "2");
+      await page.select("#computerPlayers", "3");
+      await page.select("#computerLevel", "hard");
+      await page.click("input[name=mode][value=match]");
+      await page.$eval("#matchPoints", (e) => { e.value = "7"; });
+      await page.click("#colourBlindTints");
+      await page.$eval("#volume", (e) => { e.value = "40"; });
+    }
+    if (["rate", "no-storage", "get-only", "hidden", "menu"].includes(options.check)) await page.click("#start");
     if (options.check === "touch") {
       if (!(await page.$eval("#touch", (e) => e.checked))) throw new Error("on a touch screen the menu does not offer the on-screen pad");
       await page.tap("#start");
@@ -180,6 +192,27 @@ try {
       if (stillHidden !== hiddenAt) throw new Error(`hidden, the game went from frame ${hiddenAt} to ${stillHidden} in a second`);
       if (shown < stillHidden + 50) throw new Error(`shown again, the game went only from frame ${stillHidden} to ${shown} in a second`);
       console.log(`page-check: hidden, the game stayed at frame ${hiddenAt} for a second; shown, it went on to ${shown}`);
+    } else if (options.check === "menu") {
+      const expected = ["keyboardPlayers=2", "computerPlayers=3", "computerLevel=hard", "mode=match", "matchPoints=7",
+                        "colourBlindTints=true", "volume=40"];
+      const file = await page.evaluate(() => window.FS.readFile("/libsdl/glimmerhull/settings.txt", { encoding: "utf8" }));
+      const missing = expected.filter((line) => !file.split("\n").includes(line));
+      if (missing.length) throw new Error(`settings.txt lacks ${missing.join(", ")}: it holds ${JSON.stringify(file)}`);
+      const state = JSON.parse(await page.evaluate(() => window.Module.UTF8ToString(window.Module._glimmerhull_state())));
+      if (state.players.length !== 2) throw new Error(`two keyboard players chosen, ${state.players.length} players in the game`);
+      // The next visit: the menu shows the choices kept in the browser's storage.
+      await sleep(3500);  // the page writes its storage every three seconds
+      await page.reload({ waitUntil: "load" });
+      await page.waitForFunction(() => !document.getElementById("start").disabled, { timeout: 120000 });
+      const shown = await page.evaluate(() => [document.getElementById("keyboardPlayers").value,
+        document.getElementById("computerPlayers").value, document.getElementById("computerLevel").value,
+        document.querySelector("input[name=mode]:checked").value, document.getElementById("matchPoints").value,
+        String(document.getElementById("colourBlindTints").checked), document.getElementById("volume").value]);
+      const again = ["2", "3", "hard", "match", "7", "true", "40"];
+      if (JSON.stringify(shown) !== JSON.stringify(again))
+        throw new Error(`at the next visit the menu shows ${JSON.stringify(shown)}, not ${JSON.stringify(again)}`);
+      console.log(`page-check: the menu's choices went into settings.txt (${expected.join(" ")}), the game has ` +
+                  "two keyboard players, and the next visit's menu shows them");
     } else if (options.check === "get-only") {
       console.log("page-check: a server that refuses HEAD: the game plays");
     } else if (options.check === "pad-start") {
