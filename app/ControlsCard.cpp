@@ -30,24 +30,30 @@ std::string block(const std::string& title, const KeyLayout& k) {
            "\n";
 }
 
+/// The pad's controls, the same on the card and on the browser's page.
+const char* const kPad =
+    "Pad\n"
+    "    hold A, B, X, Y: fire the engines and cannons of that group\n"
+    "    D-pad: move the cursor over your ship's parts\n"
+    "    left shoulder: pick the part under the cursor; again to swap it with the cursor's part\n"
+    "    A, B, X, Y with a part picked: put the picked engine or cannon into that group\n"
+    "    right shoulder with a part picked: take it out of its group\n"
+    "    left / right trigger: turn the part under the cursor by 90 degrees\n"
+    "    hold START (two seconds in all): self-destruct\n\n";
+
+std::string keyboardBlocks() {
+    return block("One keyboard player", KeyBindings::defaults(0, 1)) +
+           block("Two keyboard players: the first", KeyBindings::defaults(0, 2)) +
+           block("Two keyboard players: the second", KeyBindings::defaults(1, 2));
+}
+
 }  // namespace
 
 std::string ControlsCard::text(const std::vector<KeyLayout>& layouts) {
-    std::string text =
-        "Controls (F1 or Esc closes this card)\n\n"
-        "Pad\n"
-        "    hold A, B, X, Y: fire the engines and cannons of that group\n"
-        "    D-pad: move the cursor over your ship's parts\n"
-        "    left shoulder: pick the part under the cursor; again to swap it with the cursor's part\n"
-        "    A, B, X, Y with a part picked: put the picked engine or cannon into that group\n"
-        "    right shoulder with a part picked: take it out of its group\n"
-        "    left / right trigger: turn the part under the cursor by 90 degrees\n"
-        "    hold START (two seconds in all): self-destruct\n\n";
+    std::string text = std::string("Controls (F1 or Esc closes this card)\n\n") + kPad;
     if (layouts.empty()) {
         text += "Keyboard (1 or 2 on the screen without pads, or --keyboard 1|2)\n";
-        text += block("One keyboard player", KeyBindings::defaults(0, 1));
-        text += block("Two keyboard players: the first", KeyBindings::defaults(0, 2));
-        text += block("Two keyboard players: the second", KeyBindings::defaults(1, 2));
+        text += keyboardBlocks();
     } else {
         text += "Keyboard\n";
         for (size_t p = 0; p < layouts.size(); ++p)
@@ -55,6 +61,11 @@ std::string ControlsCard::text(const std::vector<KeyLayout>& layouts) {
     }
     text += "\nM mutes the sound, F11 or Alt+Enter toggles full screen";
     return text;
+}
+
+std::string ControlsCard::howToPlay() {
+    return std::string(kPad) + "Keyboard (choose one or two players on the keyboard in the menu)\n" +
+           keyboardBlocks() + "\nM mutes the sound, F1 shows these controls over the game";
 }
 
 ControlsCard* ControlsCard::create(const std::vector<KeyLayout>& layouts, const Size& window) {

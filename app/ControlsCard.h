@@ -19,6 +19,9 @@ public:
 
     /// The card's text.
     static std::string text(const std::vector<KeyLayout>& layouts);
+    /// The same controls for the browser's page: the pad's, and the keys of one and of two keyboard
+    /// players, with no word of the command line.
+    static std::string howToPlay();
 
 private:
     ControlsCard() = default;

@@ -1,5 +1,7 @@
 #include "app/HotKeys.h"
 
+#include <cstdio>
+
 #include "engine/audio/AudioEngine.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerKeyboard.h"
@@ -11,10 +13,25 @@ using namespace cocos2d;
 
 namespace HotKeys {
 
+float volumeOf(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1.0f;
+    const int percent = std::stoi(text);
+    return percent <= 100 ? static_cast<float>(percent) / 100.0f : -1.0f;
+}
+
 void applySaved() {
     UserDefault* settings = UserDefault::getInstance();
     if (settings->getBoolForKey(kFullScreen, false))
         if (GLView* view = Director::getInstance()->getOpenGLView()) view->setFullScreen(true);
+    const std::string volume = settings->getStringForKey(kVolume, "100");
+    float master = volumeOf(volume);
+    if (master < 0.0f) {
+        std::fprintf(stderr, "settings.txt: volume=%s is not a whole number from 0 to 100; full volume\n",
+                     volume.c_str());
+        master = 1.0f;
+    }
+    AudioEngine::getInstance()->setMasterVolume(master);
     AudioEngine::getInstance()->setMuted(settings->getBoolForKey(kMuted, false));
     Director* director = Director::getInstance();
     director->setDisplayStats(settings->getBoolForKey(kDisplayStats, director->isDisplayStats()));

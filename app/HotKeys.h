@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace cocos2d {
 class Node;
 }
@@ -13,9 +15,14 @@ namespace HotKeys {
 constexpr const char* kFullScreen = "fullScreen";
 constexpr const char* kMuted = "muted";
 constexpr const char* kDisplayStats = "displayStats";
+/// The loudness of the whole sound, a whole number 0 to 100 (100 when not set), as the page's menu sets it.
+constexpr const char* kVolume = "volume";
 
-/// Applies the kept choices to the Director's view and to the audio engine.
+/// Applies the kept choices to the Director's view and to the audio engine. A volume it cannot take gets
+/// one line and full volume.
 void applySaved();
+/// The master volume 0..1 of a `volume=` value, or -1 when it is no whole number from 0 to 100.
+float volumeOf(const std::string& text);
 /// Listens for the keys while `node` (the running scene) is in play.
 void install(cocos2d::Node* node);
 void toggleFullScreen();

@@ -2,50 +2,9 @@
 
 #include <SDL.h>
 
+#include "xinput/VirtualController.h"
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
-
-namespace {
-
-SDL_GameControllerButton sdlButton(PadInput input) {
-    switch (input) {
-        case PadInput::A:
-            return SDL_CONTROLLER_BUTTON_A;
-        case PadInput::B:
-            return SDL_CONTROLLER_BUTTON_B;
-        case PadInput::X:
-            return SDL_CONTROLLER_BUTTON_X;
-        case PadInput::Y:
-            return SDL_CONTROLLER_BUTTON_Y;
-        case PadInput::LB:
-            return SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
-        case PadInput::RB:
-            return SDL_CONTROLLER_BUTTON_RIGHTSHOULDER;
-        case PadInput::START:
-            return SDL_CONTROLLER_BUTTON_START;
-        case PadInput::BACK:
-            return SDL_CONTROLLER_BUTTON_BACK;
-        case PadInput::UP:
-            return SDL_CONTROLLER_BUTTON_DPAD_UP;
-        case PadInput::DOWN:
-            return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
-        case PadInput::LEFT:
-            return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
-        case PadInput::RIGHT:
-            return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-        default:
-            return SDL_CONTROLLER_BUTTON_INVALID;
-    }
-}
-
-int deviceIndexOf(SDL_JoystickID instance) {
-    const int count = SDL_NumJoysticks();
-    for (int device = 0; device < count; ++device)
-        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
-    return -1;
-}
-
-}  // namespace
 
 KeyboardPads::~KeyboardPads() {
     disconnect();
@@ -77,19 +36,12 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
                 "keyboard player " + std::to_string(p + 1) + " has no pad index left: four players already";
             break;
         }
-        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                                     SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-        SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        std::string why;
+        SDL_Joystick* joystick = VirtualController::open(next, &why);
         if (!joystick) {
-            if (device >= 0) SDL_JoystickDetachVirtual(device);
-            *error = "keyboard player " + std::to_string(p + 1) +
-                     ": cannot attach a virtual controller: " + SDL_GetError();
+            *error = "keyboard player " + std::to_string(p + 1) + ": " + why;
             return false;
         }
-        // A virtual controller's triggers use the whole axis range: -32768 is released.
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetPlayerIndex(joystick, next);
         Player player;
         player.layout = layouts[p];
         player.index = next;
@@ -113,9 +65,7 @@ void KeyboardPads::disconnect() {
         watching_ = false;
     }
     for (Player& player : players_) {
-        const int device = deviceIndexOf(player.instance);
-        if (device >= 0) SDL_JoystickDetachVirtual(device);
-        SDL_JoystickClose(player.joystick);
+        VirtualController::close(player.joystick);
     }
     players_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
@@ -135,14 +85,7 @@ void KeyboardPads::key(int scancode, bool down) {
     for (Player& player : players_) {
         for (int i = 0; i < KeyLayout::kInputs; ++i) {
             if (player.layout.keys[static_cast<size_t>(i)] != scancode) continue;
-            const auto input = static_cast<PadInput>(i);
-            if (KeyBindings::isTrigger(input)) {
-                const int axis = input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT
-                                                       : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-                SDL_JoystickSetVirtualAxis(player.joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
-            } else {
-                SDL_JoystickSetVirtualButton(player.joystick, sdlButton(input), down ? 1 : 0);
-            }
+            VirtualController::press(player.joystick, static_cast<PadInput>(i), down);
         }
     }
 }

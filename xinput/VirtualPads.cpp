@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "xinput/VirtualController.h"
 #include "xinput/XInput.h"
 
 namespace {
@@ -44,27 +45,6 @@ SDL_GameControllerButton sdlButton(uint16_t bit) {
     }
 }
 
-// A virtual game controller's axes and buttons are numbered as SDL's standard layout, and SDL gives it
-// the matching mapping. Its triggers use the whole axis range: -32768 is released.
-void releaseAll(SDL_Joystick* joystick) {
-    for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
-        SDL_JoystickSetVirtualButton(joystick, button, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTY, 0);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
-}
-
-int deviceIndexOf(SDL_JoystickID instance) {
-    const int count = SDL_NumJoysticks();
-    for (int device = 0; device < count; ++device) {
-        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
-    }
-    return -1;
-}
-
 }  // namespace
 
 VirtualPads::VirtualPads(const PadScript& script)
@@ -95,30 +75,9 @@ bool VirtualPads::fail(const PadEvent& event, const std::string& what) {
     return false;
 }
 
-void VirtualPads::addVirtualMapping(int device) {
-    // The mapping SDL makes for a virtual controller by itself (the same text): button i is
-    // SDL_GameControllerButton i, axis i SDL_GameControllerAxis i. Given outright, because SDL for the
-    // browser maps every controller it has no mapping for by the browser's standard layout instead,
-    // which numbers the buttons otherwise. Mappings name a GUID without the checksum of the name that
-    // SDL keeps in its bytes 2 and 3.
-    SDL_JoystickGUID id = SDL_JoystickGetDeviceGUID(device);
-    id.data[2] = id.data[3] = 0;
-    char guid[64];
-    SDL_JoystickGetGUIDString(id, guid, sizeof guid);
-    const std::string mapping =
-        std::string(guid) +
-        ",Virtual Controller,a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,"
-        "rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,"
-        "dpright:b14,misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,"
-        "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,";
-    SDL_GameControllerAddMapping(mapping.c_str());
-}
-
 void VirtualPads::disconnect(int pad) {
     if (!joysticks_[pad]) return;
-    const int device = deviceIndexOf(instances_[pad]);
-    if (device >= 0) SDL_JoystickDetachVirtual(device);
-    SDL_JoystickClose(joysticks_[pad]);
+    VirtualController::close(joysticks_[pad]);
     joysticks_[pad] = nullptr;
     instances_[pad] = -1;
 }
@@ -130,20 +89,14 @@ bool VirtualPads::apply(const PadEvent& event) {
     switch (event.kind) {
         case PadEventKind::Connect: {
             if (joystick) return true;  // The script checker refuses this; nothing to do.
-            const int device = SDL_JoystickAttachVirtual(
-                SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-            if (device < 0)
-                return fail(event, "cannot attach a virtual controller for pad " + std::to_string(pad));
-            addVirtualMapping(device);
-            joystick = SDL_JoystickOpen(device);
+            // The script says which player index it holds.
+            std::string why;
+            joystick = VirtualController::open(pad, &why);
             if (!joystick) {
-                SDL_JoystickDetachVirtual(device);
-                return fail(event, "cannot open the virtual controller of pad " + std::to_string(pad));
+                error_ = sourceName_ + ":" + std::to_string(event.line) + ": pad " + std::to_string(pad) +
+                         ": " + why;
+                return false;
             }
-            // SDL gave it the lowest free player index; the script says which one it holds. A controller
-            // holding that index already moves to another.
-            SDL_JoystickSetPlayerIndex(joystick, pad);
-            releaseAll(joystick);
             joysticks_[pad] = joystick;
             instances_[pad] = SDL_JoystickInstanceID(joystick);
             return true;

@@ -46,8 +46,6 @@ public:
 private:
     bool apply(const PadEvent& event);
     bool fail(const PadEvent& event, const std::string& what);
-    /// Gives the virtual controller at `device` the mapping SDL makes for it on its own.
-    static void addVirtualMapping(int device);
     void disconnect(int pad);
 
     std::vector<PadEvent> events_;

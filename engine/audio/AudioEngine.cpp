@@ -167,9 +167,23 @@ void AudioEngine::stop(int voice) {
         Mix_HaltChannel(voice);
 }
 
+void AudioEngine::setPaused(bool paused) {
+    _paused = paused;
+    if (!_open || _output != Output::Device) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+void AudioEngine::setMasterVolume(float volume) {
+    _masterVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (_open) Mix_MasterVolume(_muted ? 0 : volumeByte(_masterVolume));
+}
+
 void AudioEngine::setMuted(bool muted) {
     _muted = muted;
-    if (_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+    if (_open) Mix_MasterVolume(muted ? 0 : volumeByte(_masterVolume));
 }
 
 void AudioEngine::limitDevice(void* engine, uint8_t* stream, int bytes) {
@@ -182,11 +196,11 @@ void AudioEngine::mixNull(int frames, std::vector<int16_t>* out) {
     if (frames <= 0) return;
     const size_t start = out->size();
     out->resize(start + static_cast<size_t>(frames) * kChannels, 0);
-    if (!_open || _output != Output::Null) return;
+    if (!_open || _output != Output::Null || _paused) return;  // paused voices keep their places
     _sum.assign(static_cast<size_t>(frames) * kChannels, 0);
     int32_t* mix = _sum.data();
     // Muted voices still advance: they go on playing unheard, as on the device.
-    const int master = _muted ? 0 : MIX_MAX_VOLUME;
+    const int master = _muted ? 0 : volumeByte(_masterVolume);
     for (Voice& v : _voices) {
         if (!v.chunk) continue;
         const auto* samples = reinterpret_cast<const int16_t*>(v.chunk->abuf);

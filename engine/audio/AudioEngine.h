@@ -58,6 +58,13 @@ public:
     /// Silences (or restores) the whole output; voices go on playing unheard.
     void setMuted(bool muted);
     bool isMuted() const { return _muted; }
+    /// Holds every voice where it is (true), or lets them all go on (false): a looping voice stops
+    /// sounding while the game is away, and picks up where it was.
+    void setPaused(bool paused);
+    bool isPaused() const { return _paused; }
+    /// The loudness of the whole output, 0 (silent) to 1 (as mixed, the default); muting goes over it.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return _masterVolume; }
 
     /// The null output only: mixes the next `frames` sample frames (kSampleRate per second) of what
     /// plays and appends them to `out`, interleaved left/right. The voices advance by as much. The mix
@@ -92,6 +99,8 @@ private:
     static void limitDevice(void* engine, uint8_t* stream, int bytes);
 
     bool _open = false;
+    bool _paused = false;
+    float _masterVolume = 1.0f;
     Output _output = Output::Device;
     bool _muted = false;
     std::vector<std::string> _names;

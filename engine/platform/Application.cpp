@@ -7,8 +7,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 
@@ -17,6 +19,7 @@ namespace cocos2d {
 namespace {
 Application* g_application = nullptr;
 uint64_t g_frameLimit = 0;
+bool g_oneUpdatePerDisplayFrame = false;
 // While minimised the loop waits for the window system at most this long between checks.
 constexpr int kBackgroundWaitMs = 250;
 }  // namespace
@@ -52,7 +55,7 @@ void Application::handleWindowEvents() {
     }
 }
 
-bool Application::loopOnce() {
+bool Application::loopOnce(bool render) {
     Director* director = Director::getInstance();
     GLView* view = director->getOpenGLView();
     if (!view) return false;
@@ -67,24 +70,64 @@ bool Application::loopOnce() {
         --_framesBegun;  // no frame after all
         return true;
     }
-    director->mainLoop();
+    director->mainLoop(render);
     return true;
 }
 
 #ifdef __EMSCRIPTEN__
+
+namespace {
+
+// The browser's page is hidden or shown: the game and its sound stop with it and go on with it.
+EM_BOOL visibilityChanged(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    static_cast<Application*>(self)->setPageHidden(event->hidden != 0);
+    return EM_FALSE;
+}
+
+}  // namespace
+
+void Application::setPageHidden(bool hidden) {
+    if (hidden == _inBackground) return;
+    _inBackground = hidden;
+    if (hidden) {
+        AudioEngine::getInstance()->setPaused(true);
+        applicationDidEnterBackground();
+    } else {
+        _clock.restart();  // the time away is no time to catch up
+        applicationWillEnterForeground();
+        AudioEngine::getInstance()->setPaused(false);
+    }
+}
+
+void Application::setOneUpdatePerDisplayFrame(bool oneEach) {
+    g_oneUpdatePerDisplayFrame = oneEach;
+}
+
+void Application::browserFrame() {
+    // Each frame update steps 1/60 s of game time; the clock says how many the real time since the last
+    // animation frame asks for, and only the last of them draws.
+    const int updates = g_oneUpdatePerDisplayFrame ? 1 : _clock.advance(emscripten_get_now() / 1000.0);
+    for (int i = 0; i < updates; ++i) {
+        const bool last = i + 1 == updates || (g_frameLimit && _framesBegun + 1 >= g_frameLimit);
+        if (!loopOnce(last)) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+        if (last) break;
+    }
+}
 
 int Application::run() {
     if (!launch()) {
         Director::destroyInstance();
         return 1;
     }
+    Director::getInstance()->setFixedFrameTime(static_cast<float>(_clock.step()));
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, &visibilityChanged);
     // The browser calls the loop once per display frame (the page's animation frames, which stop while
     // the page is hidden). This call does not return: the page keeps the game's objects alive.
-    emscripten_set_main_loop_arg(
-        [](void* self) {
-            if (!static_cast<Application*>(self)->loopOnce()) emscripten_cancel_main_loop();
-        },
-        this, 0, 1);
+    emscripten_set_main_loop_arg([](void* self) { static_cast<Application*>(self)->browserFrame(); }, this, 0,
+                                 1);
     return 0;
 }
 

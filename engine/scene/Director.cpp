@@ -219,7 +219,7 @@ void Director::unscheduleUpdate(Node* node) {
 
 // Frames ---------------------------------------------------------------------------------------
 
-void Director::mainLoop() {
+void Director::mainLoop(bool render) {
     const auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - _lastFrame).count();
     _lastFrame = now;
@@ -229,7 +229,7 @@ void Director::mainLoop() {
         _nextDeltaTimeZero = false;
     }
     if (_fixedFrameTime > 0.0f) dt = _fixedFrameTime;
-    runFrame(dt, true);
+    runFrame(dt, render);
 }
 
 void Director::runFrame(float dt, bool render) {

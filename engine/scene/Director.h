@@ -77,8 +77,9 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     TextureCache* getTextureCache() const { return _textureCache; }
 
-    /// One frame of the main loop with the time measured since the previous one.
-    void mainLoop();
+    /// One frame of the main loop with the time measured since the previous one; `render` false runs its
+    /// updates without drawing (a frame caught up before the one that draws).
+    void mainLoop(bool render = true);
     /// One frame with the given frame time in seconds; `render` false skips visit, drawing and swap.
     /// Does nothing while the animation is stopped.
     void runFrame(float dt, bool render = true);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/labels/LabelTTF.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/GLViewImpl.h"
@@ -125,6 +126,36 @@ TEST_F(HotKeysTest, F3TogglesTheStatisticsAndTheChoiceHoldsAtTheNextStart) {
     cocos2d::UserDefault::getInstance()->load(settings);
     launch();
     EXPECT_FALSE(Director::getInstance()->isDisplayStats()) << "remembered hidden";
+    fs::remove_all(folder);
+}
+
+// The page's menu writes the volume, and the computer players' keys before this game reads them: a key
+// it does not know changes nothing.
+TEST_F(HotKeysTest, TheVolumeIsTakenFromTheSettingsAndAValueItCannotTakeGivesFullVolume) {
+    const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-settings"));
+    const std::string settings = (folder / "settings.txt").u8string();
+    struct Case {
+        const char* file;
+        float volume;
+    } cases[] = {{"", 1.0f},
+                 {"volume=40\n", 0.4f},
+                 {"volume=0\n", 0.0f},
+                 {"volume=100\n", 1.0f},
+                 {"volume=101\n", 1.0f},
+                 {"volume=-5\n", 1.0f},
+                 {"volume=loud\n", 1.0f},
+                 {"volume=\n", 1.0f},
+                 {"computerPlayers=2\ncomputerLevel=hard\nvolume=75\n", 0.75f}};
+    for (const Case& c : cases) {
+        std::ofstream(fs::u8path(settings)) << c.file;
+        cocos2d::UserDefault::getInstance()->load(settings);
+        launch("0 0 connect\n");
+        EXPECT_FLOAT_EQ(cocos2d::AudioEngine::getInstance()->masterVolume(), c.volume)
+            << "settings \"" << c.file << "\"";
+        EXPECT_EQ(layer->players.size(), 1u) << "settings \"" << c.file << "\": the pad's player";
+        TearDown();
+        SetUp();
+    }
     fs::remove_all(folder);
 }
 

@@ -156,6 +156,20 @@ TEST_F(KeyboardPlayers, TheCardNamesThePadsControlsAndEachKeyboardPlayersKeys) {
         EXPECT_NE(none.find(piece), std::string::npos) << "'" << piece << "' in:\n" << none;
 }
 
+// The page's how-to-play panel: the card's own pad lines and keys, and nothing of the command line or of
+// keys the page does not give the game.
+TEST_F(KeyboardPlayers, TheHowToPlayTextIsTheCardsControlsInWordsThatFitAPage) {
+    const std::string page = ControlsCard::howToPlay();
+    const std::string card = ControlsCard::text({});
+    const std::string padLines = card.substr(card.find("Pad\n"), card.find("Keyboard") - card.find("Pad\n"));
+    EXPECT_NE(page.find(padLines), std::string::npos) << "the card's pad lines in:\n" << page;
+    for (const char* piece : {"One keyboard player", "groups A B X Y: A S D F",
+                              "Two keyboard players: the second", "groups A B X Y: I O P [", "in the menu"})
+        EXPECT_NE(page.find(piece), std::string::npos) << "'" << piece << "' in:\n" << page;
+    for (const char* absent : {"--", "game again", "1 or 2 on the screen", "closes this card"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << "'" << absent << "' in:\n" << page;
+}
+
 TEST_F(KeyboardPlayers, ABrokenBindingInTheSettingsGetsItsLineAndThePlayerTheDefaults) {
     const fs::path folder = fs::u8path(testsupport::makeTempFolder("glimmerhull-bindings"));
     const fs::path settings = folder / "settings.txt";

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,6 +90,63 @@ TEST_F(KeyboardPadsTest, EveryKeyOfEachDefaultLayoutGivesItsInputAndOnlyIt) {
             }
         }
     }
+}
+
+// SDL for the browser holds a default mapping, the browser's standard Gamepad layout, for every controller
+// it has no other for. Laid over a virtual controller it numbers the buttons otherwise: Space (A) would
+// be START, Right a shoulder, Left nothing. Every virtual pad must read the same with that mapping held.
+// In a child process: this SDL keeps a pointer to the default mapping after its joysticks stop and free
+// it, which the tests after this one would trip over.
+TEST_F(KeyboardPadsTest, WithTheBrowsersDefaultMappingHeldEveryKeyStillGivesItsInput) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // No assertion of the test framework in the child: it reports what is wrong on stderr and its exit.
+    const auto playUnderTheDefaultMapping = [this] {
+        const auto quit = [](const std::string& why, int code) {
+            std::fputs(why.c_str(), stderr);
+            std::fflush(stderr);
+            std::_Exit(code);
+        };
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0 ||
+            SDL_GameControllerAddMapping(
+                "default,Standard Gamepad,a:b0,b:b1,back:b8,dpdown:b13,dpleft:b14,dpright:b15,dpup:b12,"
+                "guide:b16,leftshoulder:b4,leftstick:b10,lefttrigger:b6,leftx:a0,lefty:a1,rightshoulder:b5,"
+                "rightstick:b11,righttrigger:b7,rightx:a2,righty:a3,start:b9,x:b2,y:b3,") < 0)
+            quit(std::string("no default mapping: ") + SDL_GetError() + "\n", 2);
+        PadScript parsed;
+        if (!parsed.parse("0 0 connect\n1 0 +START\n", "test.pads")) quit(parsed.error() + "\n", 2);
+        pads = std::make_unique<VirtualPads>(parsed);
+        if (!pads->playFrame(0)) quit(pads->error() + "\n", 2);
+        const KeyLayout alone = KeyBindings::defaults(0, 1);
+        std::string error;
+        if (!keyboard.connect({alone}, &error)) quit(error + "\n", 2);
+        const auto buttons = [](int index) {
+            XINPUT_STATE state = {};
+            return XInputGetState(static_cast<DWORD>(index), &state) == ERROR_SUCCESS
+                       ? int{state.Gamepad.wButtons}
+                       : -1;
+        };
+        std::string wrong;
+        for (int i = 0; i < KeyLayout::kInputs; ++i) {
+            const auto input = static_cast<PadInput>(i);
+            if (KeyBindings::isTrigger(input)) continue;
+            const auto key = static_cast<SDL_Scancode>(alone.keys[i]);
+            pushKey(key, true);
+            const int held = buttons(keyboard.padIndex(0));
+            if (held != KeyBindings::buttonBit(input))
+                wrong += std::string(KeyBindings::inputName(input)) + " on " + name(key) + " gives buttons " +
+                         std::to_string(held) + ", not " + std::to_string(KeyBindings::buttonBit(input)) +
+                         "\n";
+            pushKey(key, false);
+        }
+        // The scripted pad beside it, a virtual controller too.
+        if (!pads->playFrame(1)) quit(pads->error() + "\n", 2);
+        const int start = buttons(0);
+        if (start != XINPUT_GAMEPAD_START)
+            wrong += "the scripted pad's START gives buttons " + std::to_string(start) + ", not " +
+                     std::to_string(XINPUT_GAMEPAD_START) + "\n";
+        quit(wrong, wrong.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(playUnderTheDefaultMapping(), ::testing::ExitedWithCode(0), "");
 }
 
 // The combinations the readme names as tried: what a player holds at once in a busy moment.

@@ -2,7 +2,10 @@
 // WebGL, and writes what the simulator's --dump and --screenshot would:
 //
 //   node check.mjs --url URL --pads FILE --frames N --dump STATE.json --screenshot SHOT.png
-//                  [--before PAGE.png] [--browser PATH] [--unlimited yes]
+//                  [--before PAGE.png] [--browser PATH] [--unlimited yes] [--keyboard N]
+//
+// --keyboard N chooses N players on the keyboard in the page's menu; the script's key lines then go to the
+// page as the browser's key events at their frames.
 //
 // --unlimited yes asks Chromium not to wait for the display's 60 frames a second (headless Chromium may
 // keep to it anyway).
@@ -28,7 +31,7 @@ for (let i = 0; i < argv.length; i += 2) {
   const key = argv[i], value = argv[i + 1];
   if (!key.startsWith("--") || value === undefined) usage(`'${key}' needs a value`);
   const name = key.slice(2);
-  if (!["url", "pads", "frames", "dump", "screenshot", "before", "browser", "unlimited"].includes(name)) usage(`unknown option '${key}'`);
+  if (!["url", "pads", "frames", "dump", "screenshot", "before", "browser", "unlimited", "keyboard"].includes(name)) usage(`unknown option '${key}'`);
   options[name] = value;
 }
 for (const needed of ["url", "pads", "frames", "dump", "screenshot"])
@@ -47,21 +50,42 @@ try {
 function installVirtualPads(text) {
   const BUTTONS = { A: 0, B: 1, X: 2, Y: 3, LB: 4, RB: 5, BACK: 8, START: 9, UP: 12, DOWN: 13, LEFT: 14, RIGHT: 15 };
   const AXES = { LX: [0, 1], LY: [1, -1], RX: [2, 1], RY: [3, -1] };  // the script's y is up, the browser's down
-  const events = [];
+  const events = [], keyEvents = [];
   text.split("\n").forEach((raw, n) => {
     const line = raw.replace(/#.*/, "").trim();
     if (!line) return;
     const parts = line.split(/\s+/);
     if (parts.length >= 2 && parts[1].startsWith("dt=")) return;  // a frame time: the page steps 1/60 s
+    if (parts.length >= 3 && parts[1] === "key") {
+      keyEvents.push({ frame: Number(parts[0]), pad: -1, tokens: parts.slice(2), line: n + 1 });
+      return;
+    }
     const frame = Number(parts[0]), pad = Number(parts[1]);
     if (!Number.isInteger(frame) || !Number.isInteger(pad) || pad < 0 || pad > 3 || parts.length < 3)
       throw new Error(`pad script line ${n + 1}: '${raw}' is not FRAME PAD TOKEN...`);
     events.push({ frame, pad, tokens: parts.slice(2), line: n + 1 });
   });
   events.sort((a, b) => a.frame - b.frame || a.line - b.line);
+  keyEvents.sort((a, b) => a.frame - b.frame || a.line - b.line);
+  let nextKey = 0;
 
   const pads = [0, 1, 2, 3].map(() => ({ connected: false, buttons: new Array(17).fill(0), axes: [0, 0, 0, 0] }));
+  // The keys a key line may name (SDL's names), as the browser gives them: code, key and keyCode.
+  const KEYS = { Left: ["ArrowLeft", "ArrowLeft", 37], Right: ["ArrowRight", "ArrowRight", 39], Up: ["ArrowUp", "ArrowUp", 38],
+                 Down: ["ArrowDown", "ArrowDown", 40], Space: ["Space", " ", 32], Return: ["Enter", "Enter", 13],
+                 Backspace: ["Backspace", "Backspace", 8], "/": ["Slash", "/", 191], ".": ["Period", ".", 190] };
+  for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZ") KEYS[c] = ["Key" + c, c.toLowerCase(), c.charCodeAt(0)];
   function apply(event) {
+    if (event.pad < 0) {
+      for (const token of event.tokens) {
+        const m = /^([+-])(.+)$/.exec(token);
+        if (!m || !(m[2] in KEYS)) throw new Error(`pad script line ${event.line}: the page knows no key '${token}'`);
+        const [code, key, keyCode] = KEYS[m[2]];
+        window.dispatchEvent(new KeyboardEvent(m[1] === "+" ? "keydown" : "keyup",
+                                               { code, key, keyCode, which: keyCode, bubbles: true, cancelable: true }));
+      }
+      return;
+    }
     const pad = pads[event.pad];
     for (const token of event.tokens) {
       let m;
@@ -82,6 +106,13 @@ function installVirtualPads(text) {
   window.__frameWork = [];
   const requestFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => requestFrame((time) => {
+    // Keys of the frame this animation frame begins (one frame each with ?fixed-dt), into the browser's
+    // key events before it, as the simulator queues them before the frame's update.
+    const game = window.Module && window.Module.asm && window.Module._glimmerhull_frame;
+    if (game) {
+      const frame = game() + 1;
+      while (nextKey < keyEvents.length && keyEvents[nextKey].frame <= frame) apply(keyEvents[nextKey++]);
+    }
     const start = performance.now();
     try { callback(time); } finally { window.__frameWork.push(performance.now() - start); }
   });
@@ -126,6 +157,7 @@ try {
                              { timeout: 120000 });
   const error = await page.$eval("#error", (e) => (e.hidden ? "" : e.textContent));
   if (error) throw new Error(`the page says: ${error}`);
+  if (options.keyboard) await page.select("#keyboardPlayers", options.keyboard);
   if (options.before) await page.screenshot({ path: options.before });
   await page.click("#start");
   await page.waitForFunction((n) => window.Module._glimmerhull_frame() >= n || !document.getElementById("error").hidden,

@@ -14,7 +14,7 @@ if (!fileUrl || !missingUrl || process.argv.length > 5) {
 }
 const cases = [
   { what: "the page opened from file://", name: "file", url: fileUrl, says: /opened from a file \(file:\/\/\).*scripts\/play-web/s },
-  { what: "the page without its .data file", name: "missing-data", url: missingUrl, says: /glimmerhull\.data is missing beside this page \(the server answered 404\)/ },
+  { what: "the page without its .data file", name: "missing-data", url: missingUrl, says: /glimmerhull-[0-9a-f]{12}\.data is missing beside this page \(the server answered 404\)/ },
 ];
 
 const args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--allow-file-access-from-files"];

@@ -95,6 +95,44 @@ TEST_F(AudioEngineTest, ALoopPlaysUntilStoppedAndMutingSilencesWithoutStopping) 
     EXPECT_EQ(loudest(kClunkFrames).first, 0);
 }
 
+TEST_F(AudioEngineTest, APausedLoopFallsSilentAndGoesOnWhereItWas) {
+    const int group = audio->addGroup("rumble", 1);
+    const int voice = audio->play(clunk, group, 1.0f, 0.0f, true);
+    std::vector<int16_t> before, after, straight;
+    audio->mixNull(kClunkFrames / 2, &before);
+    audio->setPaused(true);
+    EXPECT_EQ(loudest(kClunkFrames).first, 0) << "paused";
+    EXPECT_TRUE(audio->isPlaying(voice)) << "a paused voice is still playing";
+    audio->setPaused(false);
+    audio->mixNull(kClunkFrames / 2, &after);
+    // The same loop played without a pause: the second half-clunk is what came after the pause.
+    audio->stop(voice);
+    audio->play(clunk, group, 1.0f, 0.0f, true);
+    audio->mixNull(kClunkFrames, &straight);
+    ASSERT_EQ(straight.size(), before.size() + after.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), straight.begin() + static_cast<long>(before.size())))
+        << "resumed where it stopped";
+}
+
+TEST_F(AudioEngineTest, TheMasterVolumeScalesTheWholeMixAndMutingGoesOverIt) {
+    const int group = audio->addGroup("knocks", 1);
+    audio->play(clunk, group, 1.0f, 0.0f);
+    const int full = loudest(kClunkFrames).first;
+    struct Case {
+        float volume;
+        bool muted;
+        double share;
+    } cases[] = {
+        {0.5f, false, 0.5}, {0.25f, false, 0.25}, {0.0f, false, 0.0}, {0.5f, true, 0.0}, {1.0f, false, 1.0}};
+    for (const Case& c : cases) {
+        audio->setMasterVolume(c.volume);
+        audio->setMuted(c.muted);
+        audio->play(clunk, group, 1.0f, 0.0f);
+        EXPECT_NEAR(loudest(kClunkFrames).first, full * c.share, full / 50.0)
+            << "master volume " << c.volume << (c.muted ? ", muted" : "");
+    }
+}
+
 TEST_F(AudioEngineTest, AMissingOrBrokenSoundIsNamedOnceAndPlaysNothing) {
     for (const char* file : {"sounds/no-such.wav", "particles/LavaFlow.plist"}) {
         testing::internal::CaptureStderr();
