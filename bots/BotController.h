@@ -4,12 +4,13 @@
 // after the last frame update.
 //
 // Scope: it reads the layer (its own ship, the other ships, asteroids, cows, loose parts, the walls) and
-// answers with buttons, as a person would press them; it changes nothing of the game. Its editing goes
-// through the cursor like a person's: D-pad presses onto the part, the left shoulder to pick it, a face
-// button to put it into a group or the right shoulder to take it out. Its flying holds the groups' face
-// buttons. Every choice that needs chance draws from a generator of its own, seeded from the game's seed
-// and the bot's pad index, so the same game gives the same buttons on every system; the sums use the
-// game's portable maths. Not covered: turning parts (the triggers), swapping parts.
+// answers with buttons and triggers, as a person would press them; it changes nothing of the game. Its
+// editing goes through the cursor like a person's: D-pad presses onto the part, the left shoulder to pick it,
+// a face button to put it into a group or the right shoulder to take it out, a trigger to turn a cannon that
+// would fire into its own ship. Its flying holds the groups' face buttons. Every choice that needs chance
+// draws from a generator of its own, seeded from the game's seed and the bot's pad index, so the same game
+// gives the same buttons on every system; the sums use the game's portable maths. Not covered: swapping
+// parts, turning engines.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,12 @@ struct BotShip {
         float torque = 0.0f;
         /// A cannon whose cows would hit its own ship.
         bool blocked = false;
+        /// Which way it points in quarter turns counter-clockwise from the heart's +y (0 to 3), and for a
+        /// cannon, whether it would be blocked after k more quarter turns.
+        int quarter = 0;
+        bool blockedAfter[4] = {};
+        /// Quarter turns counter-clockwise it should be given (0 to 3).
+        int turn = 0;
     };
     std::vector<Part> parts;
     int cells = 0;
@@ -72,6 +79,8 @@ struct BotShip {
     b2Vec2 aim{0.0f, 1.0f};
     b2Vec2 muzzle{0.0f, 0.0f};
     bool canFire = false;
+    /// The quarter (see Part::quarter) the cannons should point to.
+    int fireQuarter = 0;
     /// Net push of every grouped engine's direction, and the torque of groups A (0) and B (1).
     b2Vec2 push{0.0f, 0.0f};
     float torqueA = 0.0f, torqueB = 0.0f;
@@ -107,7 +116,11 @@ private:
         kDown = XINPUT_GAMEPAD_DPAD_DOWN,
         kLeft = XINPUT_GAMEPAD_DPAD_LEFT,
         kRight = XINPUT_GAMEPAD_DPAD_RIGHT,
+        // The triggers, in bits no button of the pad has (the thumb-stick buttons'), pulled all the way.
+        kLeftTrigger = XINPUT_GAMEPAD_LEFT_THUMB,
+        kRightTrigger = XINPUT_GAMEPAD_RIGHT_THUMB,
     };
+    static void setButtons(XINPUT_GAMEPAD* pad, uint16_t buttons);
     /// Groups by face button: turning counter-clockwise, clockwise, the cannons, straight thrust.
     static constexpr int kTurnLeftGroup = 0;
     static constexpr int kTurnRightGroup = 1;
@@ -122,6 +135,7 @@ private:
     /// The buttons that turn the ship's `current` direction toward `wanted` (both unit vectors).
     uint16_t turnToward(b2Vec2 current, b2Vec2 wanted) const;
     void look(const HelloWorld& layer, const Player& me);
+    void readEnemies(const HelloWorld& layer, const Player& me);
     void reset();
 
     int padIndex_;
@@ -130,6 +144,16 @@ private:
     BotRandom random_;
     const char* activity_ = "waiting";
     BotShip ship_;
+    /// The other ships alive this frame: their hearts and sizes.
+    struct Enemy {
+        int index = -1;
+        const b2Body* heart = nullptr;
+        float radius = 0.5f;
+        int cells = 0;
+    };
+    std::vector<Enemy> enemies_;
+    /// Where the ship's parts are this frame.
+    std::vector<b2Vec2> partPlaces_;
 
     /// The change of the ship under way: pad states, one a frame, and what it was planned on.
     std::vector<uint16_t> plan_;

@@ -4,9 +4,9 @@ namespace {
 
 // Easy looks at the field five times a second, aims loosely and flies a small ship; hard looks every
 // other frame, aims within about two degrees and uses every engine and cannon it has.
-const BotParams kEasy = {12, 0.22f, 0.30f, 3, 1, 30, 0.0f};
-const BotParams kNormal = {6, 0.08f, 0.18f, 6, 3, 10, 0.4f};
-const BotParams kHard = {2, 0.025f, 0.12f, 99, 99, 0, 0.5f};
+const BotParams kEasy = {12, 0.22f, 0.30f, 3, 1, 15, 0.0f};
+const BotParams kNormal = {6, 0.08f, 0.18f, 6, 3, 10, 0.3f};
+const BotParams kHard = {2, 0.025f, 0.12f, 99, 99, 0, 0.25f};
 
 }  // namespace
 

@@ -127,10 +127,17 @@ const BotController* ComputerPlayers::atPad(int index) const {
 void ComputerPlayers::drive(const HelloWorld& layer) {
     for (Bot& bot : bots_) {
         const XINPUT_GAMEPAD pad = bot.controller->decide(layer);
-        if (pad.wButtons == bot.lastButtons) continue;
+        if (pad.wButtons == bot.last.wButtons && pad.bLeftTrigger == bot.last.bLeftTrigger &&
+            pad.bRightTrigger == bot.last.bRightTrigger && bot.set)
+            continue;
         for (const auto& b : kButtons)
             SDL_JoystickSetVirtualButton(bot.joystick, b.button, (pad.wButtons & b.bit) ? 1 : 0);
-        bot.lastButtons = pad.wButtons;
+        SDL_JoystickSetVirtualAxis(bot.joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+                                   VirtualPads::triggerToAxis(pad.bLeftTrigger));
+        SDL_JoystickSetVirtualAxis(bot.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+                                   VirtualPads::triggerToAxis(pad.bRightTrigger));
+        bot.last = pad;
+        bot.set = true;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "bots/BotController.h"
 #include "bots/BotLevel.h"
+#include "xinput/XInput.h"
 
 typedef struct _SDL_Joystick SDL_Joystick;
 
@@ -63,7 +64,9 @@ private:
         std::unique_ptr<BotController> controller;
         SDL_Joystick* joystick = nullptr;
         int32_t instance = -1;
-        uint16_t lastButtons = 0xFFFF;
+        /// What the pad was last set to.
+        XINPUT_GAMEPAD last = {};
+        bool set = false;
     };
     std::vector<Bot> bots_;
     bool started_ = false;

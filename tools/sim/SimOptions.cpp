@@ -47,6 +47,7 @@ const std::vector<HelpOption> kOptions = {
     {"--bot-seed SEED", "the computer players' seed (default 0)"},
     {"--match", "play a match instead of the sandbox"},
     {"--match-points N", "with --match: rounds to N points, 1 to 99 (default 5)"},
+    {"--until-won", "with --match: stop after the frame the first round is won"},
     {"--dt SECONDS", "seconds per frame update, 0 to 10 (default 1/60)"},
     {"--dump FILE|-", "write the last frame's state (- for standard output)"},
     {"--trace FILE|-", "write every frame's state, one line each"},
@@ -176,6 +177,8 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
                 return false;
             }
             matchPointsGiven = true;
+        } else if (option == "--until-won") {
+            untilWon = true;
         } else if (option == "--check") {
             check = true;
         } else if (option == "--stats") {
@@ -192,6 +195,10 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             *error = "unknown option '" + option + "'";
             return false;
         }
+    }
+    if (untilWon && !match) {
+        *error = "--until-won plays with --match only";
+        return false;
     }
     if (matchPointsGiven && !match) {
         *error = "--match-points plays with --match only";

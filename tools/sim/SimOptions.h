@@ -60,6 +60,8 @@ struct SimOptions {
     bool match = false;
     int matchPoints = 5;
     bool matchPointsGiven = false;
+    /// With --match: end the run after the frame in which the first round is won (at most `frames`).
+    bool untilWon = false;
 
     /// Sets GameMode::chosen() from the options and the mode line of `script`; false with one line in
     /// `error` when they contradict each other.

@@ -127,9 +127,10 @@ int run(const SimOptions& options) {
         interval.reserve(static_cast<size_t>(std::min<int64_t>(options.statsEvery, 1 << 20)));
     // Standard output unless the dump or the trace is written there.
     FILE* statsOut = options.dumpFile == "-" || options.traceFile == "-" ? stderr : stdout;
-    for (int64_t frame = 1; frame <= options.frames; ++frame) {
+    int64_t frames = options.frames;
+    for (int64_t frame = 1; frame <= frames; ++frame) {
         if (!playFrame(frame)) return fail(pads.error());
-        const bool last = frame == options.frames;
+        const bool last = frame == frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
         if (options.faults) {
             auto* view = dynamic_cast<cocos2d::GLViewImpl*>(director->getOpenGLView());
@@ -158,11 +159,13 @@ int run(const SimOptions& options) {
         }
         if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
         if (!checked(frame)) return 3;
+        // The round is won: the state is dumped as this frame left it.
+        if (options.untilWon && layer->match.winner != -1) frames = frame;
     }
     // The state is taken before a screenshot of a set-up-only run draws its one frame.
-    if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(options.frames)));
+    if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frames)));
     if (!options.screenshotFile.empty()) {
-        if (options.frames == 0) director->runFrame(0.0f, true);
+        if (frames == 0) director->runFrame(0.0f, true);
         std::string error;
         if (!writeScreenshot(options.screenshotFile, &error)) return fail(error);
     }
