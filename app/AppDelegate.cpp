@@ -206,7 +206,7 @@ void AppDelegate::toggleControlsCard() {
         card_ = nullptr;
         return;
     }
-    card_ = ControlsCard::create(keyboardLayouts(), Director::getInstance()->getWinSize());
+    card_ = ControlsCard::create(keyboardLayouts(), Director::getInstance()->getWinSize(), bots_->names());
     if (card_) scene->addChild(card_, kCardZ);
 }
 
