@@ -541,7 +541,7 @@ void BotController::look(const HelloWorld& layer, const Player& me) {
                                (bestDistance < 4.0f && nearest > 14.0f));
 }
 
-uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted) const {
+uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin, float slack) const {
     const BotShip& s = ship_;
     float error = PortableMath::atan2(cross(current, wanted), dot(current, wanted));
     const float inertia = std::max(s.inertia, 0.1f);
@@ -567,9 +567,11 @@ uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted) const {
     const float a = std::abs(error);
     const float braking = accel > 0.0f ? PortableMath::sqrt(2.0f * accel * a) * 0.6f : 0.5f;
     wantedSpin *= std::min({braking, 2.0f * a, kMaxSpin});
+    // The mark itself moves round the ship: follow it as well.
+    wantedSpin += markSpin;
     const float w = s.angularVelocity;
-    if (w < wantedSpin - 0.03f) return kA;
-    if (w > wantedSpin + 0.03f) return kB;
+    if (w < wantedSpin - slack) return kA;
+    if (w > wantedSpin + slack) return kB;
     return 0;
 }
 
@@ -688,7 +690,10 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     if (target && s.canFire && !fleeing_ && !hasGoal_ && !danger && distance < kFireRange * 0.8f) {
         // The fight: cannons onto the heart's future place, closing in along the way while far.
         const b2Vec2 want = rotate(unit(aimPoint_ - s.muzzle, s.aim), aimOffset_);
-        buttons = turnToward(s.aim, want);
+        // How fast the target goes round the ship, rad/s.
+        const b2Vec2 across = target->GetLinearVelocity() - s.velocity;
+        const float markSpin = cross(toTarget, across) / std::max(dot(toTarget, toTarget), 1.0f);
+        buttons = turnToward(s.aim, want, markSpin, 0.015f);
         const b2Vec2 dir = unit(toTarget, pushDir);
         const float closing = dot(s.velocity, dir);
         const float wantedClosing =
