@@ -49,7 +49,8 @@ std::string keyboardBlocks() {
 
 }  // namespace
 
-std::string ControlsCard::text(const std::vector<KeyLayout>& layouts) {
+std::string ControlsCard::text(const std::vector<KeyLayout>& layouts,
+                               const std::vector<std::string>& computers) {
     std::string text = std::string("Controls (F1 or Esc closes this card)\n\n") + kPad;
     if (layouts.empty()) {
         text += "Keyboard (1 or 2 on the screen without pads, or --keyboard 1|2)\n";
@@ -58,6 +59,13 @@ std::string ControlsCard::text(const std::vector<KeyLayout>& layouts) {
         text += "Keyboard\n";
         for (size_t p = 0; p < layouts.size(); ++p)
             text += block("Keyboard player " + std::to_string(p + 1), layouts[p]);
+    }
+    if (computers.empty()) {
+        text += "\nComputer players: C on the screen without pads, or --bots N";
+    } else {
+        text += "\nComputer players:";
+        for (size_t b = 0; b < computers.size(); ++b)
+            text += (b ? ", " : " ") + computers[b];
     }
     text += "\nM mutes the sound, F11 or Alt+Enter toggles full screen";
     return text;
@@ -68,11 +76,12 @@ std::string ControlsCard::howToPlay() {
            keyboardBlocks() + "\nM mutes the sound, F1 shows these controls over the game";
 }
 
-ControlsCard* ControlsCard::create(const std::vector<KeyLayout>& layouts, const Size& window) {
+ControlsCard* ControlsCard::create(const std::vector<KeyLayout>& layouts, const Size& window,
+                                   const std::vector<std::string>& computers) {
     auto* card = new ControlsCard();
     card->autorelease();
     const Size box(window.width - 2 * kMargin, window.height - 2 * kMargin);
-    LabelTTF* label = LabelTTF::create(text(layouts), "Helvetica", kFontSize,
+    LabelTTF* label = LabelTTF::create(text(layouts, computers), "Helvetica", kFontSize,
                                        Size(box.width - 2 * kMargin, box.height - 2 * kMargin),
                                        TextHAlignment::LEFT, TextVAlignment::CENTER);
     if (!label) return nullptr;

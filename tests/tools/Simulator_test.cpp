@@ -1,6 +1,8 @@
 // The simulator from the outside: options, pad scripts, the state it writes, screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL_image.h>
 
 #include <cstdio>
@@ -68,6 +70,41 @@ TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
+}
+
+TEST(Simulator, BadComputerPlayerOptionsGetOneLineAndExitCode2) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    } cases[] = {
+        {"--bots 5", "--bots wants 0 to 4 computer players, not '5'"},
+        {"--bots", "--bots needs a value"},
+        {"--bots 2 --bot-level medium", "--bot-level wants easy, normal or hard"},
+        {"--bots 2 --bot-level hard,,easy", "not 'hard,,easy'"},
+        {"--bot-level hard", "--bot-level plays with --bots only"},
+        {"--bots 1 --bot-seed x", "--bot-seed wants a whole-number seed, not 'x'"},
+        {"--random-pads 1 --random-pads-count 0", "--random-pads-count wants 1 to 4 pads, not '0'"},
+        {"--random-pads-count 3", "--random-pads only"},
+        {"--until-won", "--match only"},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = sim(c.args);
+        EXPECT_EQ(run.code, 2) << c.args;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+}
+
+TEST(Simulator, ComputerPlayersPlayTheSameGameFromTheSameSeedAndAnotherFromAnother) {
+    const std::string args =
+        " --bots 3 --bot-level hard,normal,easy --match --frames 3000 --no-render --dump -";
+    const SimRun one = sim("--bot-seed 7" + args), again = sim("--bot-seed 7" + args),
+                 other = sim("--bot-seed 8" + args);
+    ASSERT_EQ(one.code, 0) << one.err;
+    ASSERT_EQ(other.code, 0) << other.err;
+    EXPECT_TRUE(one.out == again.out) << "the same seed, another game";
+    EXPECT_FALSE(one.out == other.out) << "the bots' seed changes nothing";
 }
 
 TEST(Simulator, AMalformedPadLineIsNamed) {
