@@ -91,8 +91,15 @@ PlayOverlay* PlayOverlay::attachTo(HelloWorld* layer) {
             label->setLocalZOrder(2);
         }
     }
+    overlay->banner_.attachTo(layer);
     overlay->scheduleUpdate();
     return overlay;
+}
+
+const PlayOverlay* PlayOverlay::of(const HelloWorld& layer) {
+    for (const Node* child : layer.getChildren())
+        if (const auto* overlay = dynamic_cast<const PlayOverlay*>(child)) return overlay;
+    return nullptr;
 }
 
 float PlayOverlay::countdownOf(int index) const {
@@ -104,6 +111,10 @@ float PlayOverlay::countdownOf(int index) const {
 }
 
 void PlayOverlay::update(float) {
+    // First, and only looking: what this frame did is heard.
+    soundCues_.observe(*layer_);
+    banner_.update(*layer_);
+
     // The parts deleted in this frame update are those the objects held after the last one and hold no
     // more, wherever the rules deleted them (a hit, a cut-off, a self-destruct, a lost heart's rest);
     // cows leave without a burst.

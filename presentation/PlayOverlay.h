@@ -6,13 +6,15 @@
 #include "engine/renderer/CustomCommand.h"
 #include "engine/scene/Node.h"
 #include "presentation/BreakEffects.h"
+#include "presentation/SoundCues.h"
+#include "presentation/WinnerBanner.h"
 
 class HelloWorld;
 
-/// What the table sees of the game beyond the rules, drawn over the objects and under the text: each
-/// player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score line;
-/// the self-destruct countdown around the heart while START is held; a burst of fragments and a flash
-/// wherever a part is deleted.
+/// What the table sees and hears of the game beyond the rules, drawn over the objects and under the text:
+/// each player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score
+/// line; the self-destruct countdown around the heart while START is held; a burst of fragments and a
+/// flash wherever a part is deleted; in a match, the winner's banner; and the sound cues of each frame.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
 /// and reads the players, their grids and the objects; it changes no body, no rule and draws
@@ -30,6 +32,10 @@ public:
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     const BreakEffects& effects() const { return effects_; }
+    /// The winner's banner (its label null in the sandbox).
+    const WinnerBanner& banner() const { return banner_; }
+    /// The overlay attached to `layer`, or null.
+    static const PlayOverlay* of(const HelloWorld& layer);
     /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
     /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
     float countdownOf(int index) const;
@@ -48,6 +54,9 @@ private:
 
     HelloWorld* layer_;
     BreakEffects effects_;
+    WinnerBanner banner_;
+    /// Plays what each frame update caused; changes nothing of the game.
+    SoundCues soundCues_;
     /// The parts seen after the last frame update and after this one, sorted by id.
     std::vector<SeenPart> before_, seen_;
     cocos2d::CustomCommand command_;

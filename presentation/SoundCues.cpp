@@ -1,4 +1,4 @@
-#include "game/SoundCues.h"
+#include "presentation/SoundCues.h"
 
 #include <algorithm>
 #include <cstdio>
