@@ -45,6 +45,10 @@ int deviceIndexOf(SDL_JoystickID instance) {
     return -1;
 }
 
+void readHook(void* self, DWORD userIndex) {
+    static_cast<KeyboardPads*>(self)->padRead(static_cast<int>(userIndex));
+}
+
 }  // namespace
 
 KeyboardPads::~KeyboardPads() {
@@ -100,6 +104,7 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
     }
     if (!players_.empty() && !watching_) {
         SDL_AddEventWatch(&KeyboardPads::watch, this);
+        XInputSetDeviceReadHook(&readHook, this);
         watching_ = true;
     }
     // Virtual controllers hand their values to SDL only on an update.
@@ -110,6 +115,7 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
 void KeyboardPads::disconnect() {
     if (watching_) {
         SDL_DelEventWatch(&KeyboardPads::watch, this);
+        XInputSetDeviceReadHook(nullptr, nullptr);
         watching_ = false;
     }
     for (Player& player : players_) {
@@ -131,18 +137,42 @@ KeyLayout KeyboardPads::layout(int player) const {
                                            : KeyBindings::defaults(0, 1);
 }
 
+void KeyboardPads::setInput(Player& player, PadInput input, bool down) {
+    if (KeyBindings::isTrigger(input)) {
+        const int axis =
+            input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        SDL_JoystickSetVirtualAxis(player.joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
+    } else {
+        SDL_JoystickSetVirtualButton(player.joystick, sdlButton(input), down ? 1 : 0);
+    }
+}
+
 void KeyboardPads::key(int scancode, bool down) {
     for (Player& player : players_) {
         for (int i = 0; i < KeyLayout::kInputs; ++i) {
             if (player.layout.keys[static_cast<size_t>(i)] != scancode) continue;
-            const auto input = static_cast<PadInput>(i);
-            if (KeyBindings::isTrigger(input)) {
-                const int axis = input == PadInput::LT ? SDL_CONTROLLER_AXIS_TRIGGERLEFT
-                                                       : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-                SDL_JoystickSetVirtualAxis(player.joystick, axis, VirtualPads::triggerToAxis(down ? 255 : 0));
+            player.held[i] = down;
+            if (down) {
+                player.unread[i] = true;
+                player.tapped[i] = false;
+                setInput(player, static_cast<PadInput>(i), true);
+            } else if (player.unread[i]) {
+                player.tapped[i] = true;  // up only once a read has seen it down
             } else {
-                SDL_JoystickSetVirtualButton(player.joystick, sdlButton(input), down ? 1 : 0);
+                setInput(player, static_cast<PadInput>(i), false);
             }
+        }
+    }
+}
+
+void KeyboardPads::padRead(int index) {
+    for (Player& player : players_) {
+        if (player.index != index) continue;
+        for (int i = 0; i < KeyLayout::kInputs; ++i) {
+            player.unread[i] = false;
+            if (!player.tapped[i]) continue;
+            player.tapped[i] = false;
+            if (!player.held[i]) setInput(player, static_cast<PadInput>(i), false);
         }
     }
 }

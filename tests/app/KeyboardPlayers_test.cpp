@@ -87,6 +87,30 @@ TEST_F(KeyboardPlayers, TwoPadsAndTwoKeyboardPlayersAreFourPlayersInThatOrderEac
     }
 }
 
+TEST_F(KeyboardPlayers, AKeyTappedWithinOneFrameCountsForThatFrameOnce) {
+    // START (Return alone) goes down and up before one frame, as a tap of 12 ms between two frames comes;
+    // the self-destruct counts the frames START is seen held, so each tap should add exactly one.
+    launch("301 key +Return\n301 key -Return\n304 key +Return\n304 key -Return\n304 key +Return\n"
+           "304 key -Return\n",
+           1);
+    step(Player::kRespawnFrames);
+    ASSERT_EQ(shipsAlive(layer), 1);
+    const Player& player = *layer->players[0];
+    ASSERT_EQ(player.selfDestructCounter, 0);
+    const struct {
+        int frames;
+        int counted;
+        const char* what;
+    } after[] = {{1, 1, "the tap's frame sees START held"},
+                 {2, 1, "and no frame after it"},
+                 {1, 2, "two taps within one frame are one held frame"},
+                 {3, 2, "and nothing after them"}};
+    for (const auto& a : after) {
+        step(a.frames);
+        EXPECT_EQ(player.selfDestructCounter, a.counted) << a.what << " (frame " << frame() << ")";
+    }
+}
+
 TEST_F(KeyboardPlayers, TwoOnTheScreenWithoutPadsGivesTwoShips300FramesAfterANewSetUp) {
     launch();
     ASSERT_TRUE(layer->players.empty());
