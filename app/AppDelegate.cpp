@@ -123,7 +123,11 @@ bool AppDelegate::runLocalGame() {
     }
     layer->groupColours = PlayerColours::groupTints(
         UserDefault::getInstance()->getBoolForKey(PlayerColours::kColourBlindTints, false));
-    PlayOverlay::attachTo(layer);
+    if (PlayOverlay* overlay = PlayOverlay::attachTo(layer)) {
+        // A keyboard player learns its own keys.
+        for (int p = 0; p < keyboard_->count(); ++p)
+            overlay->hints().setKeys(keyboard_->padIndex(p), keyboard_->layout(p));
+    }
     layer->addToScene(scene);
     hintWhenNoPad(layer);
     HotKeys::install(scene);

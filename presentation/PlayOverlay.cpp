@@ -92,6 +92,7 @@ PlayOverlay* PlayOverlay::attachTo(HelloWorld* layer) {
         }
     }
     overlay->banner_.attachTo(layer);
+    overlay->hints_.attachTo(layer);
     overlay->scheduleUpdate();
     return overlay;
 }
@@ -114,6 +115,7 @@ void PlayOverlay::update(float) {
     // First, and only looking: what this frame did is heard.
     soundCues_.observe(*layer_);
     banner_.update(*layer_);
+    hints_.update(*layer_);
 
     // The parts deleted in this frame update are those the objects held after the last one and hold no
     // more, wherever the rules deleted them (a hit, a cut-off, a self-destruct, a lost heart's rest);

@@ -6,6 +6,7 @@
 #include "engine/renderer/CustomCommand.h"
 #include "engine/scene/Node.h"
 #include "presentation/BreakEffects.h"
+#include "presentation/FirstShipHints.h"
 #include "presentation/SoundCues.h"
 #include "presentation/WinnerBanner.h"
 
@@ -14,7 +15,8 @@ class HelloWorld;
 /// What the table sees and hears of the game beyond the rules, drawn over the objects and under the text:
 /// each player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score
 /// line; the self-destruct countdown around the heart while START is held; a burst of fragments and a
-/// flash wherever a part is deleted; in a match, the winner's banner; and the sound cues of each frame.
+/// flash wherever a part is deleted; the line under a new player's ship that teaches it to group a part;
+/// in a match, the winner's banner; and the sound cues of each frame.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
 /// and reads the players, their grids and the objects; it changes no body, no rule and draws
@@ -32,6 +34,9 @@ public:
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     const BreakEffects& effects() const { return effects_; }
+    /// The lines that teach new players to group parts; keyboard players' keys are set there.
+    FirstShipHints& hints() { return hints_; }
+    const FirstShipHints& hints() const { return hints_; }
     /// The winner's banner (its label null in the sandbox).
     const WinnerBanner& banner() const { return banner_; }
     /// The overlay attached to `layer`, or null.
@@ -55,6 +60,7 @@ private:
     HelloWorld* layer_;
     BreakEffects effects_;
     WinnerBanner banner_;
+    FirstShipHints hints_;
     /// Plays what each frame update caused; changes nothing of the game.
     SoundCues soundCues_;
     /// The parts seen after the last frame update and after this one, sorted by id.
