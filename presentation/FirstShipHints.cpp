@@ -12,7 +12,7 @@ using namespace cocos2d;
 
 namespace {
 
-constexpr float kFontSize = 15.0f;
+constexpr float kFontSize = 14.0f;
 /// From the heart's centre down to the line's top, in points: below a ship of a few parts.
 constexpr float kBelow = 44.0f;
 /// The line keeps this far from the window's edges, in points.
@@ -49,7 +49,8 @@ void FirstShipHints::attachTo(HelloWorld* layer) {
         label->setColor(PlayerColours::of(i));
         label->enableOutline(2);
         label->setVisible(false);
-        layer->addChild(label, 2);
+        // Under the overlay's rings and numbers (at the same z-order, added before it), over the objects.
+        layer->addChild(label, 1);
     }
 }
 

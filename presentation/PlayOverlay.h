@@ -11,12 +11,15 @@
 #include "presentation/WinnerBanner.h"
 
 class HelloWorld;
+namespace cocos2d {
+class LabelTTF;
+}
 
 /// What the table sees and hears of the game beyond the rules, drawn over the objects and under the text:
-/// each player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score
-/// line; the self-destruct countdown around the heart while START is held; a burst of fragments and a
-/// flash wherever a part is deleted; the line under a new player's ship that teaches it to group a part;
-/// in a match, the winner's banner; and the sound cues of each frame.
+/// each player's colour on its heart (a ring, its number as a digit beside it), on its cursor marker and
+/// on its score line; the self-destruct countdown around the heart while START is held; a burst of fragments
+/// and a flash wherever a part is deleted; the line under a new player's ship that teaches it to group a
+/// part; in a match, the winner's banner; and the sound cues of each frame.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
 /// and reads the players, their grids and the objects; it changes no body, no rule and draws
@@ -39,6 +42,8 @@ public:
     const FirstShipHints& hints() const { return hints_; }
     /// The winner's banner (its label null in the sandbox).
     const WinnerBanner& banner() const { return banner_; }
+    /// The digit beside pad index `index`'s heart (0..3), or null.
+    cocos2d::LabelTTF* digit(int index) const { return index >= 0 && index < 4 ? digits_[index] : nullptr; }
     /// The overlay attached to `layer`, or null.
     static const PlayOverlay* of(const HelloWorld& layer);
     /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
@@ -58,6 +63,8 @@ private:
     };
 
     HelloWorld* layer_;
+    /// Each pad index's number beside its heart; children of the layer.
+    cocos2d::LabelTTF* digits_[4] = {};
     BreakEffects effects_;
     WinnerBanner banner_;
     FirstShipHints hints_;
