@@ -63,13 +63,14 @@ protected:
 
     /// Runs the simulator on `pads` with --wav and returns the samples; `err` gets its standard error.
     std::vector<int16_t> simulate(const std::string& name, const std::string& pads,
-                                  std::string* err = nullptr) {
+                                  std::string* err = nullptr, int frames = kFrames,
+                                  const std::string& more = "") {
         const fs::path script = folder_ / (name + ".pads"), wav = folder_ / (name + ".wav"),
                        errFile = folder_ / (name + ".err");
         std::ofstream(script) << pads;
         const std::string args = "--pads " + testsupport::quoted(script.u8string()) + " --frames " +
-                                 std::to_string(kFrames) + " --no-render --wav " +
-                                 testsupport::quoted(wav.u8string());
+                                 std::to_string(frames) + " --no-render --wav " +
+                                 testsupport::quoted(wav.u8string()) + more;
         const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args, "",
                                                  errFile.u8string());
         EXPECT_EQ(code, 0) << args;
@@ -101,12 +102,49 @@ TEST_F(SoundTrack, AScriptedShotMoosInTheFramesAfterItPannedTowardsTheShooter) {
     const size_t mooLength = static_cast<size_t>(0.75 * AudioEngine::kSampleRate);
     EXPECT_GT(last, shotStart + mooLength * 9 / 10) << "the whole moo is there";
     EXPECT_LT(last, shotStart + mooLength) << "and nothing after it";
-    // The ship spawned in the window's lower-left square: the moo comes from the left.
-    EXPECT_GT(left, 2.0 * right);
+    // The ship spawned in the window's lower-left square (x at most 400 of 1280 points, a pan of -0.375 or
+    // further left): the moo comes from the left, at least 1.3 times as strong there as on the right.
+    EXPECT_GT(left, 1.3 * right);
 
     // The sound is silence before the first ship: nothing happens in the first 300 frames.
     for (size_t i = 0; i < 299 * kPerFrame * 2; ++i)
         ASSERT_EQ(shot[i], 0) << "sample frame " << i / 2;
+}
+
+TEST_F(SoundTrack, ASelfDestructCrunchesItsHeartWhereItBlewAndNothingElseDoes) {
+    // Player 2 holds START from frame 320: its 120th held frame, 439, blows its heart up at once; the
+    // heart never waits in the destruction queue. Only the hearts' voices are heard in the file.
+    const std::string blast = std::string(kShot) + "320 1 +START\n460 1 -START\n";
+    constexpr int kBlastFrame = 439, kFrames = 520;
+    const struct Case {
+        const char* what;
+        std::string pads;
+        bool crunch;
+    } cases[] = {{"a self-destruct", blast, true},
+                 {"START held too briefly", std::string(kShot) + "320 1 +START\n400 1 -START\n", false}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> hearts =
+            simulate("hearts", c.pads, nullptr, kFrames, " --wav-only hearts");
+        ASSERT_EQ(hearts.size(), static_cast<size_t>(kFrames) * kPerFrame * 2) << c.what;
+        size_t first = hearts.size(), last = 0;
+        double left = 0.0, right = 0.0;
+        for (size_t i = 0; i < hearts.size(); ++i) {
+            if (hearts[i] == 0) continue;
+            first = std::min(first, i / 2);
+            last = std::max(last, i / 2);
+            (i % 2 ? right : left) += std::abs(hearts[i]);
+        }
+        if (!c.crunch) {
+            EXPECT_EQ(first, hearts.size()) << c.what << ": no heart's crunch";
+            continue;
+        }
+        const size_t blastStart = (kBlastFrame - 1) * kPerFrame;
+        EXPECT_GE(first, blastStart) << c.what << ": nothing before the blast";
+        EXPECT_LT(first, blastStart + 32) << c.what << ": the crunch starts with the blast's frame";
+        const size_t crunchLength = static_cast<size_t>(0.7 * AudioEngine::kSampleRate);
+        EXPECT_GT(last, blastStart + crunchLength * 9 / 10) << c.what << ": the whole heart's crunch";
+        EXPECT_GT(left, right) << c.what << ": from the ship's side, the window's lower left";
+    }
 }
 
 TEST_F(SoundTrack, AFourPlayerFightHasNoSampleAtFullScale) {
