@@ -159,7 +159,9 @@ int AudioEngine::play(int sound, int group, float volume, float pan, bool loop) 
         v = Voice{};
         v.chunk = chunk;
         v.loop = loop;
-    } else if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+        v.rise = loop ? 0 : kStopFadeFrames;
+    } else if ((loop ? Mix_FadeInChannel(channel, chunk, -1, kStopFadeFrames * 1000 / kSampleRate)
+                     : Mix_PlayChannel(channel, chunk, 0)) < 0) {
         return -1;
     }
     _stopping[static_cast<size_t>(channel)] = false;
@@ -229,13 +231,18 @@ void AudioEngine::mixNull(int frames, std::vector<int16_t>* out) {
         const int volume = heard ? v.volume * v.chunk->volume / MIX_MAX_VOLUME * master / MIX_MAX_VOLUME : 0;
         const float gains[kChannels] = {v.left / 255.0f, v.right / 255.0f};
         for (int i = 0; i < frames * kChannels && v.chunk; ++i) {
-            // A stopped voice fades out linearly, frame by frame, and is gone at the fade's end.
-            const float fade = v.fade < 0 ? 1.0f : static_cast<float>(v.fade) / kStopFadeFrames;
+            // A stopped voice fades out linearly, frame by frame, and is gone at the fade's end; a loop
+            // fades in as it starts (it starts anywhere in its wave, the files not).
+            float fade = v.fade < 0 ? 1.0f : static_cast<float>(v.fade) / kStopFadeFrames;
+            if (v.rise < kStopFadeFrames) fade *= static_cast<float>(v.rise) / kStopFadeFrames;
             const auto panned = static_cast<int16_t>(samples[v.position] * gains[i % kChannels] * fade);
             mix[i] += panned * volume / MIX_MAX_VOLUME;
-            if (i % kChannels == kChannels - 1 && v.fade >= 0 && --v.fade <= 0) {
-                v = Voice{};
-                break;
+            if (i % kChannels == kChannels - 1) {
+                if (v.rise < kStopFadeFrames) ++v.rise;
+                if (v.fade >= 0 && --v.fade <= 0) {
+                    v = Voice{};
+                    break;
+                }
             }
             if (++v.position >= length) {
                 v.position = 0;

@@ -16,7 +16,8 @@ namespace cocos2d {
 /// pulls into memory (for a recording of a run's sound, and for tests); effects loaded from resource
 /// files (WAV or OGG) and kept until end(); a voice is one effect played once or looping on one channel
 /// of a voice group, with a volume 0..1 and a pan -1 (left) .. 1 (right) that can change while it plays;
-/// stopping a voice, which fades out over kStopFadeFrames so that nothing stops with a click; muting
+/// stopping a voice, which fades out over kStopFadeFrames so that nothing stops with a click (a loop also
+/// fades in over as long, as it starts mid-wave); muting
 /// everything. The pan is constant-power (the two sides' powers add up to the voice's whatever the pan)
 /// and never takes the far side below kFarSideDb. A group holds a fixed number of channels and a play that
 /// finds all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
@@ -103,6 +104,8 @@ private:
         int right = 255;   ///< 0..255
         /// Sample frames of the stop's fade still to play; -1 while not stopping.
         int fade = -1;
+        /// Sample frames played of a loop's fade-in, up to kStopFadeFrames (where it is whole).
+        int rise = kStopFadeFrames;
     };
 
     bool channelBusy(int channel) const;

@@ -106,8 +106,8 @@ TEST_F(AudioEngineTest, ThePanIsConstantPowerAndItsFarSideNeverBelowMinus9Decibe
     EXPECT_NEAR(20.0 * std::log10(r), -9.0, 0.01) << "hard left takes the right side to -9 dB, no lower";
 }
 
-// A voice that stops fades over at least 10 ms, so that a looping rumble that stops never clicks; its
-// channel is busy until the fade is over.
+// A voice that stops fades over at least 10 ms, so that a looping rumble that stops never clicks (and a
+// loop fades in as it starts); its channel is busy until the fade is over.
 TEST_F(AudioEngineTest, AStoppedVoiceFadesOutOverAtLeast10MillisecondsThenItsChannelIsFree) {
     const int engine = audio->preload("sounds/engine_loop.wav");
     ASSERT_GE(engine, 0);
@@ -115,10 +115,13 @@ TEST_F(AudioEngineTest, AStoppedVoiceFadesOutOverAtLeast10MillisecondsThenItsCha
     const int voice = audio->play(engine, group, 1.0f, 0.0f, true);
     std::vector<int16_t> out;
     audio->mixNull(AudioEngine::kSampleRate / 10, &out);
-    int before = 0;
+    int before = 0, start = 0;
     for (size_t i = out.size() - 2 * 441; i < out.size(); ++i)
         before = std::max(before, std::abs(static_cast<int>(out[i])));
+    for (size_t i = 0; i < 2 * 44; ++i)
+        start = std::max(start, std::abs(static_cast<int>(out[i])));
     ASSERT_GT(before, 1000) << "the rumble plays";
+    EXPECT_LT(start, before / 4) << "a loop starts mid-wave: it fades in, its first millisecond quiet";
     audio->stop(voice);
     EXPECT_FALSE(audio->isPlaying(voice)) << "stopped at once for its caller";
     EXPECT_EQ(audio->play(engine, group, 1.0f, 0.0f, true), -1) << "its channel is busy while it fades";
