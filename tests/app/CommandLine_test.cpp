@@ -14,6 +14,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ModeSettings.h"
+#include "bots/ComputerPlayers.h"
 #include "engine/platform/UserDefault.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
@@ -72,6 +73,22 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--match", "--match"}, Action::Refuse, "cannot be combined"},
         {{"--match", "--help"}, Action::Refuse, "cannot be combined"},
         {{"--join", "example.net", "--match"}, Action::Refuse, "a guest plays the host's mode"},
+        {{"--bots", "3"}, Action::Play, ""},
+        {{"--bots", "0", "--bot-level", "hard"}, Action::Play, ""},
+        {{"--keyboard", "1", "--bots", "2", "--bot-level", "easy,hard", "--match"}, Action::Play, ""},
+        {{"--host", "--bots", "1"}, Action::Play, ""},
+        {{"--bots", "5"}, Action::Refuse, "--bots wants 0 to 4 computer players, not '5'"},
+        {{"--bots", "-1"}, Action::Refuse, "not '-1'"},
+        {{"--bots", "two"}, Action::Refuse, "not 'two'"},
+        {{"--bots"}, Action::Refuse, "--bots wants 0 to 4 computer players, not ''"},
+        {{"--bots", "1", "--bots", "2"}, Action::Refuse, "cannot be combined"},
+        {{"--bot-level", "medium"}, Action::Refuse, "--bot-level wants easy, normal or hard"},
+        {{"--bot-level", "hard,"}, Action::Refuse, "not 'hard,'"},
+        {{"--bot-level", "Hard"}, Action::Refuse, "not 'Hard'"},
+        {{"--bot-level", "easy,easy,easy,easy,easy"}, Action::Refuse, "not 'easy,easy,easy,easy,easy'"},
+        {{"--bot-level"}, Action::Refuse, "not ''"},
+        {{"--bots", "1", "--version"}, Action::Refuse, "cannot be combined"},
+        {{"--join", "example.net", "--bots", "1"}, Action::Refuse, "computer players play from the host"},
     };
     for (const Case& c : cases) {
         std::string label = "(none)";
@@ -106,6 +123,19 @@ TEST(CommandLine, KeyboardPlayersAreReadAsACount) {
     EXPECT_TRUE(online.net.join) << "keyboard players are pads of a machine online too";
     EXPECT_NE(CommandLine::parse({"--help"}).line.find("--keyboard 1|2"), std::string::npos)
         << CommandLine::parse({"--help"}).line;
+}
+
+TEST(CommandLine, ComputerPlayersAreReadAsACountAndOneLevelForEach) {
+    EXPECT_EQ(CommandLine::parse({}).bots, -1) << "not given: the setting decides";
+    const CommandLine line = CommandLine::parse({"--bots", "3", "--bot-level", "hard,easy"});
+    EXPECT_EQ(line.bots, 3);
+    EXPECT_EQ(line.botLevels, (std::vector<BotLevel>{BotLevel::Hard, BotLevel::Easy}));
+    EXPECT_EQ(ComputerPlayerArgs::levelsFor(line.bots, line.botLevels),
+              (std::vector<BotLevel>{BotLevel::Hard, BotLevel::Easy, BotLevel::Easy}))
+        << "the last level counts for the bots after it";
+    EXPECT_EQ(ComputerPlayerArgs::levelsFor(2, {}),
+              (std::vector<BotLevel>{BotLevel::Normal, BotLevel::Normal}));
+    EXPECT_NE(CommandLine::parse({"--help"}).line.find("--bots N"), std::string::npos);
 }
 
 TEST(CommandLine, MatchIsAskedOnlyByItsOption) {

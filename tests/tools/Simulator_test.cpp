@@ -1,6 +1,8 @@
 // The simulator from the outside: options, pad scripts, the state it writes, screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SDL_image.h>
 
 #include <cstdio>
@@ -66,6 +68,30 @@ TEST(Simulator, BadOptionsGetOneLineAndAFailure) {
         const SimRun run = sim(c.args);
         EXPECT_NE(run.code, 0) << c.args;
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.args;
+    }
+}
+
+TEST(Simulator, BadComputerPlayerOptionsGetOneLineAndExitCode2) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    } cases[] = {
+        {"--bots 5", "--bots wants 0 to 4 computer players, not '5'"},
+        {"--bots", "--bots needs a value"},
+        {"--bots 2 --bot-level medium", "--bot-level wants easy, normal or hard"},
+        {"--bots 2 --bot-level hard,,easy", "not 'hard,,easy'"},
+        {"--bot-level hard", "--bot-level plays with --bots only"},
+        {"--bots 1 --bot-seed x", "--bot-seed wants a whole-number seed, not 'x'"},
+        {"--random-pads 1 --random-pads-count 0", "--random-pads-count wants 1 to 4 pads, not '0'"},
+        {"--random-pads-count 3", "--random-pads only"},
+        {"--until-won", "--match only"},
+    };
+    for (const Case& c : cases) {
+        const SimRun run = sim(c.args);
+        EXPECT_EQ(run.code, 2) << c.args;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << c.args;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "bots/ComputerPlayers.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
@@ -72,7 +73,7 @@ int run(const SimOptions& options) {
     // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
-    RandomPads randomPads(options.randomPadsSeed, options.faults);
+    RandomPads randomPads(options.randomPadsSeed, options.faults, options.randomPadsCount);
     RandomWindow randomWindow(options.randomPadsSeed);
     auto playFrame = [&](int64_t frame) {
         if (options.randomPads) pads.append(randomPads.eventsFor(frame));
@@ -90,6 +91,7 @@ int run(const SimOptions& options) {
 
     AppDelegate app;
     app.setKeyboardPlayers(options.keyboardPlayers);
+    app.setComputerPlayers(options.bots, options.botLevels, options.botSeed);
     if (!app.launch()) return 1;  // the launch has said why
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     if (!layer) return fail("the game layer is missing after the launch");
@@ -104,6 +106,11 @@ int run(const SimOptions& options) {
             if (app.keyboardPadIndex(p) == event.pad)
                 return fail(script.sourceName() + ":" + std::to_string(event.line) + ": pad " +
                             std::to_string(event.pad) + " is keyboard player " + std::to_string(p + 1) +
+                            "'s; connect it at frame 0 or use another index");
+        for (int b = 0; b < app.computerPlayers().count(); ++b)
+            if (app.computerPlayers().padIndex(b) == event.pad)
+                return fail(script.sourceName() + ":" + std::to_string(event.line) + ": pad " +
+                            std::to_string(event.pad) + " is computer player " + std::to_string(b + 1) +
                             "'s; connect it at frame 0 or use another index");
     }
 
@@ -125,9 +132,10 @@ int run(const SimOptions& options) {
         interval.reserve(static_cast<size_t>(std::min<int64_t>(options.statsEvery, 1 << 20)));
     // Standard output unless the dump or the trace is written there.
     FILE* statsOut = options.dumpFile == "-" || options.traceFile == "-" ? stderr : stdout;
-    for (int64_t frame = 1; frame <= options.frames; ++frame) {
+    int64_t frames = options.frames;
+    for (int64_t frame = 1; frame <= frames; ++frame) {
         if (!playFrame(frame)) return fail(pads.error());
-        const bool last = frame == options.frames;
+        const bool last = frame == frames;
         const bool render = !options.noRender || (last && !options.screenshotFile.empty());
         if (options.faults) {
             auto* view = dynamic_cast<cocos2d::GLViewImpl*>(director->getOpenGLView());
@@ -156,11 +164,13 @@ int run(const SimOptions& options) {
         }
         if (trace) trace.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frame)));
         if (!checked(frame)) return 3;
+        // The round is won: the state is dumped as this frame left it.
+        if (options.untilWon && layer->match.winner != -1) frames = frame;
     }
     // The state is taken before a screenshot of a set-up-only run draws its one frame.
-    if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(options.frames)));
+    if (dump) dump.writeLine(GameState::describe(*layer, static_cast<uint64_t>(frames)));
     if (!options.screenshotFile.empty()) {
-        if (options.frames == 0) director->runFrame(0.0f, true);
+        if (frames == 0) director->runFrame(0.0f, true);
         std::string error;
         if (!writeScreenshot(options.screenshotFile, &error)) return fail(error);
     }

@@ -1,0 +1,279 @@
+// Computer players in the real game: they group their engines so the ship turns both ways and their
+// cannons so they fire, turn onto a ship in front of them and hit it, steer round an asteroid on the way
+// to a loose part, and play from their own generator only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "bots/ComputerPlayers.h"
+#include "fixtures/GameTest.h"
+#include "game/GameMode.h"
+#include "game/GameRandom.h"
+#include "game/Player.h"
+#include "objects/ActivePart.h"
+#include "objects/Cannon.h"
+#include "objects/Engine.h"
+#include "objects/PartFactory.h"
+
+namespace {
+
+/// The group (0..3 for A, B, X, Y) `part` is in, or -1.
+int groupOf(Player& player, const ActivePart* part) {
+    for (int g = 0; g < 4; ++g) {
+        bool found = false;
+        forEachInRing(player.groups[g], ActivePart::fromGroupLink,
+                      [&](ActivePart* member) { found = found || member == part; });
+        if (found) return g;
+    }
+    return -1;
+}
+
+/// Every part of the ship, x-major.
+std::vector<DestructiblePObject*> partsOf(const Player& player) {
+    std::vector<DestructiblePObject*> parts;
+    for (int x = 0; x < Player::kGridSize; ++x)
+        for (int y = 0; y < Player::kGridSize; ++y)
+            if (DestructiblePObject* part = player.partAt(x, y)) parts.push_back(part);
+    return parts;
+}
+
+b2Vec2 centreOfMass(const Player& player) {
+    float mass = 0.0f;
+    b2Vec2 sum(0.0f, 0.0f);
+    for (const DestructiblePObject* part : partsOf(player)) {
+        mass += part->body->GetMass();
+        sum += part->body->GetMass() * part->body->GetWorldCenter();
+    }
+    return (1.0f / mass) * sum;
+}
+
+/// The body's +y in world coordinates: where an engine pushes and a cannon fires.
+b2Vec2 upOf(const b2Body* body) {
+    return b2Vec2(-std::sin(body->GetAngle()), std::cos(body->GetAngle()));
+}
+
+/// Torque about the ship's centre of mass per newton of the engine's push; positive turns it
+/// counter-clockwise.
+float torqueOf(const Player& player, const DestructiblePObject* engine) {
+    const b2Vec2 r = engine->body->GetWorldCenter() - centreOfMass(player);
+    const b2Vec2 d = upOf(engine->body);
+    return r.x * d.y - r.y * d.x;
+}
+
+/// Moves every part of the ship by `offset` and stops it.
+void moveShip(Player& player, b2Vec2 offset) {
+    for (DestructiblePObject* part : partsOf(player)) {
+        part->body->SetTransform(part->body->GetPosition() + offset, part->body->GetAngle());
+        part->body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+        part->body->SetAngularVelocity(0.0f);
+    }
+}
+
+/// A cannon on the free cell above the ship's topmost part in the heart's column, pointing up with it.
+Cannon* addCannonOnTop(Player& player) {
+    int y = Player::kHeartY;
+    while (player.partAt(Player::kHeartX, y + 1))
+        ++y;
+    const DestructiblePObject* below = player.partAt(Player::kHeartX, y);
+    const b2Vec2 at = below->body->GetPosition() + upOf(below->body);
+    auto* cannon = dynamic_cast<Cannon*>(createPart("cannon_", at, below->body->GetAngle()));
+    player.placeInGrid(cannon, Player::kHeartX, y + 1);
+    return cannon;
+}
+
+class Bots : public GameTest {
+protected:
+    /// Launches with `pads` connected pads and then `levels` bots, runs to the first ships and leaves only
+    /// the ships in the world.
+    void start(int pads, const std::vector<BotLevel>& levels, bool match) {
+        GameMode::chosen().match = match;
+        std::string script;
+        for (int p = 0; p < pads; ++p)
+            script += "0 " + std::to_string(p) + " connect\n";
+        launch(script, 0, levels);
+        step(Player::kRespawnFrames);
+        for (Player* player : layer->players)
+            ASSERT_TRUE(player->alive) << "player " << player->index;
+        keepOnlyShips();
+    }
+};
+
+TEST_F(Bots, GroupTheirEnginesToTurnBothWaysAndTheirCannonsToFireWithin300Frames) {
+    const struct {
+        const char* what;
+        bool match;
+        BotLevel level;
+    } cases[] = {
+        {"hard in the sandbox", false, BotLevel::Hard},
+        // A match's ships come with every engine in A and every cannon in B.
+        {"normal in a match", true, BotLevel::Normal},
+        {"easy in a match", true, BotLevel::Easy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start(0, {c.level, c.level}, c.match));
+        for (Player* player : layer->players)
+            addCannonOnTop(*player);
+        step(300);
+        const BotParams& params = BotLevels::params(c.level);
+        for (Player* player : layer->players) {
+            SCOPED_TRACE("bot " + std::to_string(player->index));
+            ASSERT_TRUE(player->alive);
+            int grouped = 0, cannons = 0, left = 0, right = 0, canTurnLeft = 0, canTurnRight = 0;
+            for (DestructiblePObject* part : partsOf(*player)) {
+                auto* active = dynamic_cast<ActivePart*>(part);
+                if (!active) continue;
+                const int group = groupOf(*player, active);
+                if (dynamic_cast<Cannon*>(part)) {
+                    EXPECT_TRUE(group == -1 || group == 2) << "a cannon fires with X only, not " << group;
+                    cannons += group == 2 ? 1 : 0;
+                    continue;
+                }
+                const float torque = torqueOf(*player, part);
+                canTurnLeft += torque > 0.5f ? 1 : 0;
+                canTurnRight += torque < -0.5f ? 1 : 0;
+                if (group == -1) continue;
+                ++grouped;
+                EXPECT_NE(group, 2) << "an engine in the cannons' group";
+                if (group == 0) {
+                    EXPECT_GT(torque, 0.0f) << "an engine in A turns the ship clockwise";
+                    ++left;
+                }
+                if (group == 1) {
+                    EXPECT_LT(torque, 0.0f) << "an engine in B turns the ship counter-clockwise";
+                    ++right;
+                }
+            }
+            EXPECT_GE(cannons, 1) << "the cannon on top fires";
+            EXPECT_LE(cannons, params.maxCannons);
+            EXPECT_LE(grouped, params.maxEngines);
+            if (canTurnLeft && params.maxEngines >= 3)
+                EXPECT_GE(left, 1) << "nothing turns it counter-clockwise";
+            if (canTurnRight && params.maxEngines >= 3) EXPECT_GE(right, 1) << "nothing turns it clockwise";
+            EXPECT_EQ(player->pickX, -1) << "a pick left over";
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
+    // A person who does nothing (pad 0) and a hard bot (pad 1), in a match so that hits are counted.
+    ASSERT_NO_FATAL_FAILURE(start(1, {BotLevel::Hard}, true));
+    Player& person = *layer->playerWithIndex(0);
+    Player& bot = *layer->playerWithIndex(1);
+    const Cannon* cannon = addCannonOnTop(bot);
+    // The person's ship 9 m off, a quarter turn from where the bot's cannon points, on the side of the
+    // middle of the field.
+    const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
+    const b2Vec2 aim = upOf(cannon->body);
+    b2Vec2 side(-aim.y, aim.x);
+    const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
+    if (b2Dot(side, middle - botHeart->GetPosition()) < 0.0f) side = -side;
+    const b2Vec2 place = botHeart->GetPosition() + 9.0f * side;
+    moveShip(person, place - person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
+
+    float closest = 10.0f;
+    int hitAt = -1;
+    for (int frame = 1; frame <= 900 && hitAt < 0; ++frame) {
+        step();
+        const DestructiblePObject* target = person.partAt(Player::kHeartX, Player::kHeartY);
+        if (!person.alive || !target || !bot.alive) break;
+        if (const DestructiblePObject* gun = bot.partAt(cannon->gridX, cannon->gridY)) {
+            const b2Vec2 to = target->body->GetPosition() - gun->body->GetPosition();
+            const b2Vec2 up = upOf(gun->body);
+            closest =
+                std::min(closest, std::abs(std::atan2(up.x * to.y - up.y * to.x, up.x * to.x + up.y * to.y)));
+        }
+        if (person.lastHitBy == bot.index) hitAt = frame;
+    }
+    EXPECT_LT(closest, 0.25f) << "the bot's cannon came this near (radians) to pointing at the heart";
+    EXPECT_GT(hitAt, 0) << "the bot's cows never touched the ship in front of it";
+    EXPECT_TRUE(bot.alive);
+}
+
+TEST_F(Bots, SteerRoundAnAsteroidOnTheirWayToALoosePart) {
+    // A bot alone with one loose part 14 m ahead of its ship and the level's largest asteroid halfway.
+    GameMode::chosen().match = true;
+    launch("", 0, {BotLevel::Hard});
+    step(Player::kRespawnFrames);
+    Player& bot = *layer->players[0];
+    ASSERT_TRUE(bot.alive);
+    b2Body* asteroid = nullptr;
+    float radius = 0.0f;
+    forEachInRing(layer->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
+        auto* body = static_cast<PObject*>(object)->body;
+        const b2Shape* shape = body->GetFixtureList()->GetShape();
+        if (!dynamic_cast<DestructiblePObject*>(object) && shape->m_radius > radius) {
+            radius = shape->m_radius;
+            asteroid = body;
+        }
+    });
+    ASSERT_NE(asteroid, nullptr);
+    DestructiblePObject* loose = nullptr;
+    forEachInRing(layer->looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* part) {
+        if (!loose) loose = part;
+    });
+    ASSERT_NE(loose, nullptr);
+    // Everything else goes.
+    forEachInRing(layer->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
+        auto* part = dynamic_cast<DestructiblePObject*>(object);
+        if (static_cast<PObject*>(object)->body != asteroid && part != loose && (!part || part->owner == -1))
+            delete object;
+    });
+    const b2Vec2 heart = bot.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition();
+    const b2Vec2 toward = heart.x < 26.0f ? b2Vec2(1.0f, 0.0f) : b2Vec2(-1.0f, 0.0f);
+    asteroid->SetTransform(heart + 7.0f * toward, 0.0f);
+    asteroid->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    loose->body->SetTransform(heart + 14.0f * toward, 0.0f);
+    loose->body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+
+    std::set<const DestructiblePObject*> ship;
+    for (const DestructiblePObject* part : partsOf(bot))
+        ship.insert(part);
+    float nearest = 100.0f;
+    int docked = -1;
+    for (int frame = 1; frame <= 2400 && docked < 0; ++frame) {
+        step();
+        ASSERT_TRUE(bot.alive) << "frame " << frame;
+        int kept = 0;
+        for (const DestructiblePObject* part : partsOf(bot)) {
+            kept += ship.count(part) ? 1 : 0;
+            const float gap = (part->body->GetPosition() - asteroid->GetPosition()).Length() - radius;
+            nearest = std::min(nearest, gap);
+        }
+        ASSERT_EQ(kept, static_cast<int>(ship.size())) << "the ship lost a part at frame " << frame;
+        if (loose->owner == bot.index) docked = frame;
+    }
+    EXPECT_GT(docked, 0) << "the loose part never docked";
+    // A part's centre half a metre from the edge is a part touching it; a little nearer is a graze at a
+    // corner, which the ship survives (no part lost, above); a part driven into it would be far nearer.
+    EXPECT_GT(nearest, 0.3f) << "metres between the asteroid's edge and the nearest part's centre";
+}
+
+TEST_F(Bots, DecideFromTheGameAloneSoTheSameGameGivesTheSameButtonsAndLeavesTheGamesGeneratorAlone) {
+    // Two games with the same seed and bots are the same game: the same draws of the game's generator
+    // as a game of pads would take, and the same ships.
+    std::vector<std::string> runs;
+    std::vector<uint64_t> draws;
+    for (int run = 0; run < 2; ++run) {
+        launch("", 0, {BotLevel::Hard, BotLevel::Easy});
+        step(Player::kRespawnFrames + 600);
+        std::string cells;
+        for (const Player* player : layer->players)
+            for (const DestructiblePObject* part : partsOf(*player))
+                cells += std::to_string(part->id) + "@" + std::to_string(part->body->GetPosition().x) + " ";
+        runs.push_back(cells);
+        draws.push_back(GameRandom::draws());
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(draws[0], draws[1]);
+}
+
+}  // namespace
