@@ -19,16 +19,16 @@ namespace {
 // fight's mix with the simulator's --wav-only and ffmpeg's ebur128, integrated), so that the whole fight
 // sits near -16 LUFS: the moo, which sounds nearly all the time a fight lasts, far under the rest; a
 // heart's crunch over everything.
-constexpr float kMooVolume = 0.17f;
-constexpr float kCrunchVolume = 0.54f;
+constexpr float kMooVolume = 0.16f;
+constexpr float kCrunchVolume = 0.57f;
 constexpr float kHeartVolume = 1.0f;
-constexpr float kClunkVolume = 0.73f;
-constexpr float kChimeVolume = 0.6f;
-constexpr float kTickVolume = 0.9f;
+constexpr float kClunkVolume = 0.76f;
+constexpr float kChimeVolume = 0.46f;
+constexpr float kTickVolume = 0.8f;
 /// The rumble of one engine, and what each further engine of the ship adds, up to the most.
-constexpr float kRumbleVolume = 0.45f;
-constexpr float kRumbleStep = 0.12f;
-constexpr float kRumbleMost = 0.85f;
+constexpr float kRumbleVolume = 0.37f;
+constexpr float kRumbleStep = 0.1f;
+constexpr float kRumbleMost = 0.7f;
 /// Frames from one moo to the next at the least, and the gain of a moo over one still sounding.
 constexpr int kMooGapFrames = 12;
 constexpr float kMooOver = 0.6f;

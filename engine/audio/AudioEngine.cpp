@@ -82,6 +82,7 @@ bool AudioEngine::open(Output output) {
     Mix_Init(MIX_INIT_OGG);
     Mix_AllocateChannels(0);
     Mix_MasterVolume(MIX_MAX_VOLUME);
+    _limiter.setInputGain(kMasterGain);
     if (output == Output::Device) Mix_SetPostMix(&AudioEngine::limitDevice, this);
     _open = true;
     _output = output;

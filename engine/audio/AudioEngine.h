@@ -21,9 +21,9 @@ namespace cocos2d {
 /// everything. The pan is constant-power (the two sides' powers add up to the voice's whatever the pan)
 /// and never takes the far side below kFarSideDb. A group holds a fixed number of channels and a play that
 /// finds all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
-/// audio device every call is silent and harmless. The master goes through a peak limiter at -1 dBFS
-/// (Limiter), so that voices that coincide never reach full scale. Not covered: music streaming, pitch
-/// changes (a pitch is a file of its own), 3-D positions, recording from a microphone.
+/// audio device every call is silent and harmless. The master, raised by kMasterGain, goes through a peak
+/// limiter at -1 dBFS (Limiter), so that voices that coincide never reach full scale. Not covered: music
+/// streaming, pitch changes (a pitch is a file of its own), 3-D positions, recording from a microphone.
 class AudioEngine {
 public:
     /// Where the mix goes.
@@ -84,6 +84,9 @@ public:
     static constexpr int kStopFadeFrames = kSampleRate * 15 / 1000;
     /// The far side's gain at a pan of -1 or 1, in dB.
     static constexpr float kFarSideDb = -9.0f;
+    /// The master's make-up gain before the limiter: +4 dB, so that voices at their set levels (a
+    /// voice's volume cannot pass 1) give a whole fight its loudness.
+    static constexpr float kMasterGain = 1.58f;
 
 private:
     AudioEngine() = default;

@@ -39,6 +39,9 @@ protected:
 
     AudioEngine* audio = nullptr;
     int clunk = -1;
+    /// A volume at which the clunk stays under the limiter's ceiling, wherever it is panned: the mix's
+    /// shape then shows unchanged.
+    static constexpr float kUnlimited = 0.5f;
     /// The clunk lasts 0.2 s.
     static constexpr int kClunkFrames = AudioEngine::kSampleRate / 5;
 };
@@ -61,12 +64,12 @@ TEST_F(AudioEngineTest, AGroupPlaysAsManyVoicesAsItHasAndDropsTheRest) {
 
 TEST_F(AudioEngineTest, PanAndVolumeShapeEachSide) {
     const int group = audio->addGroup("knocks", 1);
-    audio->play(clunk, group, 1.0f, 0.0f);
+    audio->play(clunk, group, kUnlimited, 0.0f);
     const auto centre = loudest(kClunkFrames);
-    EXPECT_GT(centre.first, 7000);
+    EXPECT_GT(centre.first, 3500);
     EXPECT_EQ(centre.first, centre.second);
 
-    const int voice = audio->play(clunk, group, 0.5f, 1.0f);
+    const int voice = audio->play(clunk, group, kUnlimited / 2, 1.0f);
     audio->setPan(voice, -1.0f);
     const auto left = loudest(kClunkFrames);
     EXPECT_GT(left.first, left.second) << "hard left";
@@ -80,7 +83,7 @@ TEST_F(AudioEngineTest, PanAndVolumeShapeEachSide) {
 // at one edge of the window is still heard in both ears.
 TEST_F(AudioEngineTest, ThePanIsConstantPowerAndItsFarSideNeverBelowMinus9Decibels) {
     const int group = audio->addGroup("knocks", 1);
-    audio->play(clunk, group, 1.0f, 0.0f);
+    audio->play(clunk, group, kUnlimited, 0.0f);
     const auto centre = loudest(kClunkFrames);
     const double centrePower = 2.0 * centre.first * centre.first;
     for (float pan : {-1.0f, -0.75f, -0.5f, -0.1f, 0.0f, 0.3f, 0.6f, 0.9f, 1.0f, -3.0f, 3.0f}) {
@@ -92,7 +95,7 @@ TEST_F(AudioEngineTest, ThePanIsConstantPowerAndItsFarSideNeverBelowMinus9Decibe
         if (pan != 0.0f) EXPECT_EQ(l > r, pan < 0.0f) << "pan " << pan << ": the near side is louder";
 
         // And in the mix: each side's loudest sample follows its gain.
-        audio->play(clunk, group, 1.0f, pan);
+        audio->play(clunk, group, kUnlimited, pan);
         const auto mixed = loudest(kClunkFrames);
         const double power =
             static_cast<double>(mixed.first) * mixed.first + static_cast<double>(mixed.second) * mixed.second;
