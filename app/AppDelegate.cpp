@@ -164,6 +164,8 @@ bool AppDelegate::runLocalGame() {
         // A keyboard player learns its own keys.
         for (int p = 0; p < keyboard_->count(); ++p)
             overlay->hints().setKeys(keyboard_->padIndex(p), keyboard_->layout(p));
+        for (int b = 0; b < bots_->count(); ++b)
+            overlay->hints().leaveOut(bots_->padIndex(b));
     }
     layer->addToScene(scene);
     hintWhenNoPad(layer);

@@ -23,6 +23,10 @@ public:
     void attachTo(HelloWorld* layer);
     /// Pad index `index` is a keyboard player with `layout`: its line names its keys.
     void setKeys(int index, const KeyLayout& layout);
+    /// Pad index `index` is a computer player, which needs no teaching: its line never shows.
+    void leaveOut(int index) {
+        if (index >= 0 && index < 4) taught_[index] = true;
+    }
     /// Shows the line under each ship still without a group, hides the others.
     void update(const HelloWorld& layer);
 

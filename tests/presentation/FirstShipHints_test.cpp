@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bots/BotLevel.h"
 #include "engine/labels/LabelTTF.h"
 #include "fixtures/GameTest.h"
 #include "game/GameMode.h"
@@ -89,6 +90,15 @@ TEST_F(FirstShipHintsTest, AKeyboardPlayersLineNamesItsOwnKeysAndAPadsTheButtons
         EXPECT_NE(keys.find(piece), std::string::npos)
             << "'" << piece << "' in the keyboard's line: " << keys;
     EXPECT_EQ(keys.find("LB"), std::string::npos) << keys;
+}
+
+TEST_F(FirstShipHintsTest, AComputerPlayerGetsNoLine) {
+    launch("0 0 connect\n", 0, {BotLevel::Normal});
+    step(Player::kRespawnFrames);
+    ASSERT_EQ(layer->players.size(), 2u);
+    ASSERT_TRUE(layer->playerWithIndex(1)->alive);
+    EXPECT_TRUE(shown(0)) << "the pad's player";
+    EXPECT_FALSE(shown(1)) << "the computer player";
 }
 
 TEST_F(FirstShipHintsTest, AMatchShipStartsWithGroupsSoNoLineShows) {
