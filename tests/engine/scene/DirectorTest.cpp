@@ -156,6 +156,7 @@ TEST_F(DirectorFrameTest, TheTopNodeIsDrawnOverTheStatisticsAndGoesWithTheScene)
     const unsigned char dark[4] = {30, 30, 60, 255};
     Sprite* card = Sprite::createWithTexture(Texture2D::createWithRGBA(dark, 1, 1));
     ASSERT_NE(card, nullptr);
+    card->retain();  // the test's own hold: it sets the card again after taking it away
     card->setScale(400.0f, 200.0f);
     card->setPosition(Vec2(100.0f, 50.0f));
     director->setTopNode(card);
@@ -171,6 +172,7 @@ TEST_F(DirectorFrameTest, TheTopNodeIsDrawnOverTheStatisticsAndGoesWithTheScene)
     director->setTopNode(card);
     director->runWithScene(Scene::create());
     EXPECT_EQ(director->getTopNode(), nullptr) << "a new scene takes the top node away";
+    card->release();
 }
 
 TEST_F(DirectorFrameTest, DrawStatisticsAreTheFramesOwnAndLeaveOutTheOverlay) {
