@@ -210,7 +210,7 @@ void AppDelegate::toggleControlsCard() {
     for (int p = 0; p < keyboard_->count(); ++p)
         players.push_back({keyboard_->layout(p), keyboard_->padIndex(p)});
     // Over everything, the statistics included; a new scene takes it away.
-    director->setTopNode(ControlsCard::create(players, director->getWinSize()));
+    director->setTopNode(ControlsCard::create(players, director->getWinSize(), bots_->names()));
 }
 
 bool AppDelegate::controlsCardShown() const {

@@ -45,7 +45,8 @@ struct Block {
     float gap;
 };
 
-std::vector<Block> blocksOf(const std::vector<ControlsCard::KeyboardPlayer>& players) {
+std::vector<Block> blocksOf(const std::vector<ControlsCard::KeyboardPlayer>& players,
+                            const std::vector<std::string>& computers) {
     std::vector<Block> blocks;
     blocks.push_back({"Controls (F1 or Esc closes this card)", kWhite, 0.0f});
     blocks.push_back(
@@ -73,24 +74,31 @@ std::vector<Block> blocksOf(const std::vector<ControlsCard::KeyboardPlayer>& pla
             blocks.push_back({"Player #" + std::to_string(player.padIndex + 1) + "\n" + keysOf(player.layout),
                               PlayerColours::of(player.padIndex), kGap / 2});
     }
+    std::string bots = "Computer players:";
+    if (computers.empty()) bots += " C on the screen without pads, or --bots N";
+    for (size_t b = 0; b < computers.size(); ++b)
+        bots += (b ? ", " : " ") + computers[b];
+    blocks.push_back({bots, kWhite, kGap});
     blocks.push_back(
         {"M mutes the sound, F3 shows or hides the statistics, F11 or Alt+Enter toggles full screen", kWhite,
-         kGap});
+         kGap / 2});
     return blocks;
 }
 
 }  // namespace
 
-std::string ControlsCard::text(const std::vector<KeyboardPlayer>& players) {
+std::string ControlsCard::text(const std::vector<KeyboardPlayer>& players,
+                               const std::vector<std::string>& computers) {
     std::string text;
-    for (const Block& block : blocksOf(players)) {
+    for (const Block& block : blocksOf(players, computers)) {
         if (!text.empty()) text += "\n";
         text += block.text;
     }
     return text;
 }
 
-ControlsCard* ControlsCard::create(const std::vector<KeyboardPlayer>& players, const Size& window) {
+ControlsCard* ControlsCard::create(const std::vector<KeyboardPlayer>& players, const Size& window,
+                                   const std::vector<std::string>& computers) {
     auto* card = new ControlsCard();
     card->autorelease();
     card->panel_ = Rect(kMargin, kMargin, window.width - 2 * kMargin, window.height - 2 * kMargin);
@@ -99,7 +107,7 @@ ControlsCard* ControlsCard::create(const std::vector<KeyboardPlayer>& players, c
     // The text's blocks one under the other, from the top of a node of their own.
     Node* content = Node::create();
     float width = 0.0f, height = 0.0f;
-    for (const Block& block : blocksOf(players)) {
+    for (const Block& block : blocksOf(players, computers)) {
         LabelTTF* label = LabelTTF::create(block.text, "Helvetica", kFontSize, Size::ZERO,
                                            TextHAlignment::LEFT, TextVAlignment::TOP);
         if (!label) return nullptr;

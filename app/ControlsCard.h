@@ -8,8 +8,8 @@
 #include "xinput/KeyBindings.h"
 
 /// The controls card: the pad's controls, each keyboard player's keys under the name and colour of its
-/// score line ("Player #3"), and the keys of the whole game, on a dark panel over the game; shown and
-/// hidden by F1 (Escape hides it). It only shows; the game goes on beneath it.
+/// score line ("Player #3"), who the computer players are, and the keys of the whole game, on a dark
+/// panel over the game; shown and hidden by F1 (Escape hides it). It only shows; the game goes on beneath it.
 ///
 /// Scope: the card's text and its nodes, centred on the window, the text scaled down where it would not
 /// fit inside the panel's edge; its size in points. It is drawn as the Director's top node, over the
@@ -24,11 +24,14 @@ public:
     };
 
     /// A card for the keyboard players `players` (in player order); with none, it shows the layouts keys
-    /// 1 and 2 would give. Null when the font does not load.
-    static ControlsCard* create(const std::vector<KeyboardPlayer>& players, const cocos2d::Size& window);
+    /// 1 and 2 would give. `computers` names the computer players, one each ("#3 computer (normal)");
+    /// with none, it says how to get some. Null when the font does not load.
+    static ControlsCard* create(const std::vector<KeyboardPlayer>& players, const cocos2d::Size& window,
+                                const std::vector<std::string>& computers = {});
 
     /// The card's text, its blocks one after another.
-    static std::string text(const std::vector<KeyboardPlayer>& players);
+    static std::string text(const std::vector<KeyboardPlayer>& players,
+                            const std::vector<std::string>& computers = {});
 
     /// The panel's edge in the window, in points; the text lies inside it, a margin in.
     const cocos2d::Rect& panel() const { return panel_; }

@@ -218,40 +218,40 @@ void BotController::readShip(const HelloWorld& /*layer*/, const Player& me) {
     }
     const float heartAngle = heart->body->GetAngle();
     s.angularVelocity = s.inertia > 0.0f ? spin / s.inertia : heart->body->GetAngularVelocity();
+    // Each group's members, one walk of each ring.
+    for (int g = 0; g < 4; ++g)
+        forEachInRing(const_cast<Player&>(me).groups[g], ActivePart::fromGroupLink, [&](ActivePart* member) {
+            for (BotShip::Part& p : s.parts)
+                if (p.part == member) p.group = g;
+        });
     for (BotShip::Part& p : s.parts) {
         const b2Vec2 r = p.part->body->GetWorldCenter() - s.centre;
         p.torque = cross(r, p.direction);
-        for (int g = 0; g < 4; ++g)
-            if (p.part->groupLink().isLinked()) {
-                bool found = false;
-                forEachInRing(const_cast<Player&>(me).groups[g], ActivePart::fromGroupLink,
-                              [&](ActivePart* member) { found = found || member == p.part; });
-                if (found) {
-                    p.group = g;
-                    break;
-                }
-            }
         const float turned = p.part->body->GetAngle() - heartAngle;
         p.quarter = static_cast<int>(PortableMath::floor(turned / (0.5f * kPi) + 0.5f)) % 4;
         if (p.quarter < 0) p.quarter += 4;
         if (!p.engine) {
             // Its cows would leave through a part of its own ship: 1.6 m ahead, 0.8 m wide; also after
             // each quarter turn it could be given.
+            // Only parts within three cells can be in the way; each quarter turn swaps what lies ahead
+            // and across.
             const b2Vec2 at = p.part->body->GetPosition();
-            for (int k = 0; k < 4; ++k) {
-                const b2Vec2 ahead = rotate(p.direction, 0.5f * kPi * static_cast<float>(k));
-                bool blocked = false;
-                for (int x = me.used.minX; x <= me.used.maxX && !blocked; ++x)
-                    for (int y = me.used.minY; y <= me.used.maxY && !blocked; ++y) {
-                        const DestructiblePObject* other = me.grid[x][y];
-                        if (!other || other == p.part) continue;
-                        const b2Vec2 d = other->body->GetPosition() - at;
-                        const float along = dot(d, ahead);
-                        const float across = cross(ahead, d);
-                        blocked = along > 0.3f && along < 2.6f && across > -1.0f && across < 1.0f;
-                    }
-                p.blockedAfter[k] = blocked;
-            }
+            for (bool& blocked : p.blockedAfter)
+                blocked = false;
+            auto inWay = [](float along, float across) {
+                return along > 0.3f && along < 2.6f && across > -1.0f && across < 1.0f;
+            };
+            for (int x = p.x - 3; x <= p.x + 3; ++x)
+                for (int y = p.y - 3; y <= p.y + 3; ++y) {
+                    const DestructiblePObject* other = me.partAt(x, y);
+                    if (!other || other == p.part) continue;
+                    const b2Vec2 v = other->body->GetPosition() - at;
+                    const float a = dot(v, p.direction), c = cross(p.direction, v);
+                    p.blockedAfter[0] = p.blockedAfter[0] || inWay(a, c);
+                    p.blockedAfter[1] = p.blockedAfter[1] || inWay(c, -a);
+                    p.blockedAfter[2] = p.blockedAfter[2] || inWay(-a, -c);
+                    p.blockedAfter[3] = p.blockedAfter[3] || inWay(-c, a);
+                }
             p.blocked = p.blockedAfter[0];
         }
     }
@@ -372,6 +372,10 @@ void BotController::chooseGroups() {
 bool BotController::planEdit(const Player& me) {
     plan_.clear();
     planStep_ = 0;
+    bool needed = false;
+    for (const BotShip::Part& p : ship_.parts)
+        needed = needed || p.want != p.group || p.turn != 0;
+    if (!needed) return false;
     // The search from the cursor over the ship's cells: the cursor moves onto parts only, one cell a
     // press, diagonally when two directions are pressed at once.
     const int cx = me.cursorX, cy = me.cursorY;
@@ -566,9 +570,16 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     // what it would meet within a few seconds counts, the nearer in time the more.
     b2Vec2 avoid(0.0f, 0.0f);
     auto obstacle = [&](b2Vec2 position, b2Vec2 velocity, float radius, float weight) {
-        if (length(s.centre - position) - radius - s.radius > 8.0f) return;
+        const b2Vec2 apart = s.centre - position;
+        if (length(apart) - radius - s.radius > 8.0f) return;
         const b2Vec2 closing = s.velocity - velocity;
         const float speed2 = dot(closing, closing);
+        {
+            // The ship's circle passes clear within the next 5 s: no part can meet it.
+            const float t =
+                speed2 > 1e-4f ? std::max(0.0f, std::min(5.0f, -dot(apart, closing) / speed2)) : 0.0f;
+            if (length(apart + t * closing) - radius - s.radius > 1.5f) return;
+        }
         // The part that meets it first, by the parts' own places (a ship is seldom round).
         float soonest = 1e9f, nearest = 1e9f;
         b2Vec2 side(0.0f, 0.0f), away(0.0f, 0.0f);

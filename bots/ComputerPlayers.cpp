@@ -149,12 +149,20 @@ cocos2d::Node* ComputerPlayers::createDriver() {
     return driver;
 }
 
+std::vector<std::string> ComputerPlayers::names() const {
+    std::vector<std::string> names;
+    for (const Bot& bot : bots_)
+        names.push_back("#" + std::to_string(bot.controller->padIndex() + 1) + " computer (" +
+                        BotLevels::name(bot.controller->level()) + ")");
+    return names;
+}
+
 void ComputerPlayers::tagScoreLines(HelloWorld* layer) const {
-    for (const Bot& bot : bots_) {
-        const int index = bot.controller->padIndex();
+    const std::vector<std::string> tags = names();
+    for (size_t b = 0; b < bots_.size(); ++b) {
+        const int index = bots_[b].controller->padIndex();
         if (!layer->playerWithIndex(index)) continue;
-        const std::string text =
-            "#" + std::to_string(index + 1) + " computer (" + BotLevels::name(bot.controller->level()) + ")";
+        const std::string& text = tags[b];
         cocos2d::LabelTTF* tag = cocos2d::LabelTTF::create(text, "Helvetica", 14);
         if (!tag) continue;
         tag->setAnchorPoint(cocos2d::Vec2(0.0f, 0.0f));

@@ -56,7 +56,9 @@ public:
     /// A node that calls drive() with the current game layer after each of its frame updates while it is
     /// in the running scene; autoreleased. It must not outlive this object.
     cocos2d::Node* createDriver();
-    /// Puts a small "computer (level)" tag after the score line of each bot's player on `layer`.
+    /// "#N computer (level)" for each computer player, in pad order; N is the player's number.
+    std::vector<std::string> names() const;
+    /// Puts a small "#N computer (level)" tag under the score line of each bot's player on `layer`.
     void tagScoreLines(HelloWorld* layer) const;
 
 private:

@@ -200,11 +200,13 @@ TEST_F(KeyboardPlayers, TheCardShowsEachKeyboardPlayerInItsScoreLinesNameAndColo
         const char* what;
         const char* pads;
         int keyboard;
-    } cases[] = {{"two pads and two keyboard players", "0 0 connect\n0 1 connect\n", 2},
-                 {"one keyboard player alone", "", 1},
-                 {"no player: every layout", "", 0}};
+        std::vector<BotLevel> bots;
+    } cases[] = {{"two pads and two keyboard players", "0 0 connect\n0 1 connect\n", 2, {}},
+                 {"one keyboard player alone", "", 1, {}},
+                 {"a pad, two keyboard players and a computer player", "0 0 connect\n", 2, {BotLevel::Hard}},
+                 {"no player: every layout", "", 0, {}}};
     for (const Case& c : cases) {
-        launch(c.pads, c.keyboard);
+        launch(c.pads, c.keyboard, c.bots);
         step(1);
         testsupport::pressKey(SDLK_F1);
         ControlsCard* card = shownCard();

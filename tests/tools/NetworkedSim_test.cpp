@@ -6,6 +6,8 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +195,47 @@ TEST(NetworkedSim, KeyboardPlayersAreTheirMachinesPads) {
     ASSERT_NO_FATAL_FAILURE(playAtOneMachine("kbmerged", merged, 360, &expected));
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's";
     EXPECT_TRUE(readFile(g) == expected) << "the guest's game is the merged script's";
+}
+
+// A computer player is a pad of the host: the guest's game traces the same as the host's, the host's
+// record of every slot plays at one machine (no bot there) to the same trace, and the guest, which runs
+// no bot, has the bot's ship all the same.
+TEST(NetworkedSim, AComputerPlayerOnTheHostIsTheHostsPadAndEveryMachineTracesTheSameGame) {
+    const fs::path h = scratchFile("bothost.trace"), g = scratchFile("botguest.trace"),
+                   record = scratchFile("bothost.record");
+    const std::string common = " --frames 900 --net-timeout 300 --match ";
+    Machine host("bothost", "--host 0 --guests 1 --bots 1 --bot-level hard --pads " +
+                                script("bothost.pads", "0 0 connect\n305 0 +A\n320 0 -A\n").string() +
+                                common + "--record " + record.string() + " --trace " + h.string());
+    const std::string port = hostPort(host);
+    ASSERT_FALSE(port.empty()) << host.err();
+    Machine guest("botguest", "--join 127.0.0.1:" + port + " --pads " +
+                                  script("botguest.pads", "0 0 connect\n310 0 +B\n").string() +
+                                  " --frames 900 --net-timeout 300 --trace " + g.string());
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(guest.wait(), 0) << guest.err();
+    const std::string pads = readFile(record);
+    EXPECT_NE(pads.find("\n0 2 connect\n"), std::string::npos)
+        << "the host's pad, its bot and the guest's pad";
+    EXPECT_TRUE(std::regex_search(pads, std::regex("\n[0-9]+ 1 [+-]"))) << "the bot's pad presses buttons";
+
+    const std::string hosted = readFile(h);
+    ASSERT_EQ(std::count(hosted.begin(), hosted.end(), '\n'), 901) << "a trace line a frame";
+    EXPECT_TRUE(readFile(g) == hosted) << "the guest's game is the host's";
+    std::string atOne;
+    // The networked record names no mode: the match is the host's --match.
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("botrecord", "mode=match matchPoints=5\n" + pads, 900, &atOne));
+    EXPECT_TRUE(atOne == hosted) << "the host's record, bots' pads and all, is the game";
+    // The bot moved its ship's parts into groups of its own choosing: the last frame's groups of slot 1
+    // are not a match ship's as built (every engine in A, every cannon in B).
+    const nlohmann::json last =
+        nlohmann::json::parse(hosted.substr(hosted.rfind('\n', hosted.size() - 2) + 1));
+    int groups = 0;
+    for (const auto& player : last["players"])
+        if (player["index"] == 1)
+            for (const auto& group : player["groups"])
+                groups += group.empty() ? 0 : 1;
+    EXPECT_GE(groups, 3) << last["players"].dump().substr(0, 400);
 }
 
 TEST(NetworkedSim, AGuestPlaysTheHostsMatchAndTracesIt) {

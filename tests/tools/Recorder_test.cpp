@@ -235,6 +235,48 @@ TEST_F(Recorder, ARecordedMatchNamesItsModeAndReplaysAsAMatchToTheSameScores) {
     fs::remove_all(folder);
 }
 
+// Computer players are pads to the record: a match of a pad and two bots replays in the simulator, which
+// runs no bot, to the same state frame for frame; the record holds pad lines only.
+TEST_F(Recorder, ARecordedGameWithComputerPlayersReplaysWithoutThemFrameForFrame) {
+    constexpr int kBotFrames = 1500;
+    GameMode::chosen().match = true;
+    const fs::path folder = scratchFolder("bots");
+    SessionRecorder recorder;
+    ASSERT_TRUE(recorder.start(folder.string()));
+    launch("0 0 connect\n320 0 +A\n400 0 -A\n", 0, {BotLevel::Hard, BotLevel::Easy});
+    std::vector<std::string> played;
+    for (int frame = 1; frame <= kBotFrames; ++frame) {
+        step();
+        if (frame % 100 == 0) played.push_back(GameState::describe(*layer, static_cast<uint64_t>(frame)));
+    }
+    int grouped = 0;
+    for (Player* p : layer->players)
+        if (p->index != 0)
+            for (const IBSRing<1>& group : p->groups)
+                grouped += group.empty() ? 0 : 1;
+    EXPECT_GE(grouped, 4) << "the bots have grouped their parts";
+    recorder.finish();
+
+    const std::string record = slurp(fs::u8path(recorder.path()));
+    std::istringstream lines(record);
+    std::string line;
+    int botLines = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("mode=", 0) == 0) continue;
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+ ([0-3] .*|dt=.*)")))
+            << "not a pad line: " << line;
+        botLines += std::regex_match(line, std::regex("[0-9]+ [12] .*")) ? 1 : 0;
+    }
+    EXPECT_GT(botLines, 20) << "the bots' pads are in the record";
+    // Every hundredth frame of the replay is the game's.
+    for (size_t i = 0; i < played.size(); ++i) {
+        const int frames = static_cast<int>(i + 1) * 100;
+        if (frames % 500 != 0) continue;  // a few of them: each is a run of the simulator
+        EXPECT_TRUE(replay(fs::u8path(recorder.path()), frames) == played[i]) << "frame " << frames;
+    }
+    fs::remove_all(folder);
+}
+
 TEST(RecordFolder, KeepsTheLastTwentyRecordsAndNothingElseGoes) {
     const fs::path folder = scratchFolder("keep");
     for (int i = 10; i < 35; ++i)
