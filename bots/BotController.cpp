@@ -23,11 +23,16 @@ constexpr float kTurnArm = 0.35f;
 constexpr float kCowSpeed = 5.0f;
 /// Distances in metres: the bot fires within kFireRange, closes in beyond kEngage and backs off within
 /// kTooClose.
-constexpr float kFireRange = 16.0f;
-constexpr float kEngage = 9.0f;
-constexpr float kTooClose = 5.0f;
+constexpr float kFireRange = 20.0f;
+constexpr float kEngage = 6.0f;
+constexpr float kTooClose = 3.5f;
+/// Frames a stranded ship with points to lose waits before it gives itself up: 30 s.
+constexpr int kStrandedPatience = 1800;
 /// The fastest it lets its ship spin, rad/s: faster, it takes seconds to stop.
-constexpr float kMaxSpin = 0.8f;
+constexpr float kMaxSpin = 0.6f;
+/// The same for a ship that can turn one way only and so never brakes: it sweeps its cannons past the
+/// target, firing as they pass.
+constexpr float kOneWaySpin = 0.35f;
 /// Top cruising speed, m/s: a ship pushes with about 1 N per engine against a few kilograms, so it
 /// needs seconds to turn and stop.
 constexpr float kCruise = 1.6f;
@@ -132,9 +137,13 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
         return pad;  // one frame with everything released before anything else
     }
 
-    // No engine left: it cannot move, so it gives up the ship for a new one (START held for 2 s).
+    // No engine left: it cannot move, so it gives up the ship for a new one (START held for 2 s). In a
+    // match a ship lost unhit costs a point: with points to lose it first waits a while for a loose
+    // engine to drift in (a cannon may still fire meanwhile).
     if (ship_.engines == 0) {
-        if (++strandedFrames_ > 60) {
+        const bool costly = layer.mode.match && me->score > 0 &&
+                            !(me->lastHitBy >= 0 && layer.match.frame - me->lastHitFrame < 240);
+        if (++strandedFrames_ > (costly ? kStrandedPatience : 60)) {
             activity_ = "stranded";
             pad.wButtons = kStart;
             return pad;
@@ -300,6 +309,37 @@ void BotController::chooseGroups() {
                 want = kThrustGroup;
             p.want = want;
             ++engines;
+        }
+    }
+    // A ship none of whose engines turns it one way (all of them push through its centre, say) gets an
+    // engine turned a quarter to push across: the one farthest from the centre along its push, turned
+    // the way that gives the missing torque. One at a time; the next frames group it.
+    {
+        int ccw = 0, cw = 0, count = 0;
+        for (const BotShip::Part& p : s.parts)
+            if (p.engine) {
+                ++count;
+                ccw += p.torque > kTurnArm ? 1 : 0;
+                cw += p.torque < -kTurnArm ? 1 : 0;
+            }
+        if (count >= 2 && (ccw == 0 || cw == 0)) {
+            BotShip::Part* best = nullptr;
+            float bestLever = 1.0f;  // at least a cell along the push
+            for (BotShip::Part& p : s.parts) {
+                if (!p.engine || (p.torque > kTurnArm && ccw == 1) || (p.torque < -kTurnArm && cw == 1))
+                    continue;
+                const float lever = std::abs(dot(p.part->body->GetWorldCenter() - s.centre, p.direction));
+                if (lever > bestLever) {
+                    bestLever = lever;
+                    best = &p;
+                }
+            }
+            if (best) {
+                // A quarter counter-clockwise turns the push d into (-d.y, d.x).
+                const b2Vec2 d = best->direction;
+                const float quarter = cross(best->part->body->GetWorldCenter() - s.centre, b2Vec2(-d.y, d.x));
+                best->turn = (quarter > 0.0f) == (ccw == 0) ? 1 : 3;
+            }
         }
     }
     // Beyond what its level flies with, the engines that turn the ship hardest each way come first,
@@ -496,12 +536,12 @@ void BotController::look(const HelloWorld& layer, const Player& me) {
                           goal_ = at;
                       }
                   });
-    hasGoal_ =
-        best < 1e9f && (!target || !s.canFire || fleeing_ || (bestDistance < 6.0f && nearest > 14.0f) ||
-                        (s.cells < 6 && bestDistance < 8.0f));
+    // A ship that can fight goes to fight; one that cannot, or is small, fetches parts on the way.
+    hasGoal_ = best < 1e9f && (!target || !s.canFire || fleeing_ || (s.cells < 8 && bestDistance < 10.0f) ||
+                               (bestDistance < 4.0f && nearest > 14.0f));
 }
 
-uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted) const {
+uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin, float slack) const {
     const BotShip& s = ship_;
     float error = PortableMath::atan2(cross(current, wanted), dot(current, wanted));
     const float inertia = std::max(s.inertia, 0.1f);
@@ -515,10 +555,11 @@ uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted) const {
     if (accelLeft <= 0.0f || accelRight <= 0.0f) {
         const bool left = accelRight <= 0.0f;
         const float w = s.angularVelocity;
-        // Spinning toward the mark: coast once the spin would carry it there.
         const float spin = left ? w : -w;
         const float a = std::abs(error);
-        if (spin > 0.0f && spin * 2.0f > a) return 0;
+        // Spinning toward the mark: coast once the spin would carry it there, or is as fast as it may go
+        // with nothing to stop it.
+        if (spin > 0.0f && (spin * 2.0f > a || spin > kOneWaySpin)) return 0;
         return a > 0.05f ? (left ? kA : kB) : 0;
     }
     const float accel = error > 0.0f ? accelRight : accelLeft;  // what brakes this turn
@@ -526,9 +567,11 @@ uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted) const {
     const float a = std::abs(error);
     const float braking = accel > 0.0f ? PortableMath::sqrt(2.0f * accel * a) * 0.6f : 0.5f;
     wantedSpin *= std::min({braking, 2.0f * a, kMaxSpin});
+    // The mark itself moves round the ship: follow it as well.
+    wantedSpin += markSpin;
     const float w = s.angularVelocity;
-    if (w < wantedSpin - 0.03f) return kA;
-    if (w > wantedSpin + 0.03f) return kB;
+    if (w < wantedSpin - slack) return kA;
+    if (w > wantedSpin + slack) return kB;
     return 0;
 }
 
@@ -608,9 +651,12 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
         if (!fixture || fixture->GetShape()->GetType() != b2Shape::e_circle) continue;
         obstacle(body->GetPosition(), body->GetLinearVelocity(), fixture->GetShape()->m_radius, 1.0f);
     }
+    // The other ships are obstacles too, but a fight goes on beside them: only the rest is danger.
+    const b2Vec2 beforeShips = avoid;
     for (const Enemy& enemy : enemies_)
         if (enemy.heart)
-            obstacle(enemy.heart->GetPosition(), enemy.heart->GetLinearVelocity(), enemy.radius, 1.5f);
+            obstacle(enemy.heart->GetPosition(), enemy.heart->GetLinearVelocity(), enemy.radius, 1.0f);
+    const b2Vec2 fromShips = avoid - beforeShips;
     const cocos2d::Size win = layer.winSize;
     const float margin = kWallInset + 1.0f + 0.5f * s.radius;
     const float right = win.width * kMetresPerPoint - margin, top = win.height * kMetresPerPoint - margin;
@@ -619,6 +665,8 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     if (ahead.x > right) avoid.x -= 0.6f * (ahead.x - right);
     if (ahead.y < margin) avoid.y += 0.6f * (margin - ahead.y);
     if (ahead.y > top) avoid.y -= 0.6f * (ahead.y - top);
+    // Cows: a ship seldom gets out of their way, so they bend its course but never stop a fight.
+    const b2Vec2 beforeCows = avoid;
     forEachInRing(const_cast<HelloWorld&>(layer).cows, DestructiblePObject::fromFiringLink,
                   [&](DestructiblePObject* cow) {
                       const b2Vec2 r = s.centre - cow->body->GetPosition();
@@ -632,17 +680,20 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
                       // Sideways off the cow's line.
                       avoid += 0.5f * unit(miss, b2Vec2(-closing.y, closing.x));
                   });
-    const bool danger = length(avoid) > 1.2f;
+    const bool danger = length(beforeCows - fromShips) > 1.2f;
     const b2Vec2 pushDir = unit(s.push, s.aim);
     // Full thrust: every engine group, but a turning group that works against the steering.
     auto thrust = [](uint16_t steering) -> uint16_t {
         return static_cast<uint16_t>(kY | (steering == kA ? kA : steering == kB ? kB : kA | kB));
     };
     uint16_t buttons = 0;
-    if (target && s.canFire && !fleeing_ && !hasGoal_ && !danger) {
+    if (target && s.canFire && !fleeing_ && !hasGoal_ && !danger && distance < kFireRange * 0.8f) {
         // The fight: cannons onto the heart's future place, closing in along the way while far.
         const b2Vec2 want = rotate(unit(aimPoint_ - s.muzzle, s.aim), aimOffset_);
-        buttons = turnToward(s.aim, want);
+        // How fast the target goes round the ship, rad/s.
+        const b2Vec2 across = target->GetLinearVelocity() - s.velocity;
+        const float markSpin = cross(toTarget, across) / std::max(dot(toTarget, toTarget), 1.0f);
+        buttons = turnToward(s.aim, want, markSpin, 0.015f);
         const b2Vec2 dir = unit(toTarget, pushDir);
         const float closing = dot(s.velocity, dir);
         const float wantedClosing =
@@ -665,9 +716,12 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
         const b2Vec2 want = unit(aimPoint_ - s.muzzle, s.aim);
         const float off = PortableMath::atan2(cross(rotate(s.aim, -aimOffset_), want),
                                               dot(rotate(s.aim, -aimOffset_), want));
-        // The heart is a metre wide, the ship around it wider: a miss by a little still hits.
-        const float cone = std::max(params_.fireCone * std::min(1.0f, 8.0f / std::max(distance, 1.0f)),
-                                    PortableMath::atan2(1.0f, distance));
+        // A cow that hits any part of the ship counts (the hit is remembered and the part breaks, baring
+        // the heart): the cone is what the ship covers, seen from here, within the level's own.
+        float covered = 0.5f;
+        for (const Enemy& enemy : enemies_)
+            if (enemy.index == targetIndex_) covered = std::max(0.5f, 0.7f * enemy.radius);
+        const float cone = std::min(params_.fireCone * 2.0f, PortableMath::atan2(covered, distance));
         if (std::abs(off) < cone) buttons |= kX;
     }
     return buttons;

@@ -132,8 +132,10 @@ private:
     /// Plans the next change of groups as a list of pad states; false when the ship needs none.
     bool planEdit(const Player& me);
     uint16_t fly(const HelloWorld& layer, const Player& me);
-    /// The buttons that turn the ship's `current` direction toward `wanted` (both unit vectors).
-    uint16_t turnToward(b2Vec2 current, b2Vec2 wanted) const;
+    /// The buttons that turn the ship's `current` direction toward `wanted` (both unit vectors), which
+    /// itself turns at `markSpin` rad/s; a spin within `slack` rad/s of the one wanted is left alone
+    /// (aiming holds it tighter than flying).
+    uint16_t turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin = 0.0f, float slack = 0.03f) const;
     void look(const HelloWorld& layer, const Player& me);
     void readEnemies(const HelloWorld& layer, const Player& me);
     void reset();

@@ -1,6 +1,6 @@
 // Computer players in the real game: they group their engines so the ship turns both ways and their
 // cannons so they fire, turn onto a ship in front of them and hit it, steer round an asteroid on the way
-// to a loose part, and play from their own generator only.
+// to a loose part, and play the same game twice from the same seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -255,9 +255,9 @@ TEST_F(Bots, SteerRoundAnAsteroidOnTheirWayToALoosePart) {
     EXPECT_GT(nearest, 0.3f) << "metres between the asteroid's edge and the nearest part's centre";
 }
 
-TEST_F(Bots, DecideFromTheGameAloneSoTheSameGameGivesTheSameButtonsAndLeavesTheGamesGeneratorAlone) {
+TEST_F(Bots, PlayTheSameGameTwiceFromTheSameSeed) {
     // Two games with the same seed and bots are the same game: the same draws of the game's generator
-    // as a game of pads would take, and the same ships.
+    // and the same ships in the same places.
     std::vector<std::string> runs;
     std::vector<uint64_t> draws;
     for (int run = 0; run < 2; ++run) {

@@ -96,6 +96,17 @@ TEST(Simulator, BadComputerPlayerOptionsGetOneLineAndExitCode2) {
     }
 }
 
+TEST(Simulator, ComputerPlayersPlayTheSameGameFromTheSameSeedAndAnotherFromAnother) {
+    const std::string args =
+        " --bots 3 --bot-level hard,normal,easy --match --frames 3000 --no-render --dump -";
+    const SimRun one = sim("--bot-seed 7" + args), again = sim("--bot-seed 7" + args),
+                 other = sim("--bot-seed 8" + args);
+    ASSERT_EQ(one.code, 0) << one.err;
+    ASSERT_EQ(other.code, 0) << other.err;
+    EXPECT_TRUE(one.out == again.out) << "the same seed, another game";
+    EXPECT_FALSE(one.out == other.out) << "the bots' seed changes nothing";
+}
+
 TEST(Simulator, AMalformedPadLineIsNamed) {
     const fs::path pads = script("bad.pads", "# a comment\n0 0 connect\n5 0 +JUMP\n");
     const SimRun run = sim("--pads " + pads.string() + " --frames 10 --no-render");
