@@ -27,9 +27,6 @@ using namespace cocos2d;
 
 namespace {
 
-/// The controls card is drawn over everything of the scene.
-constexpr int kCardZ = 100;
-
 /// With no pad at the start nobody can play: one centred line over the level says why and what to do.
 void hintWhenNoPad(HelloWorld* layer) {
     if (!layer->players.empty()) return;
@@ -163,7 +160,13 @@ bool AppDelegate::runLocalGame() {
     }
     layer->groupColours = PlayerColours::groupTints(
         UserDefault::getInstance()->getBoolForKey(PlayerColours::kColourBlindTints, false));
-    PlayOverlay::attachTo(layer);
+    if (PlayOverlay* overlay = PlayOverlay::attachTo(layer)) {
+        // A keyboard player learns its own keys.
+        for (int p = 0; p < keyboard_->count(); ++p)
+            overlay->hints().setKeys(keyboard_->padIndex(p), keyboard_->layout(p));
+        for (int b = 0; b < bots_->count(); ++b)
+            overlay->hints().leaveOut(bots_->padIndex(b));
+    }
     layer->addToScene(scene);
     hintWhenNoPad(layer);
     // After the layer's: a bot decides from the state its frame update left.
@@ -174,7 +177,6 @@ bool AppDelegate::runLocalGame() {
     HotKeys::install(scene);
     installKeys(scene);
     layer_ = layer;
-    card_ = nullptr;
     director->runWithScene(scene);
     return true;
 }
@@ -185,7 +187,6 @@ bool AppDelegate::startAgain(int keyboardPlayers, int bots) {
     // The last game goes first, every object with it, so that the new one is made as at a new start.
     // Listeners of the old scene may be running (a key started this): the dispatcher keeps them alive.
     layer_ = nullptr;
-    card_ = nullptr;
     director->runWithScene(Scene::create());
     currentGameLayer = nullptr;
     GameRandom::reset();
@@ -199,15 +200,21 @@ bool AppDelegate::startAgain(int keyboardPlayers, int bots) {
 }
 
 void AppDelegate::toggleControlsCard() {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene) return;
-    if (card_) {
-        scene->removeChild(card_, true);
-        card_ = nullptr;
+    Director* director = Director::getInstance();
+    if (!director->getRunningScene()) return;
+    if (controlsCardShown()) {
+        director->setTopNode(nullptr);
         return;
     }
-    card_ = ControlsCard::create(keyboardLayouts(), Director::getInstance()->getWinSize(), bots_->names());
-    if (card_) scene->addChild(card_, kCardZ);
+    std::vector<ControlsCard::KeyboardPlayer> players;
+    for (int p = 0; p < keyboard_->count(); ++p)
+        players.push_back({keyboard_->layout(p), keyboard_->padIndex(p)});
+    // Over everything, the statistics included; a new scene takes it away.
+    director->setTopNode(ControlsCard::create(players, director->getWinSize(), bots_->names()));
+}
+
+bool AppDelegate::controlsCardShown() const {
+    return dynamic_cast<ControlsCard*>(Director::getInstance()->getTopNode()) != nullptr;
 }
 
 int AppDelegate::keyboardPadIndex(int player) const {
@@ -225,7 +232,7 @@ void AppDelegate::installKeys(Node* scene) {
     auto* listener = EventListenerKeyboard::create();
     listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event*) {
         using Key = EventKeyboard::KeyCode;
-        if (key == Key::KEY_F1 || (key == Key::KEY_ESCAPE && card_)) {
+        if (key == Key::KEY_F1 || (key == Key::KEY_ESCAPE && controlsCardShown())) {
             toggleControlsCard();
         } else if ((key == Key::KEY_1 || key == Key::KEY_2) && layer_ && layer_->players.empty() &&
                    !netGame_) {

@@ -72,7 +72,7 @@ public:
     /// Shows the controls card, or hides it when shown.
     void toggleControlsCard();
     /// Whether the controls card is on screen.
-    bool controlsCardShown() const { return card_ != nullptr; }
+    bool controlsCardShown() const;
     /// The pad index of keyboard player `player` (0-based), or -1.
     int keyboardPadIndex(int player) const;
     /// The keyboard players' layouts, in player order.
@@ -99,5 +99,4 @@ private:
     uint64_t botSeed_ = 0;
     std::function<void()> newGame_;
     HelloWorld* layer_ = nullptr;
-    ControlsCard* card_ = nullptr;
 };

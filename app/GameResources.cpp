@@ -8,7 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/textures/TextureCache.h"
-#include "game/SoundCues.h"
+#include "presentation/SoundCues.h"
 #include "xinput/XInput.h"
 
 using namespace cocos2d;

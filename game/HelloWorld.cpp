@@ -16,7 +16,6 @@
 #include "layers/MyContactListener.h"
 #include "objects/DestructiblePObject.h"
 #include "objects/PartFactory.h"
-#include "presentation/PlayerColours.h"
 #include "xinput/XInput.h"
 
 using namespace cocos2d;
@@ -109,18 +108,6 @@ void HelloWorld::setupLevel(const std::string&) {
         label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         addChild(label);
-    }
-    if (mode.match) {
-        banner =
-            LabelTTF::create("", "Helvetica", 64, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::CENTER);
-        if (banner) {
-            banner->setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-            banner->setAnchorPoint(Vec2(0.5f, 0.5f));
-            banner->setVisible(false);
-            // Outlined like the score lines, so it reads over asteroids and cows.
-            banner->enableOutline(3);
-            addChild(banner, 2);
-        }
     }
 }
 
@@ -236,8 +223,6 @@ void HelloWorld::update(float dt) {
         const Timed timed(FrameProfile::Labels);
         updateLabels();
     }
-    // Last, and only looking: what this frame did is heard.
-    soundCues.observe(*this);
 }
 
 void HelloWorld::spawnLooseParts() {
@@ -331,16 +316,4 @@ void HelloWorld::updateLabels() {
         labelText.assign(text);  // reuses its storage: no allocation once warm
         if (LabelTTF* label = scoreLabels[player->index]) label->setString(labelText);
     }
-    if (banner) updateBanner();
-}
-
-void HelloWorld::updateBanner() {
-    const bool shown = match.winner >= 0;
-    banner->setVisible(shown);
-    if (!shown) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "Player #%d wins!", match.winner + 1);
-    labelText.assign(text);
-    banner->setString(labelText);
-    banner->setColor(PlayerColours::of(match.winner));
 }

@@ -8,7 +8,6 @@
 #include "game/GameMode.h"
 #include "game/MatchRules.h"
 #include "game/PadState.h"
-#include "game/SoundCues.h"
 #include "layers/B2GameLayer.h"
 
 namespace cocos2d {
@@ -49,9 +48,6 @@ public:
     const GameMode mode;
     /// Where a match stands; unused in the sandbox.
     MatchState match;
-    /// In a match, the winner's line across the middle of the window between two rounds; a child of the
-    /// layer, hidden while no round is won. Null in the sandbox.
-    cocos2d::LabelTTF* banner = nullptr;
 
     /// One per pad connected at set-up, in ascending pad index; owned.
     std::vector<Player*> players;
@@ -90,10 +86,7 @@ private:
     void checkHearts();
     void applySoftWalls();
     void updateLabels();
-    void updateBanner();
 
     /// The text of the label being written, kept so that writing it allocates nothing.
     std::string labelText;
-    /// Plays what each frame update caused; changes nothing of the game.
-    SoundCues soundCues;
 };

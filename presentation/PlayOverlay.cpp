@@ -21,6 +21,8 @@ constexpr float kPoints = 24.0f;  // per metre
 constexpr int kRingSegments = 32;
 /// Steps of a fragment's fading.
 constexpr int kFadeSteps = 8;
+/// The size of a player's number beside its heart, in points: about two thirds of a part's side.
+constexpr float kDigitSize = 17.0f;
 /// The side of a part whose shape says nothing, in points.
 constexpr float kDefaultSide = 24.0f;
 
@@ -78,6 +80,8 @@ PlayOverlay* PlayOverlay::attachTo(HelloWorld* layer) {
         return nullptr;
     }
     overlay->autorelease();
+    // The lines that teach lie under the rings and the numbers, so that no line hides another's heart.
+    overlay->hints_.attachTo(layer);
     // Over the objects (made at z-order 0 all game long), under the text.
     layer->addChild(overlay, 1);
     for (int i = 0; i < 4; ++i) {
@@ -87,8 +91,25 @@ PlayOverlay* PlayOverlay::attachTo(HelloWorld* layer) {
             label->setLocalZOrder(2);
         }
     }
+    for (int i = 0; i < 4; ++i) {
+        char digit[2] = {static_cast<char>('1' + i), '\0'};
+        LabelTTF* label = LabelTTF::create(digit, "Helvetica", kDigitSize);
+        overlay->digits_[i] = label;
+        if (!label) continue;
+        label->setColor(PlayerColours::of(i));
+        label->enableOutline(2);
+        label->setVisible(false);
+        layer->addChild(label, 2);
+    }
+    overlay->banner_.attachTo(layer);
     overlay->scheduleUpdate();
     return overlay;
+}
+
+const PlayOverlay* PlayOverlay::of(const HelloWorld& layer) {
+    for (const Node* child : layer.getChildren())
+        if (const auto* overlay = dynamic_cast<const PlayOverlay*>(child)) return overlay;
+    return nullptr;
 }
 
 float PlayOverlay::countdownOf(int index) const {
@@ -100,6 +121,11 @@ float PlayOverlay::countdownOf(int index) const {
 }
 
 void PlayOverlay::update(float) {
+    // First, and only looking: what this frame did is heard.
+    soundCues_.observe(*layer_);
+    banner_.update(*layer_);
+    hints_.update(*layer_);
+
     // The parts deleted in this frame update are those the objects held after the last one and hold no
     // more, wherever the rules deleted them (a hit, a cut-off, a self-destruct, a lost heart's rest);
     // cows leave without a burst.
@@ -123,10 +149,26 @@ void PlayOverlay::update(float) {
             ++next;
         if (next != seen_.cend() && next->id == q.id) continue;
         // A heart bursts in its player's colour, any other part in the grey of the hull.
-        const Color3B colour = q.heart && q.owner >= 0 ? PlayerColours::of(q.owner) : Color3B(210, 210, 215);
+        const Color3B colour =
+            q.heart && q.owner >= 0 ? PlayerColours::of(q.owner) : PlayerColours::hullGreys().back();
         effects_.burst(q.x, q.y, q.size, colour, q.heart);
     }
     before_.swap(seen_);
+
+    // Each live heart's number beside it, up and to the right, whichever way the ship turns.
+    bool numbered[4] = {};
+    for (const Player* player : layer_->players) {
+        const int i = player->index;
+        const DestructiblePObject* heart =
+            player->alive ? player->partAt(Player::kHeartX, Player::kHeartY) : nullptr;
+        if (i < 0 || i > 3 || !heart || !heart->body || !digits_[i]) continue;
+        const b2Vec2 p = heart->body->GetPosition();
+        const float reach = sideOf(heart) * 0.75f;
+        digits_[i]->setPosition(Vec2(p.x * kPoints + reach, p.y * kPoints + reach));
+        numbered[i] = true;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (digits_[i]) digits_[i]->setVisible(numbered[i]);
 
     // The game attaches the cursor markers anew every frame in white: each takes its player's colour.
     for (int i = 0; i < 4; ++i)
@@ -190,25 +232,21 @@ void PlayOverlay::onDraw() {
         const b2Vec2 p = heart->body->GetPosition();
         const float x = p.x * kPoints, y = p.y * kPoints;
         const float side = sideOf(heart);
-        const float angle = heart->body->GetAngle();
         const Color3B c = PlayerColours::of(player->index);
-        // A dark rim first, so that the ring reads on white parts as on black space.
-        appendArc(vertices_, x, y, side * 0.30f, side * 0.46f, 0.0f, kTwoPi);
-        flush(Color3B(0, 0, 0), 0.55f);
-        appendArc(vertices_, x, y, side * 0.33f, side * 0.43f, 0.0f, kTwoPi);
-        for (int d = 0; d <= player->index % 4; ++d)
-            appendSquare(vertices_, x + std::cos(angle + d * 0.6f) * side * 0.18f,
-                         y + std::sin(angle + d * 0.6f) * side * 0.18f, side * 0.05f, angle);
+        // A dark rim first, so that the ring reads on white parts as on black space; the player's number
+        // stands beside the heart (the digits' labels).
+        appendArc(vertices_, x, y, side * 0.22f, side * 0.50f, 0.0f, kTwoPi);
+        flush(Color3B(0, 0, 0), 0.6f);
+        appendArc(vertices_, x, y, side * 0.26f, side * 0.46f, 0.0f, kTwoPi);
         flush(c, 1.0f);
 
         const float countdown = countdownOf(player->index);
         if (countdown > 0.0f) {
-            // Clockwise from the top, as a clock's hand; red as it nears the end.
+            // Clockwise from the top, as a clock's hand, in a colour no player has.
             appendArc(vertices_, x, y, side * 0.75f, side * 1.05f, 0.0f, kTwoPi);
             flush(Color3B(0, 0, 0), 0.4f);
             appendArc(vertices_, x, y, side * 0.8f, side * 1.0f, kTwoPi / 4, -kTwoPi * countdown);
-            const auto g = static_cast<GLubyte>(230 * (1.0f - countdown));
-            flush(Color3B(255, g, g / 2), 0.95f);
+            flush(PlayerColours::countdown(), 0.95f);
         }
     }
 

@@ -7,13 +7,20 @@
 #include "engine/renderer/TriangleBatch.h"
 #include "engine/scene/Node.h"
 #include "presentation/BreakEffects.h"
+#include "presentation/FirstShipHints.h"
+#include "presentation/SoundCues.h"
+#include "presentation/WinnerBanner.h"
 
 class HelloWorld;
+namespace cocos2d {
+class LabelTTF;
+}
 
-/// What the table sees of the game beyond the rules, drawn over the objects and under the text: each
-/// player's colour on its heart (a ring with 1 to 4 dots), on its cursor marker and on its score line;
-/// the self-destruct countdown around the heart while START is held; a burst of fragments and a flash
-/// wherever a part is deleted.
+/// What the table sees and hears of the game beyond the rules, drawn over the objects and under the text:
+/// each player's colour on its heart (a ring, its number as a digit beside it), on its cursor marker and
+/// on its score line; the self-destruct countdown around the heart while START is held; a burst of fragments
+/// and a flash wherever a part is deleted; the line under a new player's ship that teaches it to group a
+/// part; in a match, the winner's banner; and the sound cues of each frame.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
 /// and reads the players, their grids and the objects; it changes no body, no rule and draws
@@ -33,6 +40,15 @@ public:
     const BreakEffects& effects() const { return effects_; }
     /// The draw calls the overlay's last drawn frame made (one for all its shapes, none for no shape).
     int lastDrawCalls() const { return lastDrawCalls_; }
+    /// The lines that teach new players to group parts; keyboard players' keys are set there.
+    FirstShipHints& hints() { return hints_; }
+    const FirstShipHints& hints() const { return hints_; }
+    /// The winner's banner (its label null in the sandbox).
+    const WinnerBanner& banner() const { return banner_; }
+    /// The digit beside pad index `index`'s heart (0..3), or null.
+    cocos2d::LabelTTF* digit(int index) const { return index >= 0 && index < 4 ? digits_[index] : nullptr; }
+    /// The overlay attached to `layer`, or null.
+    static const PlayOverlay* of(const HelloWorld& layer);
     /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
     /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
     float countdownOf(int index) const;
@@ -50,7 +66,13 @@ private:
     };
 
     HelloWorld* layer_;
+    /// Each pad index's number beside its heart; children of the layer.
+    cocos2d::LabelTTF* digits_[4] = {};
     BreakEffects effects_;
+    WinnerBanner banner_;
+    FirstShipHints hints_;
+    /// Plays what each frame update caused; changes nothing of the game.
+    SoundCues soundCues_;
     /// The parts seen after the last frame update and after this one, sorted by id.
     std::vector<SeenPart> before_, seen_;
     cocos2d::CustomCommand command_;

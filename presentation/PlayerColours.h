@@ -4,12 +4,14 @@
 
 #include "engine/base/Color.h"
 
-/// The colours that tell the players apart, and the two palettes of the activation groups' tints.
+/// The colours that tell the players apart, the two palettes of the activation groups' tints, and the
+/// colours the overlay draws beside them (the self-destruct countdown, the greys of a part's hull).
 ///
-/// Player colours come from the Okabe-Ito set (orange, sky blue, bluish green, reddish purple), which
-/// stays apart for the common colour-vision deficiencies; they are saturated where the group tints are
-/// pale, so a player's mark never reads as a group. Each player also has a number of dots (1 to 4) on
-/// its heart's ring, for whoever cannot tell the colours at all.
+/// The player colours (amber, sky blue, green, violet) stay at least delta E 2000 of 20 apart from each
+/// other and from the countdown's white for normal vision and for simulated deuteranopia, protanopia
+/// and tritanopia, at least 15 from every group tint of both palettes, and away from the greys of a
+/// hull, so that a ring never reads as a part's border; the tests measure it. Each player's number is
+/// also shown as a digit beside its heart, for whoever cannot tell the colours at all.
 namespace PlayerColours {
 
 /// Kept in the settings: true picks the group tints for colour-blind players.
@@ -20,5 +22,10 @@ cocos2d::Color3B of(int index);
 /// The tints of groups A, B, X, Y: the game's own (green, red, blue, yellow) or, for colour-blind
 /// players, tints apart in lightness and along the blue-yellow axis (yellow, vermilion, blue, white).
 std::vector<cocos2d::Color4B> groupTints(bool colourBlind);
+/// The self-destruct countdown's arc: a colour no player has.
+cocos2d::Color3B countdown();
+/// The greys of a part's hull as drawn, from its dark border to its light face (and the grey of its
+/// burst), which no player colour may come near.
+std::vector<cocos2d::Color3B> hullGreys();
 
 }  // namespace PlayerColours

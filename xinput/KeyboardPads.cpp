@@ -6,6 +6,14 @@
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
 
+namespace {
+
+void readHook(void* self, DWORD userIndex) {
+    static_cast<KeyboardPads*>(self)->padRead(static_cast<int>(userIndex));
+}
+
+}  // namespace
+
 KeyboardPads::~KeyboardPads() {
     disconnect();
 }
@@ -52,6 +60,7 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
     }
     if (!players_.empty() && !watching_) {
         SDL_AddEventWatch(&KeyboardPads::watch, this);
+        XInputSetDeviceReadHook(&readHook, this);
         watching_ = true;
     }
     // Virtual controllers hand their values to SDL only on an update.
@@ -62,6 +71,7 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
 void KeyboardPads::disconnect() {
     if (watching_) {
         SDL_DelEventWatch(&KeyboardPads::watch, this);
+        XInputSetDeviceReadHook(nullptr, nullptr);
         watching_ = false;
     }
     for (Player& player : players_) {
@@ -81,11 +91,36 @@ KeyLayout KeyboardPads::layout(int player) const {
                                            : KeyBindings::defaults(0, 1);
 }
 
+void KeyboardPads::setInput(Player& player, PadInput input, bool down) {
+    VirtualController::press(player.joystick, input, down);
+}
+
 void KeyboardPads::key(int scancode, bool down) {
     for (Player& player : players_) {
         for (int i = 0; i < KeyLayout::kInputs; ++i) {
             if (player.layout.keys[static_cast<size_t>(i)] != scancode) continue;
-            VirtualController::press(player.joystick, static_cast<PadInput>(i), down);
+            player.held[i] = down;
+            if (down) {
+                player.unread[i] = true;
+                player.tapped[i] = false;
+                setInput(player, static_cast<PadInput>(i), true);
+            } else if (player.unread[i]) {
+                player.tapped[i] = true;  // up only once a read has seen it down
+            } else {
+                setInput(player, static_cast<PadInput>(i), false);
+            }
+        }
+    }
+}
+
+void KeyboardPads::padRead(int index) {
+    for (Player& player : players_) {
+        if (player.index != index) continue;
+        for (int i = 0; i < KeyLayout::kInputs; ++i) {
+            player.unread[i] = false;
+            if (!player.tapped[i]) continue;
+            player.tapped[i] = false;
+            if (!player.held[i]) setInput(player, static_cast<PadInput>(i), false);
         }
     }
 }

@@ -19,7 +19,9 @@ union SDL_Event;
 ///
 /// Scope: connecting them at the pad indices no pad holds, feeding them from key events, pulling them out.
 /// A key that goes down gives its button, or its trigger's full pull; going up releases it; repeats
-/// change nothing. Not covered: sticks, several keys for one input.
+/// change nothing. A key tapped so briefly that no read of its pad came between its going down and up
+/// (within one frame) stays down until the next read of its pad has seen it, so the tap counts for that
+/// frame. Not covered: sticks, several keys for one input.
 class KeyboardPads {
 public:
     KeyboardPads() = default;
@@ -44,6 +46,9 @@ public:
 
     /// What a key (an SDL scancode) going down or up does to the players' pads; the event watch calls it.
     void key(int scancode, bool down);
+    /// A read of pad index `index` has seen its state: keys tapped since go up now; the pad layer's read
+    /// hook calls it.
+    void padRead(int index);
 
 private:
     static int watch(void* self, SDL_Event* event);
@@ -53,7 +58,14 @@ private:
         int index = -1;
         SDL_Joystick* joystick = nullptr;
         int32_t instance = -1;
+        /// Per input: its key is down; it went down since the last read of the pad; it went up before
+        /// such a read (a tap being held down until one has seen it).
+        bool held[KeyLayout::kInputs] = {};
+        bool unread[KeyLayout::kInputs] = {};
+        bool tapped[KeyLayout::kInputs] = {};
     };
+    /// Sets `input` of `player`'s controller down or up.
+    static void setInput(Player& player, PadInput input, bool down);
     std::vector<Player> players_;
     bool started_ = false;
     bool watching_ = false;

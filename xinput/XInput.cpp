@@ -35,6 +35,8 @@ struct PadLayer {
     bool virtualOnly = false;
     XInputReadObserver observer = nullptr;
     void* observerUser = nullptr;
+    XInputDeviceReadHook readHook = nullptr;
+    void* readHookUser = nullptr;
     OpenController open[kMaxControllers];
     /// Devices found to be left out by the ignore hints, so that the hints are not read again for them
     /// on every poll; -1 for a free entry.
@@ -270,6 +272,7 @@ DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
     slot->last = pad;
     pState->dwPacketNumber = slot->packet;
     pState->Gamepad = pad;
+    if (pads.readHook) pads.readHook(pads.readHookUser, dwUserIndex);
     return ERROR_SUCCESS;
 }
 
@@ -327,6 +330,12 @@ void XInputSetReadObserver(XInputReadObserver observer, void* user) {
     PadLayer& pads = layer();
     pads.observer = observer;
     pads.observerUser = user;
+}
+
+void XInputSetDeviceReadHook(XInputDeviceReadHook hook, void* user) {
+    PadLayer& pads = layer();
+    pads.readHook = hook;
+    pads.readHookUser = user;
 }
 
 void XInputShutdown() {

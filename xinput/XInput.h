@@ -118,6 +118,14 @@ public:
 };
 void XInputSetReadObserver(XInputReadObserver observer, void* user);
 
+/// Called after every read of a device (by XInputGetState while not fed, or XInputReadDevice) that found
+/// one at `userIndex`, once its state is taken: the keyboard players let go of a key tapped within one
+/// frame only once a read has seen it down.
+typedef void (*XInputDeviceReadHook)(void* user, DWORD userIndex);
+
+/// Installs `hook` (null removes it); one at a time, the last one set wins.
+void XInputSetDeviceReadHook(XInputDeviceReadHook hook, void* user);
+
 /// Reads the device holding `dwUserIndex` as XInputGetState does when nothing is fed, whether fed or
 /// not, and unseen by the read observer: a networked game samples the pads of this machine with it.
 DWORD XInputReadDevice(DWORD dwUserIndex, XINPUT_STATE* pState);

@@ -22,14 +22,26 @@ int volumeByte(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-/// The gains of the two sides for a pan -1..1: the far side fades out, the near one stays whole.
+/// The pan's gains as SDL_mixer's bytes 0..255.
 void panBytes(float pan, int* left, int* right) {
-    const float p = std::clamp(pan, -1.0f, 1.0f);
-    *left = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f - p)));
-    *right = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f + p)));
+    float l = 1.0f, r = 1.0f;
+    AudioEngine::panGains(pan, &l, &r);
+    *left = static_cast<int>(std::lround(255.0f * l));
+    *right = static_cast<int>(std::lround(255.0f * r));
 }
 
 }  // namespace
+
+void AudioEngine::panGains(float pan, float* left, float* right) {
+    // The angle runs over a quarter circle less the part where the far side would fall below its floor:
+    // sin(edge) is the floor's gain, and cos^2 + sin^2 = 1 keeps the power whole.
+    const float edge = std::asin(std::pow(10.0f, kFarSideDb / 20.0f));
+    const float quarter = 1.5707964f;
+    const float t = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) / 2.0f;
+    const float angle = edge + t * (quarter - 2.0f * edge);
+    *left = std::cos(angle);
+    *right = std::sin(angle);
+}
 
 AudioEngine* AudioEngine::getInstance() {
     if (!g_audio) g_audio = new AudioEngine();
@@ -70,6 +82,7 @@ bool AudioEngine::open(Output output) {
     Mix_Init(MIX_INIT_OGG);
     Mix_AllocateChannels(0);
     Mix_MasterVolume(MIX_MAX_VOLUME);
+    _limiter.setInputGain(kMasterGain);
     if (output == Output::Device) Mix_SetPostMix(&AudioEngine::limitDevice, this);
     _open = true;
     _output = output;
@@ -103,7 +116,21 @@ int AudioEngine::addGroup(const std::string& name, int channels) {
     _channels += channels;
     Mix_AllocateChannels(_channels);
     _voices.resize(static_cast<size_t>(_channels));
+    _stopping.resize(static_cast<size_t>(_channels), false);
     return static_cast<int>(_groups.size() - 1);
+}
+
+int AudioEngine::groupNamed(const std::string& name) const {
+    for (size_t i = 0; i < _groups.size(); ++i)
+        if (_groups[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int AudioEngine::groupOf(int channel) const {
+    for (size_t i = 0; i < _groups.size(); ++i)
+        if (channel >= _groups[i].first && channel < _groups[i].first + _groups[i].count)
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool AudioEngine::channelBusy(int channel) const {
@@ -112,7 +139,9 @@ bool AudioEngine::channelBusy(int channel) const {
 }
 
 bool AudioEngine::isPlaying(int voice) const {
-    return _open && voice >= 0 && voice < _channels && channelBusy(voice);
+    if (!_open || voice < 0 || voice >= _channels || !channelBusy(voice)) return false;
+    if (_output == Output::Null) return _voices[static_cast<size_t>(voice)].fade < 0;
+    return !_stopping[static_cast<size_t>(voice)];
 }
 
 int AudioEngine::play(int sound, int group, float volume, float pan, bool loop) {
@@ -131,9 +160,12 @@ int AudioEngine::play(int sound, int group, float volume, float pan, bool loop) 
         v = Voice{};
         v.chunk = chunk;
         v.loop = loop;
-    } else if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+        v.rise = loop ? 0 : kStopFadeFrames;
+    } else if ((loop ? Mix_FadeInChannel(channel, chunk, -1, kStopFadeFrames * 1000 / kSampleRate)
+                     : Mix_PlayChannel(channel, chunk, 0)) < 0) {
         return -1;
     }
+    _stopping[static_cast<size_t>(channel)] = false;
     setVolume(channel, volume);
     setPan(channel, pan);
     return channel;
@@ -160,11 +192,13 @@ void AudioEngine::setPan(int voice, float pan) {
 }
 
 void AudioEngine::stop(int voice) {
-    if (!_open || voice < 0 || voice >= _channels) return;
-    if (_output == Output::Null)
-        _voices[static_cast<size_t>(voice)] = Voice{};
-    else
-        Mix_HaltChannel(voice);
+    if (!isPlaying(voice)) return;
+    if (_output == Output::Null) {
+        _voices[static_cast<size_t>(voice)].fade = kStopFadeFrames;
+    } else {
+        _stopping[static_cast<size_t>(voice)] = true;
+        Mix_FadeOutChannel(voice, kStopFadeFrames * 1000 / kSampleRate);
+    }
 }
 
 void AudioEngine::setPaused(bool paused) {
@@ -201,17 +235,30 @@ void AudioEngine::mixNull(int frames, std::vector<int16_t>* out) {
     int32_t* mix = _sum.data();
     // Muted voices still advance: they go on playing unheard, as on the device.
     const int master = _muted ? 0 : volumeByte(_masterVolume);
-    for (Voice& v : _voices) {
+    for (size_t channel = 0; channel < _voices.size(); ++channel) {
+        Voice& v = _voices[channel];
         if (!v.chunk) continue;
         const auto* samples = reinterpret_cast<const int16_t*>(v.chunk->abuf);
         const uint32_t length = v.chunk->alen / sizeof(int16_t);
         // As SDL_mixer does it: the pan's gain first, then the channel volume times the chunk's; the
         // voices are summed in 32 bits and only the limiter brings the sum into 16.
-        const int volume = v.volume * v.chunk->volume / MIX_MAX_VOLUME * master / MIX_MAX_VOLUME;
+        const bool heard = _soloGroup < 0 || groupOf(static_cast<int>(channel)) == _soloGroup;
+        const int volume = heard ? v.volume * v.chunk->volume / MIX_MAX_VOLUME * master / MIX_MAX_VOLUME : 0;
         const float gains[kChannels] = {v.left / 255.0f, v.right / 255.0f};
         for (int i = 0; i < frames * kChannels && v.chunk; ++i) {
-            const auto panned = static_cast<int16_t>(samples[v.position] * gains[i % kChannels]);
+            // A stopped voice fades out linearly, frame by frame, and is gone at the fade's end; a loop
+            // fades in as it starts (it starts anywhere in its wave, the files not).
+            float fade = v.fade < 0 ? 1.0f : static_cast<float>(v.fade) / kStopFadeFrames;
+            if (v.rise < kStopFadeFrames) fade *= static_cast<float>(v.rise) / kStopFadeFrames;
+            const auto panned = static_cast<int16_t>(samples[v.position] * gains[i % kChannels] * fade);
             mix[i] += panned * volume / MIX_MAX_VOLUME;
+            if (i % kChannels == kChannels - 1) {
+                if (v.rise < kStopFadeFrames) ++v.rise;
+                if (v.fade >= 0 && --v.fade <= 0) {
+                    v = Voice{};
+                    break;
+                }
+            }
             if (++v.position >= length) {
                 v.position = 0;
                 if (!v.loop) v = Voice{};

@@ -16,11 +16,14 @@ namespace cocos2d {
 /// pulls into memory (for a recording of a run's sound, and for tests); effects loaded from resource
 /// files (WAV or OGG) and kept until end(); a voice is one effect played once or looping on one channel
 /// of a voice group, with a volume 0..1 and a pan -1 (left) .. 1 (right) that can change while it plays;
-/// stopping a voice; muting everything. A group holds a fixed number of channels and a play that finds
-/// all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
-/// audio device every call is silent and harmless. The master goes through a peak limiter at -1 dBFS
-/// (Limiter), so that voices that coincide never reach full scale. Not covered: music streaming, pitch
-/// changes (a pitch is a file of its own), 3-D positions, recording from a microphone.
+/// stopping a voice, which fades out over kStopFadeFrames so that nothing stops with a click (a loop also
+/// fades in over as long, as it starts mid-wave); muting
+/// everything. The pan is constant-power (the two sides' powers add up to the voice's whatever the pan)
+/// and never takes the far side below kFarSideDb. A group holds a fixed number of channels and a play that
+/// finds all of them busy is dropped, so that many events of one kind never stack up into a roar. Without an
+/// audio device every call is silent and harmless. The master, raised by kMasterGain, goes through a peak
+/// limiter at -1 dBFS (Limiter), so that voices that coincide never reach full scale. Not covered: music
+/// streaming, pitch changes (a pitch is a file of its own), 3-D positions, recording from a microphone.
 class AudioEngine {
 public:
     /// Where the mix goes.
@@ -52,7 +55,8 @@ public:
     int play(int sound, int group, float volume, float pan, bool loop = false);
     void setVolume(int voice, float volume);
     void setPan(int voice, float pan);
-    /// Stops the voice at once; a stopped voice's channel is free for the next play.
+    /// Stops the voice: it is no longer playing, and fades out over kStopFadeFrames, after which its
+    /// channel is free for the next play (until then the channel stays busy).
     void stop(int voice);
     bool isPlaying(int voice) const;
     /// Silences (or restores) the whole output; voices go on playing unheard.
@@ -71,9 +75,25 @@ public:
     /// follows SDL_mixer's own rules for each voice (the channel volume, the pan as a gain per side, the
     /// master volume); the voices are summed without clipping and the sum goes through the limiter.
     void mixNull(int frames, std::vector<int16_t>* out);
+    /// The null output only: only the voices of `group` are heard (-1: every group, the default); the
+    /// others go on unheard, as muted ones. For measuring one kind of sound within the whole mix.
+    void setSoloGroup(int group) { _soloGroup = group; }
+    /// The id of the group named `name`, or -1.
+    int groupNamed(const std::string& name) const;
+
+    /// The gains of the left and right side, 0..1, for a pan -1..1: constant power, the far side never
+    /// below kFarSideDb (at the edge), both sides at -3 dB in the middle.
+    static void panGains(float pan, float* left, float* right);
 
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;
+    /// The fade of a stopped voice: 15 ms.
+    static constexpr int kStopFadeFrames = kSampleRate * 15 / 1000;
+    /// The far side's gain at a pan of -1 or 1, in dB.
+    static constexpr float kFarSideDb = -9.0f;
+    /// The master's make-up gain before the limiter: +4 dB, so that voices at their set levels (a
+    /// voice's volume cannot pass 1) give a whole fight its loudness.
+    static constexpr float kMasterGain = 1.58f;
 
 private:
     AudioEngine() = default;
@@ -92,9 +112,14 @@ private:
         int volume = 128;  ///< 0..128
         int left = 255;    ///< 0..255
         int right = 255;   ///< 0..255
+        /// Sample frames of the stop's fade still to play; -1 while not stopping.
+        int fade = -1;
+        /// Sample frames played of a loop's fade-in, up to kStopFadeFrames (where it is whole).
+        int rise = kStopFadeFrames;
     };
 
     bool channelBusy(int channel) const;
+    int groupOf(int channel) const;
     /// SDL_mixer's post-mix hook on the device: the limiter on what the device plays.
     static void limitDevice(void* engine, uint8_t* stream, int bytes);
 
@@ -107,7 +132,10 @@ private:
     std::vector<Mix_Chunk*> _chunks;
     std::vector<Group> _groups;
     std::vector<Voice> _voices;
+    /// Per channel: stopped and fading out (on the device, which keeps its own fade).
+    std::vector<bool> _stopping;
     int _channels = 0;
+    int _soloGroup = -1;
     Limiter _limiter;
     /// The null output's sum of voices before the limiter; its storage kept.
     std::vector<int32_t> _sum;

@@ -20,7 +20,8 @@ float Limiter::limitFrame(float left, float right) {
 void Limiter::process(const int32_t* in, int16_t* out, int frames) {
     const float top = static_cast<float>(_ceilingValue);
     for (int i = 0; i < frames; ++i) {
-        const float l = static_cast<float>(in[2 * i]), r = static_cast<float>(in[2 * i + 1]);
+        const float l = static_cast<float>(in[2 * i]) * _inputGain,
+                    r = static_cast<float>(in[2 * i + 1]) * _inputGain;
         const float g = limitFrame(l, r);
         // Rounding cannot pass the ceiling: the values are clamped to it.
         out[2 * i] = static_cast<int16_t>(std::lround(std::clamp(l * g, -top, top)));
@@ -31,7 +32,7 @@ void Limiter::process(const int32_t* in, int16_t* out, int frames) {
 void Limiter::processInPlace(int16_t* samples, int frames) {
     const float top = static_cast<float>(_ceilingValue);
     for (int i = 0; i < frames; ++i) {
-        const float l = samples[2 * i], r = samples[2 * i + 1];
+        const float l = samples[2 * i] * _inputGain, r = samples[2 * i + 1] * _inputGain;
         const float g = limitFrame(l, r);
         samples[2 * i] = static_cast<int16_t>(std::lround(std::clamp(l * g, -top, top)));
         samples[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(r * g, -top, top)));

@@ -21,6 +21,11 @@ public:
     /// The same on a mix already in 16 bits (a device mix that was summed with clipping).
     void processInPlace(int16_t* samples, int frames);
 
+    /// Multiplies the input by `gain` before limiting it (a make-up gain for a mix whose voices are set
+    /// low); 1 unless set.
+    void setInputGain(float gain) { _inputGain = gain > 0.0f ? gain : 1.0f; }
+    float inputGain() const { return _inputGain; }
+
     /// The gain applied to the last sample frame, 0..1.
     float gain() const { return _gain; }
     /// The largest sample value it lets through.
@@ -34,6 +39,7 @@ private:
     int _ceilingValue;
     float _release;
     float _gain = 1.0f;
+    float _inputGain = 1.0f;
 };
 
 }  // namespace cocos2d

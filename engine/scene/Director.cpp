@@ -58,6 +58,7 @@ Director::Director() {
 // Director), then what the pool holds, then the GL objects of the caches, while the view's context
 // is still current; the view and its context go last.
 Director::~Director() {
+    setTopNode(nullptr);
     if (_runningScene) {
         Scene* scene = _runningScene;
         if (scene->isRunning()) scene->onExit();
@@ -118,8 +119,16 @@ void Director::setAnimationInterval(double seconds) {
     if (seconds > 0.0) _animationInterval = seconds;
 }
 
+void Director::setTopNode(Node* node) {
+    if (node == _topNode) return;
+    if (node) node->retain();
+    if (_topNode) _topNode->release();
+    _topNode = node;
+}
+
 void Director::runWithScene(Scene* scene) {
     if (!scene || scene == _runningScene) return;
+    setTopNode(nullptr);
     scene->retain();
     if (_runningScene) {
         Scene* old = _runningScene;
@@ -292,6 +301,10 @@ void Director::drawScene(float dt) {
         _renderer->clearDrawStats();
         _renderer->addDrawnBatches(batches);
         _renderer->addDrawnVertices(vertices);
+    }
+    if (_topNode) {
+        _topNode->visit(_renderer, getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW), 0);
+        _renderer->renderRegrouped();
     }
 
     _openGLView->swapBuffers();

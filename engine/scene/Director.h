@@ -26,7 +26,8 @@ enum class MATRIX_STACK_TYPE { MATRIX_STACK_MODELVIEW, MATRIX_STACK_PROJECTION, 
 ///
 /// Scope: one scene (no scene stack or transitions). A frame is, in this order: every scheduled
 /// `update(dt)` (in order of scheduling), the visit of the running scene that queues render commands,
-/// the renderer running them, the statistics overlay, the buffer swap, then the autorelease pool drain.
+/// the renderer running them, the statistics overlay, the top node (a card over everything), the buffer
+/// swap, then the autorelease pool drain.
 /// While the animation is stopped no frame runs; a frame gate, when set, may hold a frame's updates back
 /// (the frame then only draws). Not covered: actions, cameras, pausing, projection
 /// choices other than a 2-D orthographic one of the window in points.
@@ -53,9 +54,14 @@ public:
     /// as the simulator steps: a replay in a window then plays the same game as the simulator.
     void setFixedFrameTime(float seconds) { _fixedFrameTime = seconds; }
 
-    /// Makes `scene` (retained) the running scene and enters it.
+    /// Makes `scene` (retained) the running scene and enters it; the top node goes with the old scene.
     void runWithScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
+    /// A node drawn over everything, the statistics overlay included, in a render pass of its own after
+    /// it (a card the player reads over the game); retained, null for none. It belongs to no scene: its
+    /// update is not run and events do not reach it through it.
+    void setTopNode(Node* node);
+    Node* getTopNode() const { return _topNode; }
 
     /// The window's logical size in points.
     Size getWinSize() const;
@@ -105,6 +111,7 @@ private:
 
     GLView* _openGLView = nullptr;
     Scene* _runningScene = nullptr;
+    Node* _topNode = nullptr;
     Renderer* _renderer = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     TextureCache* _textureCache = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ControlsCard.h"
+#include "engine/labels/LabelTTF.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -42,10 +43,17 @@ int shipsAlive(const HelloWorld* layer) {
     return alive;
 }
 
+/// The card on screen: the Director's top node, drawn over everything.
 ControlsCard* shownCard() {
-    for (cocos2d::Node* child : Director::getInstance()->getRunningScene()->getChildren())
-        if (auto* card = dynamic_cast<ControlsCard*>(child)) return card;
-    return nullptr;
+    return dynamic_cast<ControlsCard*>(Director::getInstance()->getTopNode());
+}
+
+/// Every label under `node`, depth first.
+void labelsUnder(cocos2d::Node* node, std::vector<cocos2d::LabelTTF*>* out) {
+    for (cocos2d::Node* child : node->getChildren()) {
+        if (auto* label = dynamic_cast<cocos2d::LabelTTF*>(child)) out->push_back(label);
+        labelsUnder(child, out);
+    }
 }
 
 /// The oldest object's id, the draws taken and the number of objects: what a set-up leaves.
@@ -84,6 +92,31 @@ TEST_F(KeyboardPlayers, TwoPadsAndTwoKeyboardPlayersAreFourPlayersInThatOrderEac
     for (size_t i = 0; i < layer->players.size(); ++i) {
         const int moved = layer->players[i]->cursorY - before[i];
         EXPECT_EQ(moved, i >= 2 ? 1 : 0) << "player " << layer->players[i]->index;
+    }
+}
+
+TEST_F(KeyboardPlayers, AKeyTappedWithinOneFrameCountsForThatFrameOnce) {
+    // START (Return alone) goes down and up before one frame, as a tap of 12 ms between two frames comes;
+    // the self-destruct counts the frames START is seen held, so each tap should add exactly one.
+    launch(
+        "301 key +Return\n301 key -Return\n304 key +Return\n304 key -Return\n304 key +Return\n"
+        "304 key -Return\n",
+        1);
+    step(Player::kRespawnFrames);
+    ASSERT_EQ(shipsAlive(layer), 1);
+    const Player& player = *layer->players[0];
+    ASSERT_EQ(player.selfDestructCounter, 0);
+    const struct {
+        int frames;
+        int counted;
+        const char* what;
+    } after[] = {{1, 1, "the tap's frame sees START held"},
+                 {2, 1, "and no frame after it"},
+                 {1, 2, "two taps within one frame are one held frame"},
+                 {3, 2, "and nothing after them"}};
+    for (const auto& a : after) {
+        step(a.frames);
+        EXPECT_EQ(player.selfDestructCounter, a.counted) << a.what << " (frame " << frame() << ")";
     }
 }
 
@@ -145,14 +178,20 @@ TEST_F(KeyboardPlayers, F1ShowsTheControlsCardAndF1OrEscapeHidesIt) {
 }
 
 TEST_F(KeyboardPlayers, TheCardNamesThePadsControlsAndEachKeyboardPlayersKeys) {
-    const std::string two = ControlsCard::text({KeyBindings::defaults(0, 2), KeyBindings::defaults(1, 2)});
-    for (const char* piece :
-         {"left / right trigger: turn the part", "hold START", "Keyboard player 1", "Keyboard player 2",
-          "groups A B X Y: Q W E R", "cursor up down left right: T G F H", "groups A B X Y: I O P [",
-          "cursor up down left right: Up Down Left Right", "turn (LT, RT): Z X", "F1 or Esc"})
+    // Two pads first: the keyboard players are #3 and #4, as their score lines say.
+    const std::string two =
+        ControlsCard::text({{KeyBindings::defaults(0, 2), 2}, {KeyBindings::defaults(1, 2), 3}});
+    for (const char* piece : {"left / right trigger: turn the part", "hold START", "Player #3\n",
+                              "Player #4\n", "groups A B X Y: Q W E R", "cursor up down left right: T G F H",
+                              "groups A B X Y: I O P [", "cursor up down left right: Up Down Left Right",
+                              "turn (LT, RT): Z X", "F1 or Esc", "F3", "M mutes", "F11"})
         EXPECT_NE(two.find(piece), std::string::npos) << "'" << piece << "' in:\n" << two;
+    EXPECT_EQ(two.find("Keyboard player"), std::string::npos) << "named as the score lines name them:\n"
+                                                              << two;
+    EXPECT_LT(two.find("Player #3"), two.find("groups A B X Y: Q W E R")) << two;
+    EXPECT_LT(two.find("Player #4"), two.find("groups A B X Y: I O P [")) << two;
     const std::string none = ControlsCard::text({});
-    for (const char* piece : {"One keyboard player", "groups A B X Y: A S D F", "1 or 2"})
+    for (const char* piece : {"One keyboard player", "groups A B X Y: A S D F", "1 or 2", "F3"})
         EXPECT_NE(none.find(piece), std::string::npos) << "'" << piece << "' in:\n" << none;
 }
 
@@ -168,6 +207,56 @@ TEST_F(KeyboardPlayers, TheHowToPlayTextIsTheCardsControlsInWordsThatFitAPage) {
         EXPECT_NE(page.find(piece), std::string::npos) << "'" << piece << "' in:\n" << page;
     for (const char* absent : {"--", "game again", "1 or 2 on the screen", "closes this card"})
         EXPECT_EQ(page.find(absent), std::string::npos) << "'" << absent << "' in:\n" << page;
+}
+
+TEST_F(KeyboardPlayers, TheCardShowsEachKeyboardPlayerInItsScoreLinesNameAndColourInsideItsEdge) {
+    const struct Case {
+        const char* what;
+        const char* pads;
+        int keyboard;
+        std::vector<BotLevel> bots;
+    } cases[] = {{"two pads and two keyboard players", "0 0 connect\n0 1 connect\n", 2, {}},
+                 {"one keyboard player alone", "", 1, {}},
+                 {"a pad, two keyboard players and a computer player", "0 0 connect\n", 2, {BotLevel::Hard}},
+                 {"no player: every layout", "", 0, {}}};
+    for (const Case& c : cases) {
+        launch(c.pads, c.keyboard, c.bots);
+        step(1);
+        testsupport::pressKey(SDLK_F1);
+        ControlsCard* card = shownCard();
+        ASSERT_NE(card, nullptr) << c.what;
+        std::vector<cocos2d::LabelTTF*> labels;
+        labelsUnder(card, &labels);
+        ASSERT_FALSE(labels.empty()) << c.what;
+        const cocos2d::Rect& edge = card->panel();
+        int named = 0;
+        for (cocos2d::LabelTTF* label : labels) {
+            const cocos2d::Size size = label->getContentSize();
+            const cocos2d::Vec2 low = label->convertToWorldSpace(cocos2d::Vec2(0.0f, 0.0f));
+            const cocos2d::Vec2 high = label->convertToWorldSpace(cocos2d::Vec2(size.width, size.height));
+            const std::string first = label->getString().substr(0, label->getString().find('\n'));
+            EXPECT_GE(low.x, edge.getMinX()) << c.what << ": '" << first << "' runs past the left edge";
+            EXPECT_GE(low.y, edge.getMinY()) << c.what << ": '" << first << "' runs past the bottom";
+            EXPECT_LE(high.x, edge.getMaxX()) << c.what << ": '" << first << "' runs past the right edge";
+            EXPECT_LE(high.y, edge.getMaxY()) << c.what << ": '" << first << "' runs past the top";
+            if (first.rfind("Player #", 0) != 0) continue;
+            ++named;
+            const int index = std::stoi(first.substr(8)) - 1;
+            ASSERT_GE(index, 0);
+            ASSERT_LT(index, 4);
+            const cocos2d::LabelTTF* line = layer->scoreLabels[index];
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->getString().rfind(first + " ", 0), 0u)
+                << c.what << ": the score line '" << line->getString() << "' under the name '" << first
+                << "'";
+            const cocos2d::Color3B want = line->getColor(), got = label->getColor();
+            EXPECT_EQ((std::vector<int>{got.r, got.g, got.b}), (std::vector<int>{want.r, want.g, want.b}))
+                << c.what << ": '" << first << "' in its score line's colour";
+        }
+        EXPECT_EQ(named, c.keyboard) << c.what << ": one name per keyboard player";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(KeyboardPlayers, ABrokenBindingInTheSettingsGetsItsLineAndThePlayerTheDefaults) {

@@ -14,6 +14,7 @@
 #include "game/ShipTest.h"
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
+#include "presentation/PlayOverlay.h"
 #include "presentation/PlayerColours.h"
 
 namespace {
@@ -152,10 +153,13 @@ TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     EXPECT_EQ(scores(), (std::vector<int>{0, 5}));
     EXPECT_EQ(layer->match.winner, 1);
     EXPECT_EQ(layer->match.bannerFrames, MatchRules::kBannerFrames);
-    ASSERT_NE(layer->banner, nullptr);
-    EXPECT_TRUE(layer->banner->isVisible());
-    EXPECT_EQ(layer->banner->getString(), "Player #2 wins!");
-    const cocos2d::Color3B colour = layer->banner->getColor();
+    const PlayOverlay* overlay = PlayOverlay::of(*layer);
+    ASSERT_NE(overlay, nullptr);
+    cocos2d::LabelTTF* banner = overlay->banner().label();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->getString(), "Player #2 wins!");
+    const cocos2d::Color3B colour = banner->getColor();
     const cocos2d::Color3B expected = PlayerColours::of(1);
     EXPECT_EQ((std::vector<int>{colour.r, colour.g, colour.b}),
               (std::vector<int>{expected.r, expected.g, expected.b}));
@@ -174,7 +178,7 @@ TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     step(1);
     EXPECT_EQ(layer->match.round, 2);
     EXPECT_EQ(layer->match.winner, -1);
-    EXPECT_FALSE(layer->banner->isVisible());
+    EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(scores(), (std::vector<int>{0, 0}));
     EXPECT_EQ(objectsOfClass(true), 15) << "fifteen new asteroids";
     EXPECT_EQ(layer->looseParts.count(), 20);

@@ -59,8 +59,9 @@ TEST_F(PlayOverlayTest, EachPlayersColourIsOnItsHeartAndItsScoreLine) {
         const Color3B colour = PlayerColours::of(player->index);
         int x = 0, y = 0;
         heartPixel(*player, &x, &y);
-        // The ring lies inside the heart's square (24 points a side): a box of 24 pixels around it.
-        EXPECT_GT(pixelsNear(x - 12, y - 12, 24, 24, colour), 40)
+        // The ring lies inside the heart's square (24 points a side): a box of 24 pixels around it; a
+        // band of about 5 points, wide enough to read at the game's scale.
+        EXPECT_GT(pixelsNear(x - 12, y - 12, 24, 24, colour), 180)
             << "player " << player->index + 1 << "'s heart at (" << x << ", " << y << ") shows its colour";
         const cocos2d::LabelTTF* label = layer->scoreLabels[player->index];
         const cocos2d::Vec2 at = label->getPosition();
@@ -79,6 +80,33 @@ TEST_F(PlayOverlayTest, EachPlayersColourIsOnItsHeartAndItsScoreLine) {
             const int most = std::max({std::abs(ca.r - cb.r), std::abs(ca.g - cb.g), std::abs(ca.b - cb.b)});
             EXPECT_GT(most, 80) << "players " << a + 1 << " and " << b + 1;
         }
+}
+
+TEST_F(PlayOverlayTest, EachLiveHeartHasItsPlayersNumberBesideItAndADeadOneNone) {
+    launch(kFourPads + std::string("320 2 +START\n"));
+    step(301);
+    PlayOverlay* view = overlay();
+    ASSERT_NE(view, nullptr);
+    auto check = [&](const char* when) {
+        for (const Player* player : layer->players) {
+            const cocos2d::LabelTTF* digit = view->digit(player->index);
+            ASSERT_NE(digit, nullptr);
+            EXPECT_EQ(digit->getString(), std::to_string(player->index + 1)) << when;
+            EXPECT_EQ(digit->getColor(), PlayerColours::of(player->index)) << when;
+            EXPECT_GE(digit->getContentSize().height, 16.0f) << when << ": readable at the game's scale";
+            EXPECT_EQ(digit->isVisible(), player->alive) << when << ", player " << player->index + 1;
+            if (!player->alive) continue;
+            int x = 0, y = 0;
+            heartPixel(*player, &x, &y);
+            const cocos2d::Vec2 at = digit->getPosition();
+            EXPECT_LT(std::hypot(at.x - x, at.y - y), 30.0f)
+                << when << ": player " << player->index + 1 << "'s number by its heart";
+        }
+    };
+    check("all four alive");
+    step(150);  // 120 held frames from 320
+    ASSERT_FALSE(layer->playerWithIndex(2)->alive) << "player 3 blew its ship up";
+    check("player 3 gone");
 }
 
 TEST_F(PlayOverlayTest, ADeletedPartBurstsForAWhileThenNothingIsLeft) {
@@ -141,9 +169,11 @@ TEST_F(PlayOverlayTest, TheCountdownGrowsWithTheHeldFramesAndGoesWithTheRelease)
         EXPECT_FLOAT_EQ(view->countdownOf(0), c.shown) << "at frame " << c.frame;
         int x = 0, y = 0;
         heartPixel(*layer->players.front(), &x, &y);
-        // The arc is red-orange and lies outside the heart: count its pixels in a box of 64 around it.
-        const int arc = pixelsNear(x - 32, y - 32, 64, 64, Color3B(255, 128, 64), 100) -
-                        pixelsNear(x - 12, y - 12, 24, 24, Color3B(255, 128, 64), 100);
+        // The arc is in the countdown's colour, which no part has, and lies outside the heart: count its
+        // pixels in a box of 64 around it.
+        const Color3B arcColour = PlayerColours::countdown();
+        const int arc = pixelsNear(x - 32, y - 32, 64, 64, arcColour, 12) -
+                        pixelsNear(x - 12, y - 12, 24, 24, arcColour, 12);
         if (c.shown > 0.0f) {
             EXPECT_GT(arc, lastArc) << "the arc grows by frame " << c.frame;
             lastArc = arc;

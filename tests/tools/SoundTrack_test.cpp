@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "engine/audio/Limiter.h"
 #include "fixtures/GameTest.h"
 #include "tests/support/KeyPress.h"
+#include "tests/support/Loudness.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -63,17 +65,28 @@ protected:
 
     /// Runs the simulator on `pads` with --wav and returns the samples; `err` gets its standard error.
     std::vector<int16_t> simulate(const std::string& name, const std::string& pads,
-                                  std::string* err = nullptr) {
+                                  std::string* err = nullptr, int frames = kFrames,
+                                  const std::string& more = "") {
         const fs::path script = folder_ / (name + ".pads"), wav = folder_ / (name + ".wav"),
                        errFile = folder_ / (name + ".err");
         std::ofstream(script) << pads;
         const std::string args = "--pads " + testsupport::quoted(script.u8string()) + " --frames " +
-                                 std::to_string(kFrames) + " --no-render --wav " +
-                                 testsupport::quoted(wav.u8string());
+                                 std::to_string(frames) + " --no-render --wav " +
+                                 testsupport::quoted(wav.u8string()) + more;
         const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, args, "",
                                                  errFile.u8string());
         EXPECT_EQ(code, 0) << args;
         if (err) *err = std::string(std::istreambuf_iterator<char>(std::ifstream(errFile).rdbuf()), {});
+        return readWav(wav);
+    }
+
+    /// Runs the simulator with `args` and --wav and returns the samples.
+    std::vector<int16_t> simulateWith(const std::string& name, const std::string& args) {
+        const fs::path wav = folder_ / (name + ".wav");
+        const std::string all = args + " --no-render --wav " + testsupport::quoted(wav.u8string());
+        const int code = testsupport::runProgram(testsupport::programFolder() + GLIMMERHULL_SIM, all, "",
+                                                 (folder_ / (name + ".err")).u8string());
+        EXPECT_EQ(code, 0) << all;
         return readWav(wav);
     }
 
@@ -101,12 +114,49 @@ TEST_F(SoundTrack, AScriptedShotMoosInTheFramesAfterItPannedTowardsTheShooter) {
     const size_t mooLength = static_cast<size_t>(0.75 * AudioEngine::kSampleRate);
     EXPECT_GT(last, shotStart + mooLength * 9 / 10) << "the whole moo is there";
     EXPECT_LT(last, shotStart + mooLength) << "and nothing after it";
-    // The ship spawned in the window's lower-left square: the moo comes from the left.
-    EXPECT_GT(left, 2.0 * right);
+    // The ship spawned in the window's lower-left square (x at most 400 of 1280 points, a pan of -0.375 or
+    // further left): the moo comes from the left, at least 1.3 times as strong there as on the right.
+    EXPECT_GT(left, 1.3 * right);
 
     // The sound is silence before the first ship: nothing happens in the first 300 frames.
     for (size_t i = 0; i < 299 * kPerFrame * 2; ++i)
         ASSERT_EQ(shot[i], 0) << "sample frame " << i / 2;
+}
+
+TEST_F(SoundTrack, ASelfDestructCrunchesItsHeartWhereItBlewAndNothingElseDoes) {
+    // Player 2 holds START from frame 320: its 120th held frame, 439, blows its heart up at once; the
+    // heart never waits in the destruction queue. Only the hearts' voices are heard in the file.
+    const std::string blast = std::string(kShot) + "320 1 +START\n460 1 -START\n";
+    constexpr int kBlastFrame = 439, kFrames = 520;
+    const struct Case {
+        const char* what;
+        std::string pads;
+        bool crunch;
+    } cases[] = {{"a self-destruct", blast, true},
+                 {"START held too briefly", std::string(kShot) + "320 1 +START\n400 1 -START\n", false}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> hearts =
+            simulate("hearts", c.pads, nullptr, kFrames, " --wav-only hearts");
+        ASSERT_EQ(hearts.size(), static_cast<size_t>(kFrames) * kPerFrame * 2) << c.what;
+        size_t first = hearts.size(), last = 0;
+        double left = 0.0, right = 0.0;
+        for (size_t i = 0; i < hearts.size(); ++i) {
+            if (hearts[i] == 0) continue;
+            first = std::min(first, i / 2);
+            last = std::max(last, i / 2);
+            (i % 2 ? right : left) += std::abs(hearts[i]);
+        }
+        if (!c.crunch) {
+            EXPECT_EQ(first, hearts.size()) << c.what << ": no heart's crunch";
+            continue;
+        }
+        const size_t blastStart = (kBlastFrame - 1) * kPerFrame;
+        EXPECT_GE(first, blastStart) << c.what << ": nothing before the blast";
+        EXPECT_LT(first, blastStart + 32) << c.what << ": the crunch starts with the blast's frame";
+        const size_t crunchLength = static_cast<size_t>(0.7 * AudioEngine::kSampleRate);
+        EXPECT_GT(last, blastStart + crunchLength * 9 / 10) << c.what << ": the whole heart's crunch";
+        EXPECT_GT(left, right) << c.what << ": from the ship's side, the window's lower left";
+    }
 }
 
 TEST_F(SoundTrack, AFourPlayerFightHasNoSampleAtFullScale) {
@@ -125,6 +175,52 @@ TEST_F(SoundTrack, AFourPlayerFightHasNoSampleAtFullScale) {
     EXPECT_EQ(clipped, 0) << "samples at full scale";
     EXPECT_LE(loudest, cocos2d::Limiter().ceilingValue()) << "the limiter's ceiling, -1 dBFS";
     EXPECT_GT(loudest, 8000) << "and the fight is heard";
+}
+
+TEST(SoundLoudness, ASineMeasuresAsTheStandardSaysAndTheGatesLeaveOutSilenceAndWhispers) {
+    // A 1 kHz sine in both channels reads its level in dBFS as LUFS: -20 for an amplitude of 0.1.
+    const int rate = AudioEngine::kSampleRate;
+    auto sine = [&](double amplitude, double seconds, std::vector<int16_t>* out) {
+        for (int i = 0; i < static_cast<int>(seconds * rate); ++i) {
+            const auto v = static_cast<int16_t>(
+                std::lround(32768.0 * amplitude * std::sin(2 * 3.14159265358979 * 1000.0 * i / rate)));
+            out->insert(out->end(), {v, v});
+        }
+    };
+    std::vector<int16_t> tone;
+    sine(0.1, 5.0, &tone);
+    EXPECT_NEAR(testsupport::integratedLoudness(tone, rate), -20.0, 0.1) << "a tone alone";
+    std::vector<int16_t> gaps = tone;
+    gaps.insert(gaps.end(), static_cast<size_t>(10 * rate) * 2, 0);
+    sine(0.001, 5.0, &gaps);  // -60: under the relative gate
+    EXPECT_NEAR(testsupport::integratedLoudness(gaps, rate), -20.0, 0.2) << "with silence and a whisper";
+    std::vector<int16_t> louder;
+    sine(0.2, 5.0, &louder);
+    EXPECT_NEAR(testsupport::integratedLoudness(louder, rate), -20.0 + 20.0 * std::log10(2.0), 0.1)
+        << "6 dB up";
+    EXPECT_EQ(testsupport::integratedLoudness(std::vector<int16_t>(rate * 2, 0), rate), -70.0) << "silence";
+}
+
+// The mix holds its loudness in a real fight: four and two computer players for two minutes, and a
+// minute of random pads, all within 2 LU of -16 LUFS, no sample at full scale.
+TEST_F(SoundTrack, FightsAndRandomPadsSitWithinTwoOfMinus16Lufs) {
+    const struct Case {
+        const char* what;
+        const char* args;
+    } cases[] = {{"four computer players", "--bots 4 --frames 7200"},
+                 {"two computer players", "--bots 2 --frames 7200"},
+                 {"a minute of random pads", "--random-pads 7 --frames 3600"}};
+    for (const Case& c : cases) {
+        const std::vector<int16_t> samples = simulateWith("fight", c.args);
+        ASSERT_FALSE(samples.empty()) << c.what;
+        const double lufs = testsupport::integratedLoudness(samples, AudioEngine::kSampleRate);
+        EXPECT_GE(lufs, -18.0) << c.what;
+        EXPECT_LE(lufs, -14.0) << c.what;
+        int loudest = 0;
+        for (int16_t s : samples)
+            loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        EXPECT_LE(loudest, cocos2d::Limiter().ceilingValue()) << c.what << ": the limiter's ceiling";
+    }
 }
 
 TEST(SoundLimiter, NoSampleLeavesAboveTheCeilingAndQuietSoundPassesUnchanged) {

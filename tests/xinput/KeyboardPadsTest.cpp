@@ -204,12 +204,55 @@ TEST_F(KeyboardPadsTest, AKeyUpReleasesOnlyItsInputAndARepeatChangesNothing) {
     const DWORD pad = static_cast<DWORD>(keyboard.padIndex(0));
     for (PadInput input : {PadInput::A, PadInput::B, PadInput::X, PadInput::Y, PadInput::UP})
         pushKey(static_cast<SDL_Scancode>(alone.key(input)), true);
+    EXPECT_EQ(read(pad).wButtons, XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y |
+                                      XINPUT_GAMEPAD_DPAD_UP);
     pushKey(static_cast<SDL_Scancode>(alone.key(PadInput::B)), false);
     pushKey(static_cast<SDL_Scancode>(alone.key(PadInput::START)), true, /*repeat=*/true);
     const WORD held = XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y | XINPUT_GAMEPAD_DPAD_UP;
     EXPECT_EQ(read(pad).wButtons, held) << "B let go; a repeat of a key never pressed presses nothing";
     pushKey(SDL_SCANCODE_J, true);
     EXPECT_EQ(read(pad).wButtons, held) << "a key of no binding";
+}
+
+// A tap shorter than a frame goes down and up between two reads of its pad: the read after it still sees
+// it down, the one after that up; a key held over a read goes up at once.
+TEST_F(KeyboardPadsTest, AKeyTappedBetweenTwoReadsIsSeenDownByTheNextReadThenUp) {
+    const KeyLayout alone = KeyBindings::defaults(0, 1);
+    const struct Case {
+        const char* what;
+        PadInput input;
+        int taps;  ///< down-and-up pairs before the read
+    } cases[] = {{"a group's button", PadInput::A, 1},
+                 {"a cursor key", PadInput::LEFT, 1},
+                 {"a trigger", PadInput::RT, 1},
+                 {"a button tapped twice", PadInput::LB, 2}};
+    for (const Case& c : cases) {
+        connect("", {alone});
+        const DWORD pad = static_cast<DWORD>(keyboard.padIndex(0));
+        const auto key = static_cast<SDL_Scancode>(alone.key(c.input));
+        const bool trigger = KeyBindings::isTrigger(c.input);
+        const WORD bit = trigger ? 0 : KeyBindings::buttonBit(c.input);
+        EXPECT_EQ(read(pad).wButtons, 0) << c.what << ": before";
+        for (int t = 0; t < c.taps; ++t) {
+            pushKey(key, true);
+            pushKey(key, false);
+        }
+        const XINPUT_GAMEPAD seen = read(pad);
+        EXPECT_EQ(seen.wButtons, bit) << c.what << ": the read after the tap sees it down";
+        EXPECT_EQ(seen.bRightTrigger, trigger ? 255 : 0) << c.what << ": the read after the tap";
+        const XINPUT_GAMEPAD after = read(pad);
+        EXPECT_EQ(after.wButtons, 0) << c.what << ": the read after that sees it up";
+        EXPECT_EQ(after.bRightTrigger, 0) << c.what << ": the read after that";
+
+        // Held over a read, it goes up with its key.
+        pushKey(key, true);
+        EXPECT_EQ(read(pad).wButtons, bit) << c.what << ": held";
+        pushKey(key, false);
+        EXPECT_EQ(read(pad).wButtons, 0) << c.what << ": up with its key";
+        EXPECT_EQ(read(pad).bRightTrigger, 0) << c.what << ": up with its key";
+        keyboard.disconnect();
+        pads.reset();
+    }
 }
 
 TEST_F(KeyboardPadsTest, KeyboardPlayersTakeTheIndicesAfterThePads) {

@@ -15,6 +15,7 @@
 #include "game/Player.h"
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
+#include "presentation/PlayOverlay.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ using Json = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::strin
 
 Json pair(float x, float y) {
     return Json::array({x, y});
+}
+
+/// The winner's banner as the table sees it; empty while it is hidden or without an overlay.
+std::string bannerText(const HelloWorld& layer) {
+    const PlayOverlay* overlay = PlayOverlay::of(layer);
+    const cocos2d::LabelTTF* label = overlay ? overlay->banner().label() : nullptr;
+    return label && label->isVisible() ? label->getString() : "";
 }
 
 const char* className(const PObject* object) {
@@ -95,14 +103,10 @@ std::string describe(const HelloWorld& constLayer, uint64_t frame) {
     state["cowsInPlay"] = layer.cows.count();
     // Only a match has these: the sandbox's state reads as it always has.
     if (layer.mode.match) {
-        state["mode"] = {
-            {"name", layer.mode.name()},
-            {"matchPoints", layer.mode.matchPoints},
-            {"frame", layer.match.frame},
-            {"round", layer.match.round},
-            {"winner", layer.match.winner},
-            {"bannerFrames", layer.match.bannerFrames},
-            {"banner", layer.banner && layer.banner->isVisible() ? layer.banner->getString() : ""}};
+        state["mode"] = {{"name", layer.mode.name()},    {"matchPoints", layer.mode.matchPoints},
+                         {"frame", layer.match.frame},   {"round", layer.match.round},
+                         {"winner", layer.match.winner}, {"bannerFrames", layer.match.bannerFrames},
+                         {"banner", bannerText(layer)}};
     }
 
     Json players = Json::array();

@@ -9,6 +9,7 @@
 #include "bots/ComputerPlayers.h"
 
 #include "game/GameMode.h"
+#include "presentation/SoundCues.h"
 #include "xinput/PadScript.h"
 
 namespace {
@@ -53,6 +54,7 @@ const std::vector<HelpOption> kOptions = {
     {"--trace FILE|-", "write every frame's state, one line each"},
     {"--screenshot FILE", "write a PNG of the last frame"},
     {"--wav FILE", "write the sound as WAV (44.1 kHz, 16-bit stereo)"},
+    {"--wav-only KIND", "with --wav: only cows, crunches, hearts, clunks, chimes, ticks or engines"},
     {"--no-render", "draw nothing but a screenshot: physics and rules only"},
     {"--check", "check the invariants every frame; a fault ends the run"},
     {"--stats", "at the end, each phase's median and 99th percentile"},
@@ -117,6 +119,16 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
             if (!value(&screenshotFile)) return false;
         } else if (option == "--wav") {
             if (!value(&wavFile)) return false;
+        } else if (option == "--wav-only") {
+            if (!value(&wavOnly)) return false;
+            bool known = false;
+            for (int i = 0; i < SoundCues::kKinds; ++i)
+                known = known || wavOnly == SoundCues::kKindNames[i];
+            if (!known) {
+                *error = "--wav-only wants cows, crunches, hearts, clunks, chimes, ticks or engines, not '" +
+                         wavOnly + "'";
+                return false;
+            }
         } else if (option == "--keyboard") {
             if (!value(&text)) return false;
             if (text != "1" && text != "2") {

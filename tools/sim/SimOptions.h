@@ -26,6 +26,8 @@ struct SimOptions {
     std::string screenshotFile;
     /// Where to write the run's mixed sound as a WAV file (44.1 kHz, 16-bit stereo); empty for none.
     std::string wavFile;
+    /// With wavFile: the one kind of sound heard in it (a SoundCues kind name); empty for all.
+    std::string wavOnly;
     /// Skip drawing: physics and rules only (the last frame is still drawn for a screenshot).
     bool noRender = false;
     /// Four randomly played pads with this seed instead of a script (when `randomPads` is set).

@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
 #include "bots/ComputerPlayers.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
 #include "engine/platform/GLViewImpl.h"
@@ -94,6 +95,10 @@ int run(const SimOptions& options) {
     if (!app.launch()) return 1;  // the launch has said why
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     if (!layer) return fail("the game layer is missing after the launch");
+    // The sound cues made their voice groups at the launch.
+    if (!options.wavOnly.empty())
+        cocos2d::AudioEngine::getInstance()->setSoloGroup(
+            cocos2d::AudioEngine::getInstance()->groupNamed(options.wavOnly));
     // A pad the script plugs in later at a keyboard player's index would push that player aside.
     for (const PadEvent& event : script.events()) {
         if (event.kind != PadEventKind::Connect || event.frame == 0) continue;

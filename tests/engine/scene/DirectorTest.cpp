@@ -13,6 +13,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/support/OffscreenView.h"
 
 using namespace cocos2d;
@@ -33,6 +35,7 @@ public:
     void beginFrame() override { _real->beginFrame(); }
     void swapBuffers() override {
         if (cornerLit()) g_steps.push_back("stats");
+        if (cornerAll(30, 30, 60)) g_steps.push_back("dark corner");
         g_steps.push_back("swap");
         _real->swapBuffers();
     }
@@ -44,6 +47,16 @@ public:
     Size getDrawableSize() override { return _real->getDrawableSize(); }
 
 private:
+    /// Whether every pixel of the statistics' corner is r, g, b.
+    static bool cornerAll(int r, int g, int b) {
+        const int w = 240, h = 60;
+        std::vector<unsigned char> px(w * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        for (size_t i = 0; i < px.size(); i += 4)
+            if (px[i] != r || px[i + 1] != g || px[i + 2] != b) return false;
+        return true;
+    }
     static bool cornerLit() {
         const int w = 240, h = 60;
         std::vector<unsigned char> px(w * h * 4);
@@ -132,6 +145,34 @@ TEST_F(DirectorFrameTest, AFrameRunsUpdatesVisitRenderStatsSwapThenDrainsThePool
     // Without drawing only the updates and the drain run.
     director->runFrame(1.0f / 60, false);
     EXPECT_EQ(steps(), "update drain");
+}
+
+TEST_F(DirectorFrameTest, TheTopNodeIsDrawnOverTheStatisticsAndGoesWithTheScene) {
+    auto* recording = new RecordingView(view);
+    director->setOpenGLView(recording);
+    recording->release();
+    director->setDisplayStats(true);
+    // An opaque card over the statistics' corner, too dark to count as lit.
+    const unsigned char dark[4] = {30, 30, 60, 255};
+    Sprite* card = Sprite::createWithTexture(Texture2D::createWithRGBA(dark, 1, 1));
+    ASSERT_NE(card, nullptr);
+    card->retain();  // the test's own hold: it sets the card again after taking it away
+    card->setScale(400.0f, 200.0f);
+    card->setPosition(Vec2(100.0f, 50.0f));
+    director->setTopNode(card);
+    EXPECT_EQ(director->getTopNode(), card);
+
+    director->runFrame(1.0f / 60);
+    EXPECT_EQ(steps(), "update visit render dark corner swap drain")
+        << "the statistics lie under the top node: none of their pixels shows";
+    director->setTopNode(nullptr);
+    director->runFrame(1.0f / 60);
+    EXPECT_EQ(steps(), "update visit render stats swap drain") << "without it they show again";
+
+    director->setTopNode(card);
+    director->runWithScene(Scene::create());
+    EXPECT_EQ(director->getTopNode(), nullptr) << "a new scene takes the top node away";
+    card->release();
 }
 
 TEST_F(DirectorFrameTest, DrawStatisticsAreTheFramesOwnAndLeaveOutTheOverlay) {

@@ -5,8 +5,9 @@
 
 class HelloWorld;
 
-/// The game's sounds, cued by what each frame update did: a moo for every cow fired, a crunch for every
-/// part put into the destruction queue (a heavier one for a heart), a clunk for every loose part docked,
+/// The game's sounds, cued by what each frame update did: a moo for a cow fired (thinned when cows fly
+/// thick and fast), a crunch for every part put into the destruction queue (a heavier one for a heart,
+/// and for the heart a self-destruct takes at once), a clunk for every loose part docked,
 /// a chime for every ship that appears, the engine rumble of each ship while any of its engines fires
 /// (louder with more of them), and a tick, a semitone higher each time, for every ten frames START is
 /// held towards a self-destruct.
@@ -33,6 +34,9 @@ public:
     /// Held frames of START between two ticks, and the number of ticks before the blast.
     static constexpr int kTickFrames = 10;
     static constexpr int kTicks = 11;
+    /// The kinds of sound, each a voice group of the audio engine of that name.
+    static constexpr int kKinds = 7;
+    static const char* const kKindNames[kKinds];
 
 private:
     float panAt(const HelloWorld& layer, float xMetres) const;
@@ -42,6 +46,12 @@ private:
     int cowVoices_, crunchVoices_, heartVoices_, clunkVoices_, chimeVoices_, tickVoices_, engineVoices_;
     /// The newest cow already mooed for.
     uint64_t lastCow_ = 0;
+    /// Frames observed, and the one of the last moo.
+    int64_t frames_ = 0, lastMoo_ = -1000;
+    int lastMooVoice_ = -1;
+    /// Per pad index: where its heart was last seen (metres), and whether its crunch was heard.
+    float heartX_[4] = {};
+    bool heartHeard_[4] = {};
     /// Ids, sorted, of the destruction queue and of the loose parts after the last frame.
     std::vector<uint64_t> queued_, loose_, scratch_;
     bool alive_[4] = {};

@@ -1,4 +1,4 @@
-#include "game/SoundCues.h"
+#include "presentation/SoundCues.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "engine/particles/ParticleSystemQuad.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
+#include "game/ShipControls.h"
 #include "objects/DestructiblePObject.h"
 #include "objects/Engine.h"
 
@@ -14,23 +15,23 @@ using cocos2d::AudioEngine;
 
 namespace {
 
-// Gain of each kind, 0..1: from each file's loudness measured with ffmpeg's ebur128 (looped, so that
-// short files fill the meter's blocks) to the loudness one voice of it should have, so that a
-// four-player fight sits near -16 LUFS with room for the voices that coincide. Measured at full
-// volume: moo -8.6 LUFS, crunch -14.7, heart's crunch -17.2, clunk -17.3, chime -15.6, ticks -12.2,
-// engine loop -16.1.
-/// Each voice's target and its gain, 10^((target - measured) / 20).
-constexpr float kMooVolume = 0.43f;     // -16 LUFS
-constexpr float kCrunchVolume = 0.76f;  // -17 LUFS
-constexpr float kHeartVolume = 1.0f;    // -17.2 LUFS, all the file has: a heart is heard over the fight
-constexpr float kClunkVolume = 0.73f;   // -20 LUFS
-constexpr float kChimeVolume = 0.85f;   // -17 LUFS
-constexpr float kTickVolume = 0.57f;    // -17 LUFS
-/// The rumble of one engine (-25.5 LUFS), and what each further engine of the ship adds, up to the most
-/// (-19.5 LUFS).
-constexpr float kRumbleVolume = 0.34f;
+// Gain of each kind, 0..1, set from each kind's loudness in a four-player fight (measured alone in the
+// fight's mix with the simulator's --wav-only and ffmpeg's ebur128, integrated), so that the whole fight
+// sits near -16 LUFS: the moo, which sounds nearly all the time a fight lasts, far under the rest; a
+// heart's crunch over everything.
+constexpr float kMooVolume = 0.16f;
+constexpr float kCrunchVolume = 0.57f;
+constexpr float kHeartVolume = 1.0f;
+constexpr float kClunkVolume = 0.76f;
+constexpr float kChimeVolume = 0.46f;
+constexpr float kTickVolume = 0.8f;
+/// The rumble of one engine, and what each further engine of the ship adds, up to the most.
+constexpr float kRumbleVolume = 0.37f;
 constexpr float kRumbleStep = 0.1f;
-constexpr float kRumbleMost = 0.67f;
+constexpr float kRumbleMost = 0.7f;
+/// Frames from one moo to the next at the least, and the gain of a moo over one still sounding.
+constexpr int kMooGapFrames = 12;
+constexpr float kMooOver = 0.6f;
 
 bool isHeart(const DestructiblePObject* part) {
     return part->owner != -1 && part->gridX == Player::kHeartX && part->gridY == Player::kHeartY;
@@ -59,6 +60,9 @@ const char* const SoundCues::kFiles[] = {
 };
 const int SoundCues::kFileCount = static_cast<int>(sizeof kFiles / sizeof kFiles[0]);
 
+const char* const SoundCues::kKindNames[kKinds] = {"cows",   "crunches", "hearts", "clunks",
+                                                   "chimes", "ticks",    "engines"};
+
 SoundCues::SoundCues() {
     AudioEngine* audio = AudioEngine::getInstance();
     moo_ = audio->preload(kFiles[0]);
@@ -69,13 +73,13 @@ SoundCues::SoundCues() {
     chime_ = audio->preload(kFiles[5]);
     for (int i = 0; i < kTicks; ++i)
         ticks_[i] = audio->preload(kFiles[6 + i]);
-    cowVoices_ = audio->addGroup("cows", 3);
-    crunchVoices_ = audio->addGroup("crunches", 4);
-    heartVoices_ = audio->addGroup("hearts", 2);
-    clunkVoices_ = audio->addGroup("clunks", 3);
-    chimeVoices_ = audio->addGroup("chimes", 2);
-    tickVoices_ = audio->addGroup("ticks", 2);
-    engineVoices_ = audio->addGroup("engines", 4);  // one rumble per ship
+    cowVoices_ = audio->addGroup(kKindNames[0], 3);
+    crunchVoices_ = audio->addGroup(kKindNames[1], 4);
+    heartVoices_ = audio->addGroup(kKindNames[2], 2);
+    clunkVoices_ = audio->addGroup(kKindNames[3], 3);
+    chimeVoices_ = audio->addGroup(kKindNames[4], 2);
+    tickVoices_ = audio->addGroup(kKindNames[5], 2);
+    engineVoices_ = audio->addGroup(kKindNames[6], 4);  // one rumble per ship
     // Room for every object at once, so that the frames never allocate.
     queued_.reserve(512);
     loose_.reserve(512);
@@ -97,13 +101,24 @@ float SoundCues::panAt(const HelloWorld& layer, float xMetres) const {
 void SoundCues::observe(HelloWorld& layer) {
     AudioEngine* audio = AudioEngine::getInstance();
 
-    // Cows fired: the newest stand last in the ring of cows, in firing order.
+    ++frames_;
+    // Cows fired: the newest stand last in the ring of cows, in firing order. One moo at most for the
+    // cows of a frame, none within kMooGapFrames of the last, and softer over another one still sounding:
+    // a fight fires cows all the time, and every one of them lowing would drown the rest.
     uint64_t newest = lastCow_;
     for (IBSRingItem<1>* link = layer.cows.prev; link != layer.cows.head(); link = link->prev) {
         DestructiblePObject* cow = DestructiblePObject::fromFiringLink(link);
         if (cow->id <= lastCow_) break;
+        if (newest == lastCow_ && frames_ - lastMoo_ >= kMooGapFrames) {
+            const bool over = audio->isPlaying(lastMooVoice_);
+            const int voice = audio->play(moo_, cowVoices_, over ? kMooVolume * kMooOver : kMooVolume,
+                                          panAt(layer, cow->body->GetPosition().x));
+            if (voice >= 0) {
+                lastMoo_ = frames_;
+                lastMooVoice_ = voice;
+            }
+        }
         newest = std::max(newest, cow->id);
-        audio->play(moo_, cowVoices_, kMooVolume, panAt(layer, cow->body->GetPosition().x));
     }
     lastCow_ = newest;
 
@@ -112,9 +127,10 @@ void SoundCues::observe(HelloWorld& layer) {
     forEachInRing(layer.destructionQueue, DestructiblePObject::fromStateLink, [&](DestructiblePObject* o) {
         if (o->mainVisIndex < 0 || contains(queued_, o->id)) return;
         const float pan = panAt(layer, o->body->GetPosition().x);
-        if (isHeart(o))
+        if (isHeart(o)) {
             audio->play(heartCrunch_, heartVoices_, kHeartVolume, pan);
-        else
+            if (o->owner >= 0 && o->owner < 4) heartHeard_[o->owner] = true;
+        } else
             audio->play(crunch_, crunchVoices_, kCrunchVolume, pan);
     });
     queued_.swap(scratch_);
@@ -122,9 +138,19 @@ void SoundCues::observe(HelloWorld& layer) {
     for (Player* player : layer.players) {
         const int i = player->index;
         if (player->alive && !alive_[i]) {
+            heartHeard_[i] = false;
             if (DestructiblePObject* heart = player->partAt(Player::kHeartX, Player::kHeartY))
                 audio->play(chime_, chimeVoices_, kChimeVolume, panAt(layer, heart->body->GetPosition().x));
         }
+        // A self-destruct deletes the heart in the frame it blows (it never waits in the queue): a ship
+        // gone right after START's last held frame, its heart unheard, crunches where its heart was.
+        const bool blown = selfDestruct_[i] == ShipControls::kSelfDestructFrames - 1;
+        if (!player->alive && alive_[i] && !heartHeard_[i] && blown) {
+            audio->play(heartCrunch_, heartVoices_, kHeartVolume, panAt(layer, heartX_[i]));
+            heartHeard_[i] = true;
+        }
+        if (const DestructiblePObject* heart = player->partAt(Player::kHeartX, Player::kHeartY))
+            if (player->alive && heart->body) heartX_[i] = heart->body->GetPosition().x;
         alive_[i] = player->alive;
 
         // Ticks for every ten held frames passed since the last frame; the blast is the heart's crunch.
