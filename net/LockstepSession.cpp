@@ -21,8 +21,8 @@ constexpr size_t kMaxPendingHashes = 64;
 constexpr uint32_t kDropped = 1;
 /// Told to a guest dropped for holding the game below kSlowRate frames a second for kSlowFor.
 constexpr uint32_t kDroppedSlow = 2;
-constexpr int kSlowRate = 30;
-constexpr auto kSlowFor = std::chrono::seconds(10);
+constexpr int kSlowRate = PaceWatch::kSlowRate;
+constexpr auto kSlowFor = PaceWatch::kSlowFor;
 /// Frames a machine holds without having played them, at least, to count as slow by itself.
 constexpr int64_t kBacklogOfSlow = 2;
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
@@ -33,17 +33,12 @@ constexpr auto kResend = std::chrono::milliseconds(15);
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
 /// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts,
-/// how often the host looks at the round trips in the game, how many looks in a row must ask for a
-/// smaller delay before it is lowered, and how far ahead of the next frame a new delay starts.
+/// and how far ahead of the next frame a new delay starts.
 constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
-constexpr auto kDelayLook = std::chrono::milliseconds(1000);
-constexpr int kLowerAfterLooks = 3;
 constexpr int64_t kDelayLead = 60;
 /// The lobby's list (with the round trips) goes again this often.
 constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
-/// Machines connected but not introduced yet, at most, and how long one may take to say its hello (and
-/// answer the password's challenge).
-constexpr size_t kMaxPending = 32;
+/// How long a machine connected may take to say its hello (and answer the password's challenge).
 constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// The host's peer slots: room for the machines of a game while half-open connects come in, each
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
@@ -149,7 +144,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     // Its hello, in the lobby or not, gets an answer it can tell the player.
                     if (phase_ == Phase::Ended) {
                         net_->disconnectNow(event.peer);
-                    } else if (pendingPeers_.size() >= kMaxPending) {
+                    } else if (pendingPeers_.full()) {
                         NetMessage refuse;
                         refuse.type = NetType::Refuse;
                         refuse.version = config_.version;
@@ -157,7 +152,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                         send(event.peer, refuse);
                         net_->disconnect(event.peer);
                     } else {
-                        pendingPeers_[event.peer] = Clock::now();
+                        pendingPeers_.add(event.peer, Clock::now());
                         net_->setPeerTimeout(event.peer, config_.silenceMs + kEnetGrace);
                     }
                 } else if (phase_ == Phase::Connecting) {
@@ -210,15 +205,10 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     const auto now = Clock::now();
     const auto silence = std::chrono::milliseconds(config_.silenceMs);
     if (config_.host) {
-        for (auto it = pendingPeers_.begin(); it != pendingPeers_.end();) {
-            if (now - it->second > std::min<Clock::duration>(silence, kHelloLimit)) {
-                net_->disconnectNow(it->first);
-                challenges_.erase(it->first);
-                ++silentCut_;
-                it = pendingPeers_.erase(it);
-            } else {
-                ++it;
-            }
+        for (int peer : pendingPeers_.expired(now, std::min<Clock::duration>(silence, kHelloLimit))) {
+            net_->disconnectNow(peer);
+            challenges_.erase(peer);
+            ++silentCut_;
         }
         for (size_t i = 1; i < machines_.size(); ++i) {
             Machine& m = machines_[i];
@@ -308,7 +298,7 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
         return;
     }
     if (config_.host) {
-        if (pendingPeers_.count(peer)) {
+        if (pendingPeers_.has(peer)) {
             if (m.type == NetType::Hello) {
                 hello(peer, m);
             } else if (m.type == NetType::Answer) {
@@ -443,7 +433,7 @@ void LockstepSession::rejoin(int peer, int machine) {
     m.backlog = 0;
     m.ackDue = false;
     m.catchingUpTo = from;
-    blame_.erase(machine);
+    pace_.forget(machine);
     net_->setPeerTimeout(peer, config_.silenceMs + kEnetGrace);
     uint8_t back = 0;
     for (size_t s = 0; s < slots_.size(); ++s)
@@ -591,8 +581,7 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
 }
 
 void LockstepSession::checkPace(Clock::time_point now) {
-    const auto since = std::min<Clock::duration>(now - pacedAt_, std::chrono::milliseconds(100));
-    pacedAt_ = now;
+    const auto since = pace_.tick(now);
     if (localFinished_) return;
     // While the next frame waits, the machines it waits for take the blame for the time, if they are
     // slow by themselves: they hold frames they have not played yet. A machine held up by its link
@@ -604,28 +593,13 @@ void LockstepSession::checkPace(Clock::time_point now) {
         const FrameSlots* f = findFrame(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s)
             if ((!f || !(f->have & (1u << s))) && slowByItself(slots_[s].machine))
-                blame_[slots_[s].machine] += since;
+                pace_.blame(slots_[s].machine, since);
         for (size_t i = 1; i < machines_.size(); ++i)
             if (sendLimit(static_cast<int>(i)) <= completeUpTo_ && slowByItself(static_cast<int>(i)))
-                blame_[i] += since;
+                pace_.blame(static_cast<int>(i), since);
     }
-    if (now - rateLooked_ < std::chrono::seconds(1)) return;
-    const double seconds = std::chrono::duration<double>(now - rateLooked_).count();
-    const bool slow = (next_ - rateFrames_) < kSlowRate * seconds;
-    rateLooked_ = now;
-    rateFrames_ = next_;
-    if (!slow) {
-        slowSince_ = now;
-        blame_.clear();
-        return;
-    }
-    if (now - slowSince_ < kSlowFor) return;
-    // The guest that held the game up longest, if it did so for half the time or more; a host slow by
-    // itself drops no one.
-    int worst = -1;
-    for (const auto& [machine, time] : blame_)
-        if (machine > 0 && machines_[machine].inGame && (worst < 0 || time > blame_[worst])) worst = machine;
-    if (worst > 0 && blame_[worst] * 2 >= kSlowFor) {
+    const int worst = pace_.judge(now, next_, [&](int machine) { return machines_[machine].inGame; });
+    if (worst > 0) {
         Machine& m = machines_[worst];
         if (m.peer >= 0) net_->disconnectNow(m.peer, kDroppedSlow);
         m.peer = -1;
@@ -634,8 +608,6 @@ void LockstepSession::checkPace(Clock::time_point now) {
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
                         " s, and is dropped");
     }
-    slowSince_ = now;
-    blame_.clear();
 }
 
 void LockstepSession::reportRefusals(Clock::time_point now) {
@@ -670,14 +642,6 @@ uint32_t LockstepSession::worstRoundTrip() const {
     return worst;
 }
 
-int LockstepSession::delayFor(uint32_t worstMs) {
-    // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
-    // for playing, which each fall anywhere within a frame.
-    const uint64_t path = uint64_t{worstMs} * 11 * 60;  // in 1/10000 frames
-    const uint64_t frames = (path + 9999) / 10000 + 2;
-    return static_cast<int>(std::min<uint64_t>(frames, LockstepConfig::kMaxInputDelay));
-}
-
 bool LockstepSession::readyToStart() const {
     if (!config_.host || phase_ != Phase::Lobby || machines_.size() < 2) return false;
     if (!autoDelay()) return true;
@@ -688,16 +652,10 @@ bool LockstepSession::readyToStart() const {
 }
 
 void LockstepSession::checkDelay(Clock::time_point now) {
-    if (now - delayChecked_ < kDelayLook || delayFrom_ >= 0) return;
-    delayChecked_ = now;
+    if (delayFrom_ >= 0 || !delayControl_.due(now)) return;
     const uint32_t worst = worstRoundTrip();
-    const int wanted = delayFor(worst);
-    if (wanted < inputDelay_ - 1)
-        ++lowerLooks_;
-    else
-        lowerLooks_ = 0;
-    if (wanted <= inputDelay_ && lowerLooks_ < kLowerAfterLooks) return;
-    lowerLooks_ = 0;
+    const int wanted = delayControl_.decide(inputDelay_, worst);
+    if (wanted < 0) return;
     // Far enough ahead that every guest hears of it before it samples that frame.
     delayFrom_ = next_ + inputDelay_ + kDelayLead;
     nextDelay_ = wanted;
@@ -736,7 +694,9 @@ bool LockstepSession::start() {
     localMachine_ = 0;
     matchPoints_ = config_.matchPoints;
     phase_ = Phase::Running;
-    delayChecked_ = pacedAt_ = rateLooked_ = slowSince_ = Clock::now();
+    const auto now = Clock::now();
+    delayControl_.start(now);
+    pace_.start(now);
     notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames" +
                        (autoDelay() ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
                                     : std::string()));
@@ -944,38 +904,31 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             return;
         case NetType::Record:
             if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game's record after joining");
-            if (catchUp_.size() + m.changes.size() > PadRecord::kMaxChanges)
-                return bad("a game's record of more than " + std::to_string(PadRecord::kMaxChanges) +
-                           " changes");
-            if (!catchUp_.empty() && !m.changes.empty() && m.changes.front().frame < catchUp_.back().frame)
-                return bad("a game's record out of frame order");
-            catchUp_.insert(catchUp_.end(), m.changes.begin(), m.changes.end());
+            {
+                std::string why;
+                if (!catchUp_.add(m.changes, &why)) return bad(why);
+            }
             return;
         case NetType::Rejoin:
             if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game to join again after joining");
             if (m.inputDelay > LockstepConfig::kMaxInputDelay)
                 return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
-            if (m.changeCount != catchUp_.size())
-                return bad("a game to join again of " + std::to_string(m.changeCount) + " pad changes, " +
-                           std::to_string(catchUp_.size()) + " received");
-            for (const NetPadChange& c : catchUp_)
-                if (c.slot >= m.slots.size() || c.frame >= m.frame)
-                    return bad("a pad change of slot " + std::to_string(c.slot) + " at frame " +
-                               frameText(c.frame) + " in a game joined at frame " + frameText(m.frame));
+            {
+                std::string why;
+                if (!catchUp_.matches(m.changeCount, m.slots.size(), m.frame, &why)) return bad(why);
+            }
             names_ = m.machines;
             slots_ = m.slots;
             localMachine_ = m.you;
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
-            catchUpEnd_ = m.frame;
-            completeUpTo_ = catchUpEnd_;
-            hostNeeds_ = catchUpEnd_;
-            ownUpTo_ = catchUpEnd_ - 1;
-            applyCatchUp(0);
+            catchUp_.begin(m.frame);
+            completeUpTo_ = m.frame;
+            hostNeeds_ = m.frame;
+            ownUpTo_ = m.frame - 1;
             phase_ = Phase::Running;
-            notices_.push_back("joining the game again at frame " + frameText(catchUpEnd_) +
-                               ", input delay " + std::to_string(inputDelay_) +
-                               " frames: replaying the game so far");
+            notices_.push_back("joining the game again at frame " + frameText(m.frame) + ", input delay " +
+                               std::to_string(inputDelay_) + " frames: replaying the game so far");
             return;
         case NetType::Delay:
             if (phase_ != Phase::Running) return bad("an input delay outside a game");
@@ -1087,20 +1040,15 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
     }
 }
 
-void LockstepSession::applyCatchUp(int64_t frame) {
-    for (; catchUpAt_ < catchUp_.size() && catchUp_[catchUpAt_].frame <= frame; ++catchUpAt_)
-        catchUpPads_[catchUp_[catchUpAt_].slot] = catchUp_[catchUpAt_].pad;
-}
-
 bool LockstepSession::known(int64_t frame) const {
-    if (phase_ == Phase::Running && frame < catchUpEnd_) return frame == next_;
+    if (phase_ == Phase::Running && frame < catchUp_.end()) return frame == next_;
     if (phase_ != Phase::Running || frame < next_ || frame >= completeUpTo_) return false;
     return findFrame(frame) != nullptr;
 }
 
 const NetPad& LockstepSession::state(int64_t frame, int slot) const {
     static const NetPad released;
-    if (frame < catchUpEnd_ && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUpPads_[slot];
+    if (frame < catchUp_.end() && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUp_.pad(slot);
     const FrameSlots* f = findFrame(frame);
     if (!f || slot < 0 || slot >= kNetSlots) return released;
     return f->pads[slot];
@@ -1108,7 +1056,7 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
-    if (next_ < catchUpEnd_) applyCatchUp(next_);
+    if (next_ < catchUp_.end()) catchUp_.apply(next_);
     if (delayFrom_ >= 0 && next_ >= delayFrom_) {
         inputDelay_ = nextDelay_;
         delayFrom_ = -1;
@@ -1146,7 +1094,7 @@ std::string LockstepSession::waitingFor(int64_t frame) const {
 
 void LockstepSession::reportHash(int64_t frame, uint64_t hash) {
     // The frames replayed on joining again are long gone at the others: nothing to compare them with.
-    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUpEnd_) return;
+    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUp_.end()) return;
     ownHashes_[frame] = hash;
     NetMessage m;
     m.type = NetType::Hash;
@@ -1221,7 +1169,7 @@ void LockstepSession::end(const std::string& line) {
     if (config_.host) {
         for (const Machine& m : machines_)
             if (m.peer >= 0) net_->disconnect(m.peer);
-        for (auto& [peer, since] : pendingPeers_)
+        for (int peer : pendingPeers_.peers())
             net_->disconnect(peer);
     } else if (net_) {
         net_->disconnect(0);

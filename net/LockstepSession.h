@@ -2,7 +2,9 @@
 
 // The network side of a game played in lockstep by several machines: the lobby, the slot table, the
 // exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
-// dropping of machines that leave or stop answering.
+// dropping of machines that leave or stop answering. The concerns that stand alone have their own
+// classes: the choice of input delay (DelayControl), the watch on the pace (PaceWatch), the connections
+// not introduced yet (PendingPeers) and a returning guest's replay of the game so far (CatchUp).
 //
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
 // below 30 frames a second for 10 s is dropped. A guest that has left may join again under its name
@@ -25,8 +27,12 @@
 #include <vector>
 
 #include "engine/network/NetHost.h"
+#include "net/CatchUp.h"
+#include "net/DelayControl.h"
 #include "net/NetMessage.h"
+#include "net/PaceWatch.h"
 #include "net/PadRecord.h"
+#include "net/PendingPeers.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.
@@ -52,7 +58,7 @@ struct LockstepConfig {
     static constexpr uint16_t kDefaultPort = 27960;
     static constexpr int kAutoDelay = -1;
     /// Input delays allowed, in frames.
-    static constexpr int kMaxInputDelay = 30;
+    static constexpr int kMaxInputDelay = DelayControl::kMaxInputDelay;
 };
 
 /// What went through the network, for the closing figures.
@@ -107,7 +113,7 @@ public:
     bool readyToStart() const;
     /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
     /// goes to the host and on to every guest, itself included).
-    static int delayFor(uint32_t worstMs);
+    static int delayFor(uint32_t worstMs) { return DelayControl::delayFor(worstMs); }
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -120,8 +126,8 @@ public:
     int localMachine() const { return localMachine_; }
     /// A guest joining again: frames below this are the host's record of the game, replayed here (known
     /// one after another as they are played); from it on this machine plays its slots again. 0 otherwise.
-    int64_t catchUpEnd() const { return catchUpEnd_; }
-    bool catchingUp() const { return phase_ == Phase::Running && next_ < catchUpEnd_; }
+    int64_t catchUpEnd() const { return catchUp_.end(); }
+    bool catchingUp() const { return phase_ == Phase::Running && next_ < catchUp_.end(); }
     /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
     /// frame the host names to every machine ahead of it.
     int inputDelay() const { return inputDelay_; }
@@ -265,15 +271,10 @@ private:
     /// The input delay from a frame on, once the host has named it; -1 when none is coming.
     int64_t delayFrom_ = -1;
     int nextDelay_ = 0;
-    /// Host: when the round trips were last looked at, and how many looks in a row asked for less.
-    std::chrono::steady_clock::time_point delayChecked_;
+    /// Host: the automatic input delay's looks, and the watch on the pace.
+    DelayControl delayControl_;
+    PaceWatch pace_;
     std::chrono::steady_clock::time_point lobbySent_;
-    int lowerLooks_ = 0;
-    /// Host, for fair play: when the pace was last looked at, the frame then, since when the game has
-    /// been slow, and how long each machine held it up meanwhile.
-    std::chrono::steady_clock::time_point pacedAt_, rateLooked_, slowSince_;
-    int64_t rateFrames_ = 0;
-    std::map<int, std::chrono::steady_clock::duration> blame_;
     uint8_t localPads_ = 0;
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;
@@ -284,12 +285,8 @@ private:
 
     /// Host: every frame completed so far, for a machine joining again.
     PadRecord completed_;
-    /// Guest joining again: the host's record, the next change to apply, and the pads of the next frame.
-    std::vector<NetPadChange> catchUp_;
-    size_t catchUpAt_ = 0;
-    int64_t catchUpEnd_ = 0;
-    NetPad catchUpPads_[kNetSlots];
-    void applyCatchUp(int64_t frame);
+    /// Guest joining again: the host's record, replayed.
+    CatchUp catchUp_;
 
     std::vector<FrameSlots> frames_;  // a ring of kWindow frames
     int64_t next_ = 0;                // the next frame the game will play
@@ -312,8 +309,8 @@ private:
     bool stalled_ = false;
     std::chrono::steady_clock::time_point stalledSince_;
     LockstepStats stats_;
-    /// Host: peers connected but not introduced yet, and since when.
-    std::map<int, std::chrono::steady_clock::time_point> pendingPeers_;
+    /// Host: peers connected but not introduced yet.
+    PendingPeers pendingPeers_;
     /// Host: the challenge sent to each pending peer, with its hello, until it answers.
     struct Challenge {
         std::vector<uint8_t> bytes;
