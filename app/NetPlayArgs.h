@@ -13,7 +13,7 @@
 ///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
 ///   --password TEXT      host: asked of every joining machine; guest: the one to give (1..128 bytes;
-///                        never shown: a challenge and its keyed hash travel, not the password)
+///                        never shown or sent: the secure channel's keys are bound to it)
 ///
 /// Scope: reading and checking these options into a LockstepConfig; nothing starts here.
 struct NetPlayArgs {

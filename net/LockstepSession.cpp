@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "net/PasswordProof.h"
-
 using cocos2d::network::NetEvent;
 using cocos2d::network::NetHost;
 using Clock = std::chrono::steady_clock;
@@ -38,7 +36,7 @@ constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
 constexpr int64_t kDelayLead = 60;
 /// The lobby's list (with the round trips) goes again this often.
 constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
-/// How long a machine connected may take to say its hello (and answer the password's challenge).
+/// How long a machine connected may take to say its hello.
 constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// The host's peer slots: room for the machines of a game while half-open connects come in, each
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
@@ -76,6 +74,12 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     if (config_.host) {
         net_.reset(NetHost::listen(config_.port, kPeerSlots, error));
         if (!net_) return false;
+        channel_ = std::make_unique<SecureChannel>(net_.get(), kNetProtocol, config_.version);
+        if (!channel_->host(config_.password, error)) {
+            net_.reset();
+            return false;
+        }
+        net_->setGuard(channel_.get());
         net_->setHandshakeLimit(kHandshakeMs);
         refusalsReported_ = now;
         Machine self;
@@ -88,8 +92,15 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
         notices_.push_back("hosting on UDP port " + std::to_string(net_->port()));
         return true;
     }
-    net_.reset(NetHost::connect(config_.address, config_.port, error));
+    ticket_ = std::make_unique<RejoinTicket>(config_.rejoinDir, config_.address, config_.port, config_.name);
+    net_.reset(NetHost::client(config_.address, config_.port, error));
     if (!net_) return false;
+    channel_ = std::make_unique<SecureChannel>(net_.get(), kNetProtocol, config_.version);
+    net_->setGuard(channel_.get());
+    if (!channel_->guest(config_.password, error)) {
+        net_.reset();
+        return false;
+    }
     phase_ = Phase::Connecting;
     if (config.inputDelay != LockstepConfig::kAutoDelay)
         notices_.push_back("the host chooses the input delay: --delay " + std::to_string(config.inputDelay) +
@@ -134,6 +145,22 @@ void LockstepSession::sendLobby() {
 
 void LockstepSession::pump(uint32_t timeoutMs) {
     if (!net_) return;
+    channel_->tick(Clock::now());
+    if (!config_.host && phase_ == Phase::Connecting) {
+        if (channel_->state() == SecureChannel::State::Failed) {
+            end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " +
+                channel_->failure());
+            return;
+        }
+        if (channel_->state() == SecureChannel::State::Ready && !connectStarted_) {
+            connectStarted_ = true;
+            if (!net_->beginConnect()) {
+                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
+                    ": cannot start connecting");
+                return;
+            }
+        }
+    }
     NetEvent event;
     uint32_t wait = timeoutMs;
     while (net_->poll(&event, wait)) {
@@ -144,7 +171,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     // Its hello, in the lobby or not, gets an answer it can tell the player.
                     if (phase_ == Phase::Ended) {
                         net_->disconnectNow(event.peer);
-                    } else if (pendingPeers_.full()) {
+                    } else if (pendingPeers_.full(net_->peerNetAddress(event.peer).host)) {
                         NetMessage refuse;
                         refuse.type = NetType::Refuse;
                         refuse.version = config_.version;
@@ -152,7 +179,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                         send(event.peer, refuse);
                         net_->disconnect(event.peer);
                     } else {
-                        pendingPeers_.add(event.peer, Clock::now());
+                        pendingPeers_.add(event.peer, net_->peerNetAddress(event.peer).host, Clock::now());
                         net_->setPeerTimeout(event.peer, config_.silenceMs + kEnetGrace);
                     }
                 } else if (phase_ == Phase::Connecting) {
@@ -163,6 +190,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     hello.version = config_.version;
                     hello.name = config_.name;
                     hello.padMask = localPads_;
+                    hello.token = ticket_->read();
                     send(0, hello);
                     phase_ = Phase::Lobby;
                 }
@@ -174,7 +202,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             case NetEvent::Type::Disconnected:
                 if (config_.host) {
                     pendingPeers_.erase(event.peer);
-                    challenges_.erase(event.peer);
                     const int machine = machineOfPeer(event.peer);
                     if (machine > 0) {
                         machines_[machine].peer = -1;
@@ -193,6 +220,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                         " dropped this machine from the game: it had fallen silent or behind for " +
                         std::to_string(config_.silenceMs / 1000) + " s");
                 } else if (phase_ != Phase::Ended) {
+                    // The game is over here: nothing to come back to.
+                    ticket_->remove();
                     end(localFinished_ && hostFinished_ ? std::string() : theHost() + " has left the game");
                 }
                 break;
@@ -207,7 +236,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     if (config_.host) {
         for (int peer : pendingPeers_.expired(now, std::min<Clock::duration>(silence, kHelloLimit))) {
             net_->disconnectNow(peer);
-            challenges_.erase(peer);
             ++silentCut_;
         }
         for (size_t i = 1; i < machines_.size(); ++i) {
@@ -257,9 +285,16 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         }
     } else if (phase_ != Phase::Ended && now - hostLastHeard_ > silence) {
         end(phase_ == Phase::Connecting
-                ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
+                ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer" +
+                      (channel_->state() == SecureChannel::State::Exchanging
+                           ? " (a game of an older version does not answer this version's key exchange)"
+                           : "")
                 : theHost() + " stopped answering");
     }
+    for (std::string& line : channel_->takeNotices())
+        notices_.push_back(std::move(line));
+    stats_.forged = channel_->forged();
+    stats_.replayed = channel_->replayed();
     if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
     if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
     if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
@@ -301,8 +336,6 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
         if (pendingPeers_.has(peer)) {
             if (m.type == NetType::Hello) {
                 hello(peer, m);
-            } else if (m.type == NetType::Answer) {
-                answered(peer, m);
             } else {
                 ++stats_.malformed;
                 stats_.lastMalformed = "a message before the guest's hello";
@@ -330,7 +363,6 @@ void LockstepSession::refuse(int peer, const std::string& name, const std::strin
     // `reason` goes to the guest, which adds both versions when they differ; the host's own notice
     // says `why` (the reason, when not given).
     pendingPeers_.erase(peer);
-    challenges_.erase(peer);
     NetMessage r;
     r.type = NetType::Refuse;
     r.version = config_.version;
@@ -342,11 +374,7 @@ void LockstepSession::refuse(int peer, const std::string& name, const std::strin
 }
 
 void LockstepSession::hello(int peer, const NetMessage& m) {
-    if (challenges_.count(peer)) {
-        ++stats_.malformed;
-        stats_.lastMalformed = "a second hello";
-        return;
-    }
+    // Its password, if one is asked, was proved by the channel's keys before ENet connected.
     if (m.protocol != kNetProtocol || m.version != config_.version) {
         // The same version of another protocol is a build of another network code: say which.
         if (m.version == config_.version)
@@ -361,52 +389,20 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
     if (!refusal.empty()) return refuse(peer, m.name, refusal);
     if (back < 0 && machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, m.name, "the game is full");
-    if (config_.password.empty()) return back > 0 ? rejoin(peer, back) : admit(peer, m);
-    Challenge c;
-    c.bytes = PasswordProof::challenge();
-    c.hello = m;
-    if (c.bytes.empty()) return refuse(peer, m.name, "the host cannot check passwords");
-    NetMessage ask;
-    ask.type = NetType::Challenge;
-    ask.token = c.bytes;
-    challenges_[peer] = c;
-    send(peer, ask);
-}
-
-void LockstepSession::answered(int peer, const NetMessage& m) {
-    auto it = challenges_.find(peer);
-    if (it == challenges_.end()) {
-        ++stats_.malformed;
-        stats_.lastMalformed = "an answer to no challenge";
-        return;
-    }
-    const Challenge c = it->second;
-    challenges_.erase(it);
-    if (!PasswordProof::check(config_.password, c.bytes, m.token))
-        return refuse(peer, c.hello.name, "the password is wrong");
-    std::string refusal;
-    const int back = phase_ == Phase::Lobby ? -1 : returning(c.hello, &refusal);
-    if (!refusal.empty()) return refuse(peer, c.hello.name, refusal);
-    if (back > 0) return rejoin(peer, back);
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
-        return refuse(peer, c.hello.name, "the game is full");
-    admit(peer, c.hello);
+    return back > 0 ? rejoin(peer, back) : admit(peer, m);
 }
 
 int LockstepSession::returning(const NetMessage& hello, std::string* refusal) const {
     refusal->clear();
-    // Only a machine of this game comes back, and only one that has gone: a name still playing is
-    // not taken over.
+    // Only a machine of this game comes back, proving it with the secret it was given; a name counts for
+    // nothing, and a stranger learns nothing of who is in the game.
     int found = -1;
     for (size_t i = 1; i < machines_.size(); ++i)
-        if (machines_[i].name == hello.name) found = static_cast<int>(i);
+        if (machines_[i].secret.size() == kNetTokenBytes && hello.token.size() == kNetTokenBytes &&
+            SessionKeys::equal(machines_[i].secret.data(), hello.token.data(), kNetTokenBytes))
+            found = static_cast<int>(i);
     if (phase_ != Phase::Running || found < 0) {
         *refusal = "the game has already started";
-        return -1;
-    }
-    if (machines_[found].inGame) {
-        *refusal = "a machine named " + hello.name +
-                   " is still in the game (join again once the host has seen it leave)";
         return -1;
     }
     if (completed_.fullAt() >= 0) {
@@ -418,7 +414,13 @@ int LockstepSession::returning(const NetMessage& hello, std::string* refusal) co
 
 void LockstepSession::rejoin(int peer, int machine) {
     pendingPeers_.erase(peer);
-    challenges_.erase(peer);
+    // The machine itself, back before the host saw it go (its program ended and started again): its old
+    // connection is dead.
+    if (machines_[machine].inGame) {
+        if (machines_[machine].peer >= 0) net_->disconnectNow(machines_[machine].peer, kDropped);
+        machines_[machine].peer = -1;
+        machineGone(machine, "came back on a new connection");
+    }
     // Its slots play again from the first frame not complete yet; every frame before it is in the
     // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
     const int64_t from = completeUpTo_;
@@ -454,6 +456,10 @@ void LockstepSession::rejoin(int peer, int machine) {
     r.machines = names_;
     r.slots = slots_;
     r.matchPoints = matchPoints_;
+    // A secret is good for one return: the next one needs the new one.
+    m.secret.assign(kNetTokenBytes, 0);
+    SessionKeys::random(m.secret.data(), kNetTokenBytes);
+    r.token = m.secret;
     // The record goes first, in messages of a bounded size, on the reliable channel: in order, and
     // all of it before the Rejoin that names the count.
     const std::vector<NetPadChange> changes = completed_.changes();
@@ -682,8 +688,11 @@ bool LockstepSession::start() {
     if (autoDelay()) inputDelay_ = delayFor(worstRoundTrip());
     // Machines still connecting stay pending: their hellos are refused as too late.
     for (size_t i = 1; i < machines_.size(); ++i) {
+        machines_[i].secret.assign(kNetTokenBytes, 0);
+        SessionKeys::random(machines_[i].secret.data(), kNetTokenBytes);
         NetMessage m;
         m.type = NetType::Start;
+        m.token = machines_[i].secret;
         m.inputDelay = static_cast<uint8_t>(inputDelay_);
         m.you = static_cast<uint8_t>(i);
         m.machines = names_;
@@ -864,20 +873,6 @@ void LockstepSession::guestReceived(const NetMessage& m) {
     switch (m.type) {
         case NetType::Ping:
             return;
-        case NetType::Challenge:
-            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a challenge after joining");
-            if (config_.password.empty()) {
-                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
-                    ": the game asks for a password (give it with --password)");
-                return;
-            }
-            {
-                NetMessage reply;
-                reply.type = NetType::Answer;
-                reply.token = PasswordProof::answer(config_.password, m.token);
-                send(0, reply);
-            }
-            return;
         case NetType::Refuse:
             end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " + m.reason +
                 (m.version == config_.version ? std::string()
@@ -900,6 +895,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
             phase_ = Phase::Running;
+            ticket_->write(m.token);
             notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
             return;
         case NetType::Record:
@@ -923,6 +919,7 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
             catchUp_.begin(m.frame);
+            ticket_->write(m.token);
             completeUpTo_ = m.frame;
             hostNeeds_ = m.frame;
             ownUpTo_ = m.frame - 1;
@@ -1178,6 +1175,8 @@ void LockstepSession::end(const std::string& line) {
 }
 
 void LockstepSession::leave(const std::string& line) {
+    // Leaving on purpose: the secret for coming back goes too.
+    if (ticket_) ticket_->remove();
     end(line);
 }
 

@@ -4,11 +4,14 @@
 // exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
 // dropping of machines that leave or stop answering. The concerns that stand alone have their own
 // classes: the choice of input delay (DelayControl), the watch on the pace (PaceWatch), the connections
-// not introduced yet (PendingPeers) and a returning guest's replay of the game so far (CatchUp).
+// not introduced yet (PendingPeers), a returning guest's replay of the game so far (CatchUp), and the
+// secure channel every datagram goes through (SecureChannel): a machine is a guest of the game only
+// through a channel whose keys it made with the host (and whose password it proved).
 //
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
-// below 30 frames a second for 10 s is dropped. A guest that has left may join again under its name
-// (answering the password's challenge like any other): the host sends it every slot's pads so far, it
+// below 30 frames a second for 10 s is dropped. A guest that has left may join again, proving it is the
+// machine that left with the secret the host gave it at the start (its name counts for nothing; the
+// password it proves like any other): the host sends it every slot's pads so far, it
 // replays the game up to the first frame not yet complete, and its slots play again from that frame.
 //
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
@@ -33,6 +36,8 @@
 #include "net/PaceWatch.h"
 #include "net/PadRecord.h"
 #include "net/PendingPeers.h"
+#include "net/RejoinTicket.h"
+#include "net/SecureChannel.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.
@@ -46,9 +51,12 @@ struct LockstepConfig {
     std::string name;
     /// The game version; machines of different versions do not play together.
     std::string version;
-    /// Host: asked of every joining machine (none when empty); guest: the answer to give. Never
-    /// printed, logged or sent: only its keyed hash of the host's challenge travels.
+    /// Host: asked of every joining machine (none when empty); guest: the one to give. Never printed,
+    /// logged or sent: the secure channel's keys are bound to it (SessionKeys).
     std::string password;
+    /// Guest: the folder where it keeps the secret that takes it back into the game after it has left
+    /// (RejoinTicket); none when empty.
+    std::string rejoinDir;
     /// Milliseconds without a word from a machine before it counts as gone.
     uint32_t silenceMs = 5000;
     /// The game's mode as the Start message carries it: 0 for the sandbox, else a match to that many
@@ -69,6 +77,10 @@ struct LockstepStats {
     std::string lastMalformed;
     uint64_t messagesSent = 0;
     uint64_t messagesReceived = 0;
+    /// Datagrams the secure channel dropped: no valid tag (forged, or from no machine of the game), and a
+    /// counter seen before (replayed).
+    uint64_t forged = 0;
+    uint64_t replayed = 0;
 };
 
 class LockstepSession {
@@ -179,6 +191,8 @@ private:
     struct Machine {
         int peer = -1;
         std::string name;
+        /// The secret it proves itself with when it joins again (given at the start, anew at each return).
+        std::vector<uint8_t> secret;
         uint8_t padMask = 0;
         bool inGame = false;
         bool finished = false;
@@ -226,7 +240,6 @@ private:
     /// Host: gives `machine`'s slots back to it at `peer` and sends it the game so far.
     void rejoin(int peer, int machine);
     void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
-    void answered(int peer, const NetMessage& m);
     void sendLobby();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
@@ -259,7 +272,13 @@ private:
     bool inWindow(int64_t frame) const { return frame >= next_ && frame < next_ + kWindow; }
 
     LockstepConfig config_;
+    /// Declared before net_, which calls it to the last datagram it sends.
+    std::unique_ptr<SecureChannel> channel_;
     std::unique_ptr<cocos2d::network::NetHost> net_;
+    /// Guest: ENet has been asked to connect (once the channel has its keys).
+    bool connectStarted_ = false;
+    /// Guest: where the secret for joining again is kept.
+    std::unique_ptr<RejoinTicket> ticket_;
     Phase phase_ = Phase::Connecting;
     std::string endLine_;
     int64_t desyncFrame_ = -1;
@@ -311,12 +330,6 @@ private:
     LockstepStats stats_;
     /// Host: peers connected but not introduced yet.
     PendingPeers pendingPeers_;
-    /// Host: the challenge sent to each pending peer, with its hello, until it answers.
-    struct Challenge {
-        std::vector<uint8_t> bytes;
-        NetMessage hello;
-    };
-    std::map<int, Challenge> challenges_;
     /// Host: connections cut for saying no hello in time, and what was told of the refusals.
     uint64_t silentCut_ = 0;
     uint64_t reportedHalfOpen_ = 0, reportedSilent_ = 0, reportedStray_ = 0;
