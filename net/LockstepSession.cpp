@@ -21,8 +21,9 @@ constexpr uint32_t kDropped = 1;
 constexpr uint32_t kDroppedSlow = 2;
 constexpr int kSlowRate = PaceWatch::kSlowRate;
 constexpr auto kSlowFor = PaceWatch::kSlowFor;
-/// Frames a machine holds without having played them, at least, to count as slow by itself.
-constexpr int64_t kBacklogOfSlow = 2;
+/// How much later than its round trip explains a machine's pads may come (beyond a quarter of the round
+/// trip for jitter) before it counts as slow by itself.
+constexpr auto kLateBy = std::chrono::milliseconds(34);
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
@@ -432,7 +433,7 @@ void LockstepSession::rejoin(int peer, int machine) {
     m.lastHeard = m.joinedAt = m.lastBatch = now;
     m.submittedUpTo = from - 1;
     m.inputNext = m.acked = from;
-    m.backlog = 0;
+    m.late = false;
     m.ackDue = false;
     m.catchingUpTo = from;
     pace_.forget(machine);
@@ -536,8 +537,8 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 if (last >= next_ + kWindow)
                     return bad("an empty input for frame " + frameText(last) + ", outside the window");
                 from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+                if (last > from.submittedUpTo) judgeLateness(machine, last);
                 from.submittedUpTo = std::max(from.submittedUpTo, last);
-                from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
                 completeFrames();
                 return;
             }
@@ -550,7 +551,7 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 return bad("pad states from frame " + frameText(first) + " when " +
                            frameText(std::max(from.inputNext, completeUpTo_)) + " was next");
             from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
-            from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
+            if (last >= from.inputNext) judgeLateness(machine, last);
             const size_t k = m.padSlots.size();
             for (int64_t f = first; f <= last; ++f) {
                 if (f < from.inputNext || f < completeUpTo_) continue;  // had already
@@ -586,15 +587,25 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     }
 }
 
+void LockstepSession::judgeLateness(int machine, int64_t frame) {
+    // An honest machine samples `frame` once it has played the frame the input delay before it, which
+    // the host completed and sent: its pads come a round trip after that (the host's own measure), however
+    // far away it is. Later than that, and it is slow by itself.
+    const int64_t played = frame - inputDelay_ - 1;
+    Machine& m = machines_[machine];
+    if (played < 0 || played >= completeUpTo_ || played < completeUpTo_ - kHistory + 1) return;
+    const auto sent = completedAt_[static_cast<size_t>(played % kHistory)];
+    const auto roundTrip = std::chrono::milliseconds(m.peer >= 0 ? net_->roundTrip(m.peer) : 0);
+    m.late = Clock::now() - sent > roundTrip + roundTrip / 4 + kLateBy;
+}
+
 void LockstepSession::checkPace(Clock::time_point now) {
     const auto since = pace_.tick(now);
     if (localFinished_) return;
     // While the next frame waits, the machines it waits for take the blame for the time, if they are
-    // slow by themselves: they hold frames they have not played yet. A machine held up by its link
-    // plays each frame as it comes.
-    auto slowByItself = [&](int machine) {
-        return machine > 0 && machines_[machine].backlog >= kBacklogOfSlow;
-    };
+    // slow by themselves: their pads come later than their round trips explain. A machine held up by
+    // its link alone sends each frame's pads a round trip after the frame it played went out.
+    auto slowByItself = [&](int machine) { return machine > 0 && machines_[machine].late; };
     if (completeUpTo_ <= next_) {
         const FrameSlots* f = findFrame(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s)
@@ -755,6 +766,7 @@ void LockstepSession::completeFrames() {
         if (f.have != all) break;
         History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
         h.frame = completeUpTo_;
+        completedAt_[static_cast<size_t>(completeUpTo_ % kHistory)] = Clock::now();
         std::copy(f.pads, f.pads + kNetSlots, h.pads);
         completed_.record(completeUpTo_, f.pads, static_cast<int>(slots_.size()));
         ++completeUpTo_;

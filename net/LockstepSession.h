@@ -203,8 +203,9 @@ private:
         /// Frames below this: its pad states have come (inputNext), it has the host's (acked).
         int64_t inputNext = 0;
         int64_t acked = 0;
-        /// Frames it has from the host but has not played yet, as its last pad states said.
-        int64_t backlog = 0;
+        /// Its latest pad states came later than its own round trip explains, as the host saw them come:
+        /// it is slow by itself (what it says of its acknowledgements counts for nothing here).
+        bool late = false;
         /// Its pad states came since the host last told it how far it has them.
         bool ackDue = false;
         std::chrono::steady_clock::time_point lastBatch;
@@ -324,6 +325,12 @@ private:
     bool localFinished_ = false;
     std::chrono::steady_clock::time_point lastSent_;
     std::chrono::steady_clock::time_point hostLastHeard_;
+    /// Host: when each frame kept for sending again was completed (and first sent), for judging how late
+    /// a machine's pads come.
+    std::vector<std::chrono::steady_clock::time_point> completedAt_ =
+        std::vector<std::chrono::steady_clock::time_point>(static_cast<size_t>(kHistory));
+    /// Host: notes whether `machine`'s pad states for frame `frame`, come now, are late.
+    void judgeLateness(int machine, int64_t frame);
     /// Host: waiting for the next frame to play since then.
     bool stalled_ = false;
     std::chrono::steady_clock::time_point stalledSince_;

@@ -712,4 +712,70 @@ TEST_F(LockstepSessionTest, ThirtyTwoSilentConnectionsFromOneAddressLeaveTheLobb
     EXPECT_EQ(a.phase(), Phase::Lobby) << a.endLine();
 }
 
+TEST_F(LockstepSessionTest, ASlowGuestWhoseAcknowledgementsBlameItsLinkIsDropped) {
+    lobby({}, 0b0001);
+    // A guest that sends its pads ten times a second, each time acknowledging only the frames it needed
+    // to sample them, as if every frame came to it late and it played each at once.
+    std::unique_ptr<SecureChannel> channel;
+    std::unique_ptr<NetHost> liar;
+    ASSERT_NO_FATAL_FAILURE(keyedGuest(&liar, &channel));
+    NetEvent event;
+    int64_t hostHas = 0, own = 0;  // frames the host has sent it; its next frame of pads
+    auto serviceLiar = [&] {
+        while (liar->poll(&event, 0)) {
+            NetMessage m;
+            std::string why;
+            if (event.type == NetEvent::Type::Received &&
+                decodeNetMessage(event.data, event.size, &m, &why) && m.type == NetType::Frame)
+                hostHas = std::max<int64_t>(hostHas, m.frame + m.frames);
+        }
+    };
+    auto sendLiar = [&](const NetMessage& m) {
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        liar->send(0, bytes.data(), bytes.size());
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host}, [&] { return liar->connected(0); }, serviceLiar));
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.version = "1.0";
+    hello.name = "liar";
+    hello.padMask = 0b0001;
+    sendLiar(hello);
+    ASSERT_TRUE(pumpUntil(
+        {&host}, [&] { return host.machineNames().size() == 2; }, serviceLiar));
+    ASSERT_TRUE(host.start());
+    const NetPad none[4] = {};
+    int64_t next = 0;
+    auto lastSent = std::chrono::steady_clock::now();
+    bool dropped = false;
+    ASSERT_TRUE(pumpUntil(
+        {&host},
+        [&] {
+            for (const std::string& line : host.takeNotices())
+                dropped = dropped || line.find("liar kept the game below 30 frames a second") == 0;
+            return dropped;
+        },
+        [&] {
+            serviceLiar();
+            while (next + host.inputDelay() >= 0 && host.known(next))
+                host.played(next++);
+            for (int64_t f = next; f <= next + host.inputDelay(); ++f)
+                host.submit(f, none);
+            if (std::chrono::steady_clock::now() - lastSent < std::chrono::milliseconds(100)) return;
+            lastSent = std::chrono::steady_clock::now();
+            NetMessage input;
+            input.type = NetType::Input;
+            input.frame = static_cast<uint32_t>(own++);
+            input.ack =
+                static_cast<uint32_t>(std::min(hostHas, std::max<int64_t>(0, own - host.inputDelay())));
+            input.padSlots = {1};
+            input.pads = {pressed(0)};
+            sendLiar(input);
+        },
+        16000));
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(next, 30 * 16) << "the game was slow while the liar held it";
+}
+
 }  // namespace
