@@ -12,7 +12,7 @@ const std::vector<HelpOption> kOptions = {
      "pad begins it once the others have joined"},
     {"--join HOST[:PORT]", "join the game hosted at HOST, a name or an IPv4 address"},
     {"--delay auto|FRAMES",
-     "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 30 "
+     "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 40 "
      "frames; the host's counts"},
     {"--name NAME", "this machine's name in a networked game, 1 to 16 characters"},
     {"--password TEXT",

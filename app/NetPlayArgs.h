@@ -9,7 +9,7 @@
 /// The options of networked play, read the same way by the game's command line and the simulator's:
 ///   --host [PORT]        host a game on UDP PORT (default 27960; 0 takes any free port and says which)
 ///   --join HOST[:PORT]   join the game hosted at HOST (a name or an IPv4 address)
-///   --delay auto|FRAMES  input delay, 0..30 frames, or auto (the default): the host chooses it from
+///   --delay auto|FRAMES  input delay, 0..40 frames, or auto (the default): the host chooses it from
 ///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
 ///   --password TEXT      host: asked of every joining machine; guest: the one to give (1..128 bytes;

@@ -14,7 +14,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     /// Input delays allowed, in frames.
-    static constexpr int kMaxInputDelay = 30;
+    static constexpr int kMaxInputDelay = 40;
 
     /// The input delay for round trips of up to `worstMs` (a guest's pad state goes to the host and on
     /// to every guest, itself included).

@@ -27,8 +27,11 @@ constexpr auto kLateBy = std::chrono::milliseconds(34);
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
-/// Unacknowledged frames or pad states go again this often.
+/// The host's messages of frames go to one machine no oftener than this: a frame's, near; up to two
+/// frames', far (a quarter of the round trip), where the input delay leaves room for it. A guest's
+/// acknowledgements alone wait as long; its pads go at once.
 constexpr auto kResend = std::chrono::milliseconds(15);
+constexpr auto kBatchMost = std::chrono::milliseconds(33);
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
 /// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts,
@@ -298,18 +301,37 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     stats_.replayed = channel_->replayed();
     if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
     if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
+    if (phase_ == Phase::Running && now - lossLooked_ > kRefusalReport) {
+        lossLooked_ = now;
+        if (config_.host) {
+            for (Machine& m : machines_)
+                if (m.peer >= 0 && m.inGame) reportLoss(m.peer, m.name + "'s link", &m.lossyTold);
+        } else {
+            reportLoss(0, "the link to " + theHost(), &hostLossyTold_);
+        }
+    }
     if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
     if (config_.host && phase_ == Phase::Running) checkPace(now);
     if (phase_ == Phase::Running) {
-        // Whatever is unacknowledged goes again, lost or not, until it is.
+        // Every message carries all that is unacknowledged, and one goes with each new frame: a lost one
+        // is made good by the next. Between new frames, an acknowledgement owed goes soon, and what is
+        // unacknowledged goes again only once its acknowledgement is overdue (a round trip and a quarter,
+        // and 20 ms, since the last message).
+        auto overdue = [&](int peer) {
+            const uint32_t rtt = net_->roundTrip(peer);
+            return std::chrono::milliseconds(rtt + rtt / 4 + 20);
+        };
+        auto batch = [&](int peer) { return batchTime(peer); };
         if (config_.host) {
             for (size_t i = 1; i < machines_.size(); ++i) {
                 Machine& m = machines_[i];
-                if (m.inGame && m.peer >= 0 && now - m.lastBatch >= kResend &&
-                    (m.acked < completeUpTo_ || m.ackDue))
+                if (!m.inGame || m.peer < 0) continue;
+                if (((m.ackDue || m.framesDue) && now - m.lastBatch >= batch(m.peer)) ||
+                    (m.acked < completeUpTo_ && now - m.lastBatch >= overdue(m.peer)))
                     sendFrames(static_cast<int>(i));
             }
-        } else if (now - lastBatch_ >= kResend && (hostNeeds_ <= ownUpTo_ || ackDue_)) {
+        } else if ((ackDue_ && now - lastBatch_ >= batch(0)) ||
+                   (hostNeeds_ <= ownUpTo_ && now - lastBatch_ >= overdue(0))) {
             sendInputs();
         }
     }
@@ -627,6 +649,18 @@ void LockstepSession::checkPace(Clock::time_point now) {
     }
 }
 
+void LockstepSession::reportLoss(int peer, const std::string& name, bool* told) {
+    // ENet's measure swings with a few losses: told above 5%, and again only once it has fallen below 2%.
+    const double loss = net_->packetLoss(peer);
+    if (!*told && loss > 0.05) {
+        *told = true;
+        notices_.push_back(name + " loses " + std::to_string(static_cast<int>(loss * 100 + 0.5)) +
+                           "% of its packets: pads may come late and the game may wait");
+    } else if (*told && loss < 0.02) {
+        *told = false;
+    }
+}
+
 void LockstepSession::reportRefusals(Clock::time_point now) {
     refusalsReported_ = now;
     const uint64_t halfOpen = net_->halfOpenCut() - reportedHalfOpen_;
@@ -773,14 +807,23 @@ void LockstepSession::completeFrames() {
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
     }
-    for (size_t i = 1; i < machines_.size(); ++i)
-        if (machines_[i].inGame && machines_[i].peer >= 0 && (completeUpTo_ > before || machines_[i].ackDue))
+    // New frames go at once, but to one machine no oftener than a message a frame: the frames that
+    // complete meanwhile go with the next (pump() sends it when due), so each message is fuller.
+    const auto now = Clock::now();
+    for (size_t i = 1; i < machines_.size(); ++i) {
+        Machine& m = machines_[i];
+        if (!m.inGame || m.peer < 0 || !(completeUpTo_ > before || m.ackDue)) continue;
+        if (now - m.lastBatch >= batchTime(m.peer))
             sendFrames(static_cast<int>(i));
+        else
+            m.framesDue = true;
+    }
 }
 
 void LockstepSession::sendFrames(int machine) {
     Machine& to = machines_[machine];
     to.ackDue = false;
+    to.framesDue = false;
     to.lastBatch = Clock::now();
     if (completeUpTo_ == 0) return;
     // From the first frame it lacks; when it has them all, the last one again, to carry the
@@ -807,6 +850,11 @@ void LockstepSession::sendFrames(int machine) {
         }
         count /= 2;
     }
+}
+
+Clock::duration LockstepSession::batchTime(int peer) const {
+    return std::clamp<Clock::duration>(std::chrono::milliseconds(net_->roundTrip(peer) / 4), kResend,
+                                       kBatchMost);
 }
 
 void LockstepSession::sendInputs() {
@@ -1045,6 +1093,7 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
         for (size_t i = 0; i < m.pads.size(); ++i)
             h.pads[m.padSlots[i]] = m.pads[i];
         ownUpTo_ = frame;
+        // At once: the host's frames wait for them (only the host gathers its messages).
         sendInputs();
     }
 }

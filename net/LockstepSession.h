@@ -206,8 +206,12 @@ private:
         /// Its latest pad states came later than its own round trip explains, as the host saw them come:
         /// it is slow by itself (what it says of its acknowledgements counts for nothing here).
         bool late = false;
-        /// Its pad states came since the host last told it how far it has them.
+        /// The player has been told that its link loses many packets.
+        bool lossyTold = false;
+        /// Its pad states came since the host last told it how far it has them; frames completed since the
+        /// host last sent it any.
         bool ackDue = false;
+        bool framesDue = false;
         std::chrono::steady_clock::time_point lastBatch;
         std::chrono::steady_clock::time_point joinedAt;
         /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
@@ -251,6 +255,10 @@ private:
     uint32_t worstRoundTrip() const;
     /// Host: tells the player what was refused (half-open and silent connections cut, stray datagrams).
     void reportRefusals(std::chrono::steady_clock::time_point now);
+    /// Tells the player of a link (`name`'s, at `peer`) that loses many packets, once until it is better.
+    void reportLoss(int peer, const std::string& name, bool* told);
+    bool hostLossyTold_ = false;
+    std::chrono::steady_clock::time_point lossLooked_;
     /// Host: drops the guest that keeps the game below 30 frames a second for 10 s.
     void checkPace(std::chrono::steady_clock::time_point now);
     /// Host: changes the input delay when the round trips have changed enough.
@@ -317,6 +325,8 @@ private:
     int64_t ownUpTo_ = -1;
     int64_t hostNeeds_ = 0;
     bool ackDue_ = false;
+    /// How long messages of frames or pad states to `peer` wait to go together.
+    std::chrono::steady_clock::duration batchTime(int peer) const;
     std::chrono::steady_clock::time_point lastBatch_;
     std::map<int64_t, uint64_t> ownHashes_;
     /// Hashes from others not yet compared (frame, machine) -> hash; bounded.

@@ -350,6 +350,11 @@ void NetHost::setPeerTimeout(int peer, uint32_t milliseconds) {
         enet_peer_timeout(&host_->peers[peer], 0, milliseconds, milliseconds);
 }
 
+double NetHost::packetLoss(int peer) const {
+    if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return 0;
+    return static_cast<double>(host_->peers[peer].packetLoss) / ENET_PEER_PACKET_LOSS_SCALE;
+}
+
 uint32_t NetHost::roundTrip(int peer) const {
     if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return 0;
     return host_->peers[peer].roundTripTime;

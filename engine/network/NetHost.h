@@ -107,6 +107,8 @@ public:
     uint64_t bytesReceived() const { return bytesReceived_; }
     /// Round-trip time ENet measures to `peer`, in ms.
     uint32_t roundTrip(int peer) const;
+    /// The share of reliable datagrams to `peer` that ENet has lately found lost (0 to 1).
+    double packetLoss(int peer) const;
 
     /// A host: a peer that has begun connecting (ENet's connect) and not finished within `milliseconds`
     /// is forgotten (0: never), so that half-open connects cannot fill the peer slots.

@@ -187,8 +187,10 @@ TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFrames) {
         uint32_t worstMs;
         int frames;
     };
-    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more.
-    for (const Case& c : {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{1000, 30}})
+    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more. 250 ms each way with a
+    // tenth of jitter fits under the cap.
+    for (const Case& c :
+         {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{550, 39}, Case{1000, 40}})
         EXPECT_EQ(LockstepSession::delayFor(c.worstMs), c.frames) << c.worstMs << " ms";
 }
 
@@ -422,7 +424,7 @@ TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
     sendRaw(start);
     NetMessage delay;
     delay.type = NetType::Delay;
-    delay.inputDelay = 31;  // beyond the most allowed
+    delay.inputDelay = LockstepConfig::kMaxInputDelay + 1;  // beyond the most allowed
     delay.frame = 10;
     sendRaw(delay);
     delay.inputDelay = 5;
@@ -437,7 +439,9 @@ TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
         },
         serviceFake));
     EXPECT_EQ(a.stats().malformed, 1u);
-    EXPECT_NE(a.stats().lastMalformed.find("an input delay of 31 frames"), std::string::npos)
+    EXPECT_NE(a.stats().lastMalformed.find("an input delay of " +
+                                           std::to_string(LockstepConfig::kMaxInputDelay + 1) + " frames"),
+              std::string::npos)
         << a.stats().lastMalformed;
     struct Step {
         int64_t played;

@@ -78,6 +78,9 @@ std::string NetHost::peerAddress(int) const {
     return std::string();
 }
 void NetHost::setPeerTimeout(int, uint32_t) {}
+double NetHost::packetLoss(int) const {
+    return 0;
+}
 uint32_t NetHost::roundTrip(int) const {
     return 0;
 }
