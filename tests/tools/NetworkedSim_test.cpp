@@ -599,7 +599,7 @@ TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
         {"--join ::1", "IPv4"},
         {"--join localhost:99999", "99999"},
         {"--host 70000", "70000"},
-        {"--host --delay 31", "31"},
+        {"--host --delay 41", "41"},
         {"--host --name ''", "--name"},
         {"--host --join localhost", "cannot be used together"},
         {"--guests 2", "--host"},
