@@ -6,12 +6,14 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "net/LockstepSession.h"
+#include "net/SecureChannel.h"
 #include "net/SessionKeys.h"
 
 namespace {
@@ -327,6 +329,46 @@ TEST_F(ForgedDatagramsTest, ReplayedDatagramsChangeNothing) {
     EXPECT_EQ(host.stats().replayed + host.stats().forged - hostBefore, tap->fromGuest.size());
     EXPECT_EQ(a.stats().replayed + a.stats().forged - guestBefore, tap->fromHost.size());
     expectUntouched("replayed datagrams");
+}
+
+TEST(FakeHost, LearnsNothingOfTheGuestsPasswordAndTheGuestSaysSo) {
+    // A host that does not know the password (it asks another) stands where the guest's host should be.
+    LockstepSession fake, guest;
+    LockstepConfig hc;
+    hc.host = true;
+    hc.port = 0;
+    hc.version = "1.0";
+    hc.password = "not the one";
+    std::string error;
+    ASSERT_TRUE(fake.open(hc, &error)) << error;
+    Tap tap(fake.port());
+    tap.recording = true;
+    LockstepConfig gc;
+    gc.address = "127.0.0.1";
+    gc.port = tap.port();
+    gc.version = "1.0";
+    gc.password = "open sesame";
+    ASSERT_TRUE(guest.open(gc, &error)) << error;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (guest.phase() != Phase::Ended && std::chrono::steady_clock::now() < until) {
+        fake.pump(1);
+        guest.pump(1);
+        tap.pump();
+    }
+    EXPECT_EQ(guest.endLine(),
+              "cannot join 127.0.0.1:" + std::to_string(tap.port()) + ": the password is wrong");
+    EXPECT_EQ(fake.machineNames().size(), 1u) << "no one joined the fake host";
+    // All the guest sent: its key exchange's first datagram, a fresh public key and zeros, which no
+    // password went into; nothing sealed under a key bound to its password.
+    ASSERT_FALSE(tap.fromGuest.empty());
+    for (const auto& d : tap.fromGuest) {
+        ASSERT_EQ(d.size(), SecureChannel::kAnswerBytes);
+        EXPECT_EQ(std::string(d.begin(), d.begin() + 4), std::string("GHK\x01"));
+        EXPECT_EQ(d[4], kNetProtocol);
+        const size_t keyEnd = 5 + SessionKeys::kPublicBytes;
+        EXPECT_EQ(std::count(d.begin() + keyEnd, d.end(), 0), static_cast<long>(d.size() - keyEnd));
+        EXPECT_TRUE(d == tap.fromGuest.front()) << "the same datagram again until an answer comes";
+    }
 }
 
 }  // namespace
