@@ -314,9 +314,9 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     if (config_.host && phase_ == Phase::Running) checkPace(now);
     if (phase_ == Phase::Running) {
         // Every message carries all that is unacknowledged, and one goes with each new frame: a lost one
-        // is made good by the next. Between new frames, an acknowledgement owed goes soon, and what is
-        // unacknowledged goes again only once its acknowledgement is overdue (a round trip and a quarter,
-        // and 20 ms, since the last message).
+        // is made good by the next. An acknowledgement owed rides on those, or goes alone after two
+        // frames without one; what is unacknowledged goes again only once its acknowledgement is overdue
+        // (a round trip and a quarter, and 20 ms, since the last message).
         auto overdue = [&](int peer) {
             const uint32_t rtt = net_->roundTrip(peer);
             return std::chrono::milliseconds(rtt + rtt / 4 + 20);
@@ -326,11 +326,12 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             for (size_t i = 1; i < machines_.size(); ++i) {
                 Machine& m = machines_[i];
                 if (!m.inGame || m.peer < 0) continue;
-                if (((m.ackDue || m.framesDue) && now - m.lastBatch >= batch(m.peer)) ||
+                if ((m.framesDue && now - m.lastBatch >= batch(m.peer)) ||
+                    (m.ackDue && now - m.lastBatch >= kBatchMost) ||
                     (m.acked < completeUpTo_ && now - m.lastBatch >= overdue(m.peer)))
                     sendFrames(static_cast<int>(i));
             }
-        } else if ((ackDue_ && now - lastBatch_ >= batch(0)) ||
+        } else if ((ackDue_ && now - lastBatch_ >= kBatchMost) ||
                    (hostNeeds_ <= ownUpTo_ && now - lastBatch_ >= overdue(0))) {
             sendInputs();
         }
