@@ -652,7 +652,9 @@ TEST_F(LockstepSessionTest, AMachineComesBackOnlyWithItsSecretAndAStrangerUnderI
     EXPECT_EQ(stranger.endLine(),
               "cannot join 127.0.0.1:" + std::to_string(host.port()) + ": the game has already started");
     EXPECT_EQ(host.waitingFor(next).find('b'), std::string::npos) << "the game is not held for the stranger";
-    EXPECT_GT(next, before) << "frames were played while the stranger tried";
+    EXPECT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return next > before + 10; }, play))
+        << "the game goes on, b's slot released: " << host.waitingFor(next);
 
     // b itself comes back with its secret, and is given a new one for the next time.
     rejoinDir = ::testing::TempDir();
