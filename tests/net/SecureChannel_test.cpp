@@ -49,7 +49,9 @@ TEST(SessionKeys, OnlyTheSamePasswordGivesTheHostsProofAndTheSameTags) {
         size_t inner = 0;
         EXPECT_EQ(host.open(sealed.data(), sealed.size(), &inner) == SessionKeys::Opened::Sealed, c.agree)
             << c.host << " / " << c.guest;
-        if (c.agree) EXPECT_EQ(inner, sizeof datagram);
+        if (c.agree) {
+            EXPECT_EQ(inner, sizeof datagram);
+        }
     }
 }
 
