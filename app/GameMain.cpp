@@ -30,6 +30,8 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
     if (!net.passwordGiven)
         options.config.password = cocos2d::UserDefault::getInstance()->getStringForKey("password", "");
     if (!folder.empty()) options.recordsDir = folder;
+    // A guest keeps the secret that takes it back into the game in the player's own folder.
+    options.config.rejoinDir = folder;
     // Joining again, the frames replayed take up to 12 ms of each 16.7 ms frame: the window still draws.
     options.catchUpMs = 12;
     // A host asks its router for the port and answers searches from its network; a guest with no

@@ -11,11 +11,11 @@
 ///   --join [HOST[:PORT]] join the game hosted at HOST (a name or an IPv4 address); without HOST, the
 ///                        one game found on the local network
 ///   --no-port-mapping    host: do not ask the home router to forward the port
-///   --delay auto|FRAMES  input delay, 0..30 frames, or auto (the default): the host chooses it from
+///   --delay auto|FRAMES  input delay, 0..40 frames, or auto (the default): the host chooses it from
 ///                        the round trips it measures (the host's counts; a guest's is ignored)
 ///   --name NAME          this machine's name for the others, 1..16 printable characters
 ///   --password TEXT      host: asked of every joining machine; guest: the one to give (1..128 bytes;
-///                        never shown: a challenge and its keyed hash travel, not the password)
+///                        never shown or sent: the secure channel's keys are bound to it)
 ///
 /// Scope: reading and checking these options into a LockstepConfig; nothing starts here.
 struct NetPlayArgs {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "net/PasswordProof.h"
-
 using cocos2d::network::NetEvent;
 using cocos2d::network::NetHost;
 using Clock = std::chrono::steady_clock;
@@ -21,29 +19,28 @@ constexpr size_t kMaxPendingHashes = 64;
 constexpr uint32_t kDropped = 1;
 /// Told to a guest dropped for holding the game below kSlowRate frames a second for kSlowFor.
 constexpr uint32_t kDroppedSlow = 2;
-constexpr int kSlowRate = 30;
-constexpr auto kSlowFor = std::chrono::seconds(10);
-/// Frames a machine holds without having played them, at least, to count as slow by itself.
-constexpr int64_t kBacklogOfSlow = 2;
+constexpr int kSlowRate = PaceWatch::kSlowRate;
+constexpr auto kSlowFor = PaceWatch::kSlowFor;
+/// How much later than its round trip explains a machine's pads may come (beyond a quarter of the round
+/// trip for jitter) before it counts as slow by itself.
+constexpr auto kLateBy = std::chrono::milliseconds(34);
 /// ENet gives a peer up this long after the game's own silence limit, so that the game's drop, which
 /// tells the dropped machine why, comes first.
 constexpr uint32_t kEnetGrace = 1000;
-/// Unacknowledged frames or pad states go again this often.
+/// The host's messages of frames go to one machine no oftener than this: a frame's, near; up to two
+/// frames', far (a quarter of the round trip), where the input delay leaves room for it. A guest's
+/// acknowledgements alone wait as long; its pads go at once.
 constexpr auto kResend = std::chrono::milliseconds(15);
+constexpr auto kBatchMost = std::chrono::milliseconds(33);
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
 /// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts,
-/// how often the host looks at the round trips in the game, how many looks in a row must ask for a
-/// smaller delay before it is lowered, and how far ahead of the next frame a new delay starts.
+/// and how far ahead of the next frame a new delay starts.
 constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
-constexpr auto kDelayLook = std::chrono::milliseconds(1000);
-constexpr int kLowerAfterLooks = 3;
 constexpr int64_t kDelayLead = 60;
 /// The lobby's list (with the round trips) goes again this often.
 constexpr auto kLobbyRefresh = std::chrono::milliseconds(1000);
-/// Machines connected but not introduced yet, at most, and how long one may take to say its hello (and
-/// answer the password's challenge).
-constexpr size_t kMaxPending = 32;
+/// How long a machine connected may take to say its hello.
 constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// The host's peer slots: room for the machines of a game while half-open connects come in, each
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
@@ -81,6 +78,12 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
     if (config_.host) {
         net_.reset(NetHost::listen(config_.port, kPeerSlots, error));
         if (!net_) return false;
+        channel_ = std::make_unique<SecureChannel>(net_.get(), kNetProtocol, config_.version);
+        if (!channel_->host(config_.password, error)) {
+            net_.reset();
+            return false;
+        }
+        net_->setGuard(channel_.get());
         net_->setHandshakeLimit(kHandshakeMs);
         refusalsReported_ = now;
         Machine self;
@@ -93,8 +96,15 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
         notices_.push_back("hosting on UDP port " + std::to_string(net_->port()));
         return true;
     }
-    net_.reset(NetHost::connect(config_.address, config_.port, error));
+    ticket_ = std::make_unique<RejoinTicket>(config_.rejoinDir, config_.address, config_.port, config_.name);
+    net_.reset(NetHost::client(config_.address, config_.port, error));
     if (!net_) return false;
+    channel_ = std::make_unique<SecureChannel>(net_.get(), kNetProtocol, config_.version);
+    net_->setGuard(channel_.get());
+    if (!channel_->guest(config_.password, error)) {
+        net_.reset();
+        return false;
+    }
     phase_ = Phase::Connecting;
     if (config.inputDelay != LockstepConfig::kAutoDelay)
         notices_.push_back("the host chooses the input delay: --delay " + std::to_string(config.inputDelay) +
@@ -139,6 +149,22 @@ void LockstepSession::sendLobby() {
 
 void LockstepSession::pump(uint32_t timeoutMs) {
     if (!net_) return;
+    channel_->tick(Clock::now());
+    if (!config_.host && phase_ == Phase::Connecting) {
+        if (channel_->state() == SecureChannel::State::Failed) {
+            end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " +
+                channel_->failure());
+            return;
+        }
+        if (channel_->state() == SecureChannel::State::Ready && !connectStarted_) {
+            connectStarted_ = true;
+            if (!net_->beginConnect()) {
+                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
+                    ": cannot start connecting");
+                return;
+            }
+        }
+    }
     NetEvent event;
     uint32_t wait = timeoutMs;
     while (net_->poll(&event, wait)) {
@@ -149,7 +175,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     // Its hello, in the lobby or not, gets an answer it can tell the player.
                     if (phase_ == Phase::Ended) {
                         net_->disconnectNow(event.peer);
-                    } else if (pendingPeers_.size() >= kMaxPending) {
+                    } else if (pendingPeers_.full(net_->peerNetAddress(event.peer).host)) {
                         NetMessage refuse;
                         refuse.type = NetType::Refuse;
                         refuse.version = config_.version;
@@ -157,7 +183,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                         send(event.peer, refuse);
                         net_->disconnect(event.peer);
                     } else {
-                        pendingPeers_[event.peer] = Clock::now();
+                        pendingPeers_.add(event.peer, net_->peerNetAddress(event.peer).host, Clock::now());
                         net_->setPeerTimeout(event.peer, config_.silenceMs + kEnetGrace);
                     }
                 } else if (phase_ == Phase::Connecting) {
@@ -168,6 +194,7 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     hello.version = config_.version;
                     hello.name = config_.name;
                     hello.padMask = localPads_;
+                    hello.token = ticket_->read();
                     send(0, hello);
                     phase_ = Phase::Lobby;
                 }
@@ -179,7 +206,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             case NetEvent::Type::Disconnected:
                 if (config_.host) {
                     pendingPeers_.erase(event.peer);
-                    challenges_.erase(event.peer);
                     const int machine = machineOfPeer(event.peer);
                     if (machine > 0) {
                         machines_[machine].peer = -1;
@@ -198,6 +224,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                         " dropped this machine from the game: it had fallen silent or behind for " +
                         std::to_string(config_.silenceMs / 1000) + " s");
                 } else if (phase_ != Phase::Ended) {
+                    // The game is over here: nothing to come back to.
+                    ticket_->remove();
                     end(localFinished_ && hostFinished_ ? std::string() : theHost() + " has left the game");
                 }
                 break;
@@ -210,15 +238,9 @@ void LockstepSession::pump(uint32_t timeoutMs) {
     const auto now = Clock::now();
     const auto silence = std::chrono::milliseconds(config_.silenceMs);
     if (config_.host) {
-        for (auto it = pendingPeers_.begin(); it != pendingPeers_.end();) {
-            if (now - it->second > std::min<Clock::duration>(silence, kHelloLimit)) {
-                net_->disconnectNow(it->first);
-                challenges_.erase(it->first);
-                ++silentCut_;
-                it = pendingPeers_.erase(it);
-            } else {
-                ++it;
-            }
+        for (int peer : pendingPeers_.expired(now, std::min<Clock::duration>(silence, kHelloLimit))) {
+            net_->disconnectNow(peer);
+            ++silentCut_;
         }
         for (size_t i = 1; i < machines_.size(); ++i) {
             Machine& m = machines_[i];
@@ -267,23 +289,50 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         }
     } else if (phase_ != Phase::Ended && now - hostLastHeard_ > silence) {
         end(phase_ == Phase::Connecting
-                ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer"
+                ? "cannot join " + config_.address + ":" + std::to_string(config_.port) + ": no answer" +
+                      (channel_->state() == SecureChannel::State::Exchanging
+                           ? " (a game of an older version does not answer this version's key exchange)"
+                           : "")
                 : theHost() + " stopped answering");
     }
+    for (std::string& line : channel_->takeNotices())
+        notices_.push_back(std::move(line));
+    stats_.forged = channel_->forged();
+    stats_.replayed = channel_->replayed();
     if (config_.host && phase_ == Phase::Lobby && now - lobbySent_ > kLobbyRefresh) sendLobby();
     if (config_.host && now - refusalsReported_ > kRefusalReport) reportRefusals(now);
+    if (phase_ == Phase::Running && now - lossLooked_ > kRefusalReport) {
+        lossLooked_ = now;
+        if (config_.host) {
+            for (Machine& m : machines_)
+                if (m.peer >= 0 && m.inGame) reportLoss(m.peer, m.name + "'s link", &m.lossyTold);
+        } else {
+            reportLoss(0, "the link to " + theHost(), &hostLossyTold_);
+        }
+    }
     if (config_.host && phase_ == Phase::Running && autoDelay()) checkDelay(now);
     if (config_.host && phase_ == Phase::Running) checkPace(now);
     if (phase_ == Phase::Running) {
-        // Whatever is unacknowledged goes again, lost or not, until it is.
+        // Every message carries all that is unacknowledged, and one goes with each new frame: a lost one
+        // is made good by the next. An acknowledgement owed rides on those, or goes alone after two
+        // frames without one; what is unacknowledged goes again only once its acknowledgement is overdue
+        // (a round trip and a quarter, and 20 ms, since the last message).
+        auto overdue = [&](int peer) {
+            const uint32_t rtt = net_->roundTrip(peer);
+            return std::chrono::milliseconds(rtt + rtt / 4 + 20);
+        };
+        auto batch = [&](int peer) { return batchTime(peer); };
         if (config_.host) {
             for (size_t i = 1; i < machines_.size(); ++i) {
                 Machine& m = machines_[i];
-                if (m.inGame && m.peer >= 0 && now - m.lastBatch >= kResend &&
-                    (m.acked < completeUpTo_ || m.ackDue))
+                if (!m.inGame || m.peer < 0) continue;
+                if ((m.framesDue && now - m.lastBatch >= batch(m.peer)) ||
+                    (m.ackDue && now - m.lastBatch >= kBatchMost) ||
+                    (m.acked < completeUpTo_ && now - m.lastBatch >= overdue(m.peer)))
                     sendFrames(static_cast<int>(i));
             }
-        } else if (now - lastBatch_ >= kResend && (hostNeeds_ <= ownUpTo_ || ackDue_)) {
+        } else if ((ackDue_ && now - lastBatch_ >= kBatchMost) ||
+                   (hostNeeds_ <= ownUpTo_ && now - lastBatch_ >= overdue(0))) {
             sendInputs();
         }
     }
@@ -308,11 +357,9 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
         return;
     }
     if (config_.host) {
-        if (pendingPeers_.count(peer)) {
+        if (pendingPeers_.has(peer)) {
             if (m.type == NetType::Hello) {
                 hello(peer, m);
-            } else if (m.type == NetType::Answer) {
-                answered(peer, m);
             } else {
                 ++stats_.malformed;
                 stats_.lastMalformed = "a message before the guest's hello";
@@ -340,7 +387,6 @@ void LockstepSession::refuse(int peer, const std::string& name, const std::strin
     // `reason` goes to the guest, which adds both versions when they differ; the host's own notice
     // says `why` (the reason, when not given).
     pendingPeers_.erase(peer);
-    challenges_.erase(peer);
     NetMessage r;
     r.type = NetType::Refuse;
     r.version = config_.version;
@@ -352,11 +398,7 @@ void LockstepSession::refuse(int peer, const std::string& name, const std::strin
 }
 
 void LockstepSession::hello(int peer, const NetMessage& m) {
-    if (challenges_.count(peer)) {
-        ++stats_.malformed;
-        stats_.lastMalformed = "a second hello";
-        return;
-    }
+    // Its password, if one is asked, was proved by the channel's keys before ENet connected.
     if (m.protocol != kNetProtocol || m.version != config_.version) {
         // The same version of another protocol is a build of another network code: say which.
         if (m.version == config_.version)
@@ -371,52 +413,20 @@ void LockstepSession::hello(int peer, const NetMessage& m) {
     if (!refusal.empty()) return refuse(peer, m.name, refusal);
     if (back < 0 && machines_.size() >= static_cast<size_t>(kNetMaxMachines))
         return refuse(peer, m.name, "the game is full");
-    if (config_.password.empty()) return back > 0 ? rejoin(peer, back) : admit(peer, m);
-    Challenge c;
-    c.bytes = PasswordProof::challenge();
-    c.hello = m;
-    if (c.bytes.empty()) return refuse(peer, m.name, "the host cannot check passwords");
-    NetMessage ask;
-    ask.type = NetType::Challenge;
-    ask.token = c.bytes;
-    challenges_[peer] = c;
-    send(peer, ask);
-}
-
-void LockstepSession::answered(int peer, const NetMessage& m) {
-    auto it = challenges_.find(peer);
-    if (it == challenges_.end()) {
-        ++stats_.malformed;
-        stats_.lastMalformed = "an answer to no challenge";
-        return;
-    }
-    const Challenge c = it->second;
-    challenges_.erase(it);
-    if (!PasswordProof::check(config_.password, c.bytes, m.token))
-        return refuse(peer, c.hello.name, "the password is wrong");
-    std::string refusal;
-    const int back = phase_ == Phase::Lobby ? -1 : returning(c.hello, &refusal);
-    if (!refusal.empty()) return refuse(peer, c.hello.name, refusal);
-    if (back > 0) return rejoin(peer, back);
-    if (machines_.size() >= static_cast<size_t>(kNetMaxMachines))
-        return refuse(peer, c.hello.name, "the game is full");
-    admit(peer, c.hello);
+    return back > 0 ? rejoin(peer, back) : admit(peer, m);
 }
 
 int LockstepSession::returning(const NetMessage& hello, std::string* refusal) const {
     refusal->clear();
-    // Only a machine of this game comes back, and only one that has gone: a name still playing is
-    // not taken over.
+    // Only a machine of this game comes back, proving it with the secret it was given; a name counts for
+    // nothing, and a stranger learns nothing of who is in the game.
     int found = -1;
     for (size_t i = 1; i < machines_.size(); ++i)
-        if (machines_[i].name == hello.name) found = static_cast<int>(i);
+        if (machines_[i].secret.size() == kNetTokenBytes && hello.token.size() == kNetTokenBytes &&
+            SessionKeys::equal(machines_[i].secret.data(), hello.token.data(), kNetTokenBytes))
+            found = static_cast<int>(i);
     if (phase_ != Phase::Running || found < 0) {
         *refusal = "the game has already started";
-        return -1;
-    }
-    if (machines_[found].inGame) {
-        *refusal = "a machine named " + hello.name +
-                   " is still in the game (join again once the host has seen it leave)";
         return -1;
     }
     if (completed_.fullAt() >= 0) {
@@ -428,7 +438,13 @@ int LockstepSession::returning(const NetMessage& hello, std::string* refusal) co
 
 void LockstepSession::rejoin(int peer, int machine) {
     pendingPeers_.erase(peer);
-    challenges_.erase(peer);
+    // The machine itself, back before the host saw it go (its program ended and started again): its old
+    // connection is dead.
+    if (machines_[machine].inGame) {
+        if (machines_[machine].peer >= 0) net_->disconnectNow(machines_[machine].peer, kDropped);
+        machines_[machine].peer = -1;
+        machineGone(machine, "came back on a new connection");
+    }
     // Its slots play again from the first frame not complete yet; every frame before it is in the
     // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
     const int64_t from = completeUpTo_;
@@ -440,10 +456,10 @@ void LockstepSession::rejoin(int peer, int machine) {
     m.lastHeard = m.joinedAt = m.lastBatch = now;
     m.submittedUpTo = from - 1;
     m.inputNext = m.acked = from;
-    m.backlog = 0;
+    m.late = false;
     m.ackDue = false;
     m.catchingUpTo = from;
-    blame_.erase(machine);
+    pace_.forget(machine);
     net_->setPeerTimeout(peer, config_.silenceMs + kEnetGrace);
     uint8_t back = 0;
     for (size_t s = 0; s < slots_.size(); ++s)
@@ -464,6 +480,10 @@ void LockstepSession::rejoin(int peer, int machine) {
     r.machines = names_;
     r.slots = slots_;
     r.matchPoints = matchPoints_;
+    // A secret is good for one return: the next one needs the new one.
+    m.secret.assign(kNetTokenBytes, 0);
+    SessionKeys::random(m.secret.data(), kNetTokenBytes);
+    r.token = m.secret;
     // The record goes first, in messages of a bounded size, on the reliable channel: in order, and
     // all of it before the Rejoin that names the count.
     const std::vector<NetPadChange> changes = completed_.changes();
@@ -540,8 +560,8 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 if (last >= next_ + kWindow)
                     return bad("an empty input for frame " + frameText(last) + ", outside the window");
                 from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
+                if (last > from.submittedUpTo) judgeLateness(machine, last);
                 from.submittedUpTo = std::max(from.submittedUpTo, last);
-                from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
                 completeFrames();
                 return;
             }
@@ -554,7 +574,7 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
                 return bad("pad states from frame " + frameText(first) + " when " +
                            frameText(std::max(from.inputNext, completeUpTo_)) + " was next");
             from.acked = std::max(from.acked, static_cast<int64_t>(m.ack));
-            from.backlog = static_cast<int64_t>(m.ack) - (last - inputDelay_);
+            if (last >= from.inputNext) judgeLateness(machine, last);
             const size_t k = m.padSlots.size();
             for (int64_t f = first; f <= last; ++f) {
                 if (f < from.inputNext || f < completeUpTo_) continue;  // had already
@@ -590,42 +610,36 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     }
 }
 
+void LockstepSession::judgeLateness(int machine, int64_t frame) {
+    // An honest machine samples `frame` once it has played the frame the input delay before it, which
+    // the host completed and sent: its pads come a round trip after that (the host's own measure), however
+    // far away it is. Later than that, and it is slow by itself.
+    const int64_t played = frame - inputDelay_ - 1;
+    Machine& m = machines_[machine];
+    if (played < 0 || played >= completeUpTo_ || played < completeUpTo_ - kHistory + 1) return;
+    const auto sent = completedAt_[static_cast<size_t>(played % kHistory)];
+    const auto roundTrip = std::chrono::milliseconds(m.peer >= 0 ? net_->roundTrip(m.peer) : 0);
+    m.late = Clock::now() - sent > roundTrip + roundTrip / 4 + kLateBy;
+}
+
 void LockstepSession::checkPace(Clock::time_point now) {
-    const auto since = std::min<Clock::duration>(now - pacedAt_, std::chrono::milliseconds(100));
-    pacedAt_ = now;
+    const auto since = pace_.tick(now);
     if (localFinished_) return;
     // While the next frame waits, the machines it waits for take the blame for the time, if they are
-    // slow by themselves: they hold frames they have not played yet. A machine held up by its link
-    // plays each frame as it comes.
-    auto slowByItself = [&](int machine) {
-        return machine > 0 && machines_[machine].backlog >= kBacklogOfSlow;
-    };
+    // slow by themselves: their pads come later than their round trips explain. A machine held up by
+    // its link alone sends each frame's pads a round trip after the frame it played went out.
+    auto slowByItself = [&](int machine) { return machine > 0 && machines_[machine].late; };
     if (completeUpTo_ <= next_) {
         const FrameSlots* f = findFrame(completeUpTo_);
         for (size_t s = 0; s < slots_.size(); ++s)
             if ((!f || !(f->have & (1u << s))) && slowByItself(slots_[s].machine))
-                blame_[slots_[s].machine] += since;
+                pace_.blame(slots_[s].machine, since);
         for (size_t i = 1; i < machines_.size(); ++i)
             if (sendLimit(static_cast<int>(i)) <= completeUpTo_ && slowByItself(static_cast<int>(i)))
-                blame_[i] += since;
+                pace_.blame(static_cast<int>(i), since);
     }
-    if (now - rateLooked_ < std::chrono::seconds(1)) return;
-    const double seconds = std::chrono::duration<double>(now - rateLooked_).count();
-    const bool slow = (next_ - rateFrames_) < kSlowRate * seconds;
-    rateLooked_ = now;
-    rateFrames_ = next_;
-    if (!slow) {
-        slowSince_ = now;
-        blame_.clear();
-        return;
-    }
-    if (now - slowSince_ < kSlowFor) return;
-    // The guest that held the game up longest, if it did so for half the time or more; a host slow by
-    // itself drops no one.
-    int worst = -1;
-    for (const auto& [machine, time] : blame_)
-        if (machine > 0 && machines_[machine].inGame && (worst < 0 || time > blame_[worst])) worst = machine;
-    if (worst > 0 && blame_[worst] * 2 >= kSlowFor) {
+    const int worst = pace_.judge(now, next_, [&](int machine) { return machines_[machine].inGame; });
+    if (worst > 0) {
         Machine& m = machines_[worst];
         if (m.peer >= 0) net_->disconnectNow(m.peer, kDroppedSlow);
         m.peer = -1;
@@ -634,8 +648,18 @@ void LockstepSession::checkPace(Clock::time_point now) {
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSlowFor).count()) +
                         " s, and is dropped");
     }
-    slowSince_ = now;
-    blame_.clear();
+}
+
+void LockstepSession::reportLoss(int peer, const std::string& name, bool* told) {
+    // ENet's measure swings with a few losses: told above 5%, and again only once it has fallen below 2%.
+    const double loss = net_->packetLoss(peer);
+    if (!*told && loss > 0.05) {
+        *told = true;
+        notices_.push_back(name + " loses " + std::to_string(static_cast<int>(loss * 100 + 0.5)) +
+                           "% of its packets: pads may come late and the game may wait");
+    } else if (*told && loss < 0.02) {
+        *told = false;
+    }
 }
 
 void LockstepSession::reportRefusals(Clock::time_point now) {
@@ -670,14 +694,6 @@ uint32_t LockstepSession::worstRoundTrip() const {
     return worst;
 }
 
-int LockstepSession::delayFor(uint32_t worstMs) {
-    // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
-    // for playing, which each fall anywhere within a frame.
-    const uint64_t path = uint64_t{worstMs} * 11 * 60;  // in 1/10000 frames
-    const uint64_t frames = (path + 9999) / 10000 + 2;
-    return static_cast<int>(std::min<uint64_t>(frames, LockstepConfig::kMaxInputDelay));
-}
-
 bool LockstepSession::readyToStart() const {
     if (!config_.host || phase_ != Phase::Lobby || machines_.size() < 2) return false;
     if (!autoDelay()) return true;
@@ -688,16 +704,10 @@ bool LockstepSession::readyToStart() const {
 }
 
 void LockstepSession::checkDelay(Clock::time_point now) {
-    if (now - delayChecked_ < kDelayLook || delayFrom_ >= 0) return;
-    delayChecked_ = now;
+    if (delayFrom_ >= 0 || !delayControl_.due(now)) return;
     const uint32_t worst = worstRoundTrip();
-    const int wanted = delayFor(worst);
-    if (wanted < inputDelay_ - 1)
-        ++lowerLooks_;
-    else
-        lowerLooks_ = 0;
-    if (wanted <= inputDelay_ && lowerLooks_ < kLowerAfterLooks) return;
-    lowerLooks_ = 0;
+    const int wanted = delayControl_.decide(inputDelay_, worst);
+    if (wanted < 0) return;
     // Far enough ahead that every guest hears of it before it samples that frame.
     delayFrom_ = next_ + inputDelay_ + kDelayLead;
     nextDelay_ = wanted;
@@ -724,8 +734,11 @@ bool LockstepSession::start() {
     if (autoDelay()) inputDelay_ = delayFor(worstRoundTrip());
     // Machines still connecting stay pending: their hellos are refused as too late.
     for (size_t i = 1; i < machines_.size(); ++i) {
+        machines_[i].secret.assign(kNetTokenBytes, 0);
+        SessionKeys::random(machines_[i].secret.data(), kNetTokenBytes);
         NetMessage m;
         m.type = NetType::Start;
+        m.token = machines_[i].secret;
         m.inputDelay = static_cast<uint8_t>(inputDelay_);
         m.you = static_cast<uint8_t>(i);
         m.machines = names_;
@@ -736,7 +749,9 @@ bool LockstepSession::start() {
     localMachine_ = 0;
     matchPoints_ = config_.matchPoints;
     phase_ = Phase::Running;
-    delayChecked_ = pacedAt_ = rateLooked_ = slowSince_ = Clock::now();
+    const auto now = Clock::now();
+    delayControl_.start(now);
+    pace_.start(now);
     notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames" +
                        (autoDelay() ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
                                     : std::string()));
@@ -786,20 +801,30 @@ void LockstepSession::completeFrames() {
         if (f.have != all) break;
         History& h = history_[static_cast<size_t>(completeUpTo_ % kHistory)];
         h.frame = completeUpTo_;
+        completedAt_[static_cast<size_t>(completeUpTo_ % kHistory)] = Clock::now();
         std::copy(f.pads, f.pads + kNetSlots, h.pads);
         completed_.record(completeUpTo_, f.pads, static_cast<int>(slots_.size()));
         ++completeUpTo_;
         // With no slot at all every frame is complete at once: send only what the game is near.
         if (slots_.empty() && completeUpTo_ > next_ + inputDelay_) break;
     }
-    for (size_t i = 1; i < machines_.size(); ++i)
-        if (machines_[i].inGame && machines_[i].peer >= 0 && (completeUpTo_ > before || machines_[i].ackDue))
+    // New frames go at once, but to one machine no oftener than a message a frame: the frames that
+    // complete meanwhile go with the next (pump() sends it when due), so each message is fuller.
+    const auto now = Clock::now();
+    for (size_t i = 1; i < machines_.size(); ++i) {
+        Machine& m = machines_[i];
+        if (!m.inGame || m.peer < 0 || !(completeUpTo_ > before || m.ackDue)) continue;
+        if (now - m.lastBatch >= batchTime(m.peer))
             sendFrames(static_cast<int>(i));
+        else
+            m.framesDue = true;
+    }
 }
 
 void LockstepSession::sendFrames(int machine) {
     Machine& to = machines_[machine];
     to.ackDue = false;
+    to.framesDue = false;
     to.lastBatch = Clock::now();
     if (completeUpTo_ == 0) return;
     // From the first frame it lacks; when it has them all, the last one again, to carry the
@@ -826,6 +851,11 @@ void LockstepSession::sendFrames(int machine) {
         }
         count /= 2;
     }
+}
+
+Clock::duration LockstepSession::batchTime(int peer) const {
+    return std::clamp<Clock::duration>(std::chrono::milliseconds(net_->roundTrip(peer) / 4), kResend,
+                                       kBatchMost);
 }
 
 void LockstepSession::sendInputs() {
@@ -904,20 +934,6 @@ void LockstepSession::guestReceived(const NetMessage& m) {
     switch (m.type) {
         case NetType::Ping:
             return;
-        case NetType::Challenge:
-            if (phase_ != Phase::Lobby || !names_.empty()) return bad("a challenge after joining");
-            if (config_.password.empty()) {
-                end("cannot join " + config_.address + ":" + std::to_string(config_.port) +
-                    ": the game asks for a password (give it with --password)");
-                return;
-            }
-            {
-                NetMessage reply;
-                reply.type = NetType::Answer;
-                reply.token = PasswordProof::answer(config_.password, m.token);
-                send(0, reply);
-            }
-            return;
         case NetType::Refuse:
             end("cannot join " + config_.address + ":" + std::to_string(config_.port) + ": " + m.reason +
                 (m.version == config_.version ? std::string()
@@ -940,42 +956,37 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
             phase_ = Phase::Running;
+            ticket_->write(m.token);
             notices_.push_back("input delay " + std::to_string(inputDelay_) + " frames, as the host chose");
             return;
         case NetType::Record:
             if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game's record after joining");
-            if (catchUp_.size() + m.changes.size() > PadRecord::kMaxChanges)
-                return bad("a game's record of more than " + std::to_string(PadRecord::kMaxChanges) +
-                           " changes");
-            if (!catchUp_.empty() && !m.changes.empty() && m.changes.front().frame < catchUp_.back().frame)
-                return bad("a game's record out of frame order");
-            catchUp_.insert(catchUp_.end(), m.changes.begin(), m.changes.end());
+            {
+                std::string why;
+                if (!catchUp_.add(m.changes, &why)) return bad(why);
+            }
             return;
         case NetType::Rejoin:
             if (phase_ != Phase::Lobby || !names_.empty()) return bad("a game to join again after joining");
             if (m.inputDelay > LockstepConfig::kMaxInputDelay)
                 return bad("an input delay of " + std::to_string(m.inputDelay) + " frames");
-            if (m.changeCount != catchUp_.size())
-                return bad("a game to join again of " + std::to_string(m.changeCount) + " pad changes, " +
-                           std::to_string(catchUp_.size()) + " received");
-            for (const NetPadChange& c : catchUp_)
-                if (c.slot >= m.slots.size() || c.frame >= m.frame)
-                    return bad("a pad change of slot " + std::to_string(c.slot) + " at frame " +
-                               frameText(c.frame) + " in a game joined at frame " + frameText(m.frame));
+            {
+                std::string why;
+                if (!catchUp_.matches(m.changeCount, m.slots.size(), m.frame, &why)) return bad(why);
+            }
             names_ = m.machines;
             slots_ = m.slots;
             localMachine_ = m.you;
             inputDelay_ = m.inputDelay;
             matchPoints_ = m.matchPoints;
-            catchUpEnd_ = m.frame;
-            completeUpTo_ = catchUpEnd_;
-            hostNeeds_ = catchUpEnd_;
-            ownUpTo_ = catchUpEnd_ - 1;
-            applyCatchUp(0);
+            catchUp_.begin(m.frame);
+            ticket_->write(m.token);
+            completeUpTo_ = m.frame;
+            hostNeeds_ = m.frame;
+            ownUpTo_ = m.frame - 1;
             phase_ = Phase::Running;
-            notices_.push_back("joining the game again at frame " + frameText(catchUpEnd_) +
-                               ", input delay " + std::to_string(inputDelay_) +
-                               " frames: replaying the game so far");
+            notices_.push_back("joining the game again at frame " + frameText(m.frame) + ", input delay " +
+                               std::to_string(inputDelay_) + " frames: replaying the game so far");
             return;
         case NetType::Delay:
             if (phase_ != Phase::Running) return bad("an input delay outside a game");
@@ -1083,24 +1094,20 @@ void LockstepSession::submit(int64_t frame, const NetPad local[4]) {
         for (size_t i = 0; i < m.pads.size(); ++i)
             h.pads[m.padSlots[i]] = m.pads[i];
         ownUpTo_ = frame;
+        // At once: the host's frames wait for them (only the host gathers its messages).
         sendInputs();
     }
 }
 
-void LockstepSession::applyCatchUp(int64_t frame) {
-    for (; catchUpAt_ < catchUp_.size() && catchUp_[catchUpAt_].frame <= frame; ++catchUpAt_)
-        catchUpPads_[catchUp_[catchUpAt_].slot] = catchUp_[catchUpAt_].pad;
-}
-
 bool LockstepSession::known(int64_t frame) const {
-    if (phase_ == Phase::Running && frame < catchUpEnd_) return frame == next_;
+    if (phase_ == Phase::Running && frame < catchUp_.end()) return frame == next_;
     if (phase_ != Phase::Running || frame < next_ || frame >= completeUpTo_) return false;
     return findFrame(frame) != nullptr;
 }
 
 const NetPad& LockstepSession::state(int64_t frame, int slot) const {
     static const NetPad released;
-    if (frame < catchUpEnd_ && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUpPads_[slot];
+    if (frame < catchUp_.end() && frame == next_ && slot >= 0 && slot < kNetSlots) return catchUp_.pad(slot);
     const FrameSlots* f = findFrame(frame);
     if (!f || slot < 0 || slot >= kNetSlots) return released;
     return f->pads[slot];
@@ -1108,7 +1115,7 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 
 void LockstepSession::played(int64_t frame) {
     next_ = std::max(next_, frame + 1);
-    if (next_ < catchUpEnd_) applyCatchUp(next_);
+    if (next_ < catchUp_.end()) catchUp_.apply(next_);
     if (delayFrom_ >= 0 && next_ >= delayFrom_) {
         inputDelay_ = nextDelay_;
         delayFrom_ = -1;
@@ -1146,7 +1153,7 @@ std::string LockstepSession::waitingFor(int64_t frame) const {
 
 void LockstepSession::reportHash(int64_t frame, uint64_t hash) {
     // The frames replayed on joining again are long gone at the others: nothing to compare them with.
-    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUpEnd_) return;
+    if (phase_ != Phase::Running || frame % kHashInterval != 0 || frame < catchUp_.end()) return;
     ownHashes_[frame] = hash;
     NetMessage m;
     m.type = NetType::Hash;
@@ -1221,7 +1228,7 @@ void LockstepSession::end(const std::string& line) {
     if (config_.host) {
         for (const Machine& m : machines_)
             if (m.peer >= 0) net_->disconnect(m.peer);
-        for (auto& [peer, since] : pendingPeers_)
+        for (int peer : pendingPeers_.peers())
             net_->disconnect(peer);
     } else if (net_) {
         net_->disconnect(0);
@@ -1230,6 +1237,8 @@ void LockstepSession::end(const std::string& line) {
 }
 
 void LockstepSession::leave(const std::string& line) {
+    // Leaving on purpose: the secret for coming back goes too.
+    if (ticket_) ticket_->remove();
     end(line);
 }
 

@@ -2,11 +2,16 @@
 
 // The network side of a game played in lockstep by several machines: the lobby, the slot table, the
 // exchange of pad states frame by frame, the hash comparison that finds games gone apart, and the
-// dropping of machines that leave or stop answering.
+// dropping of machines that leave or stop answering. The concerns that stand alone have their own
+// classes: the choice of input delay (DelayControl), the watch on the pace (PaceWatch), the connections
+// not introduced yet (PendingPeers), a returning guest's replay of the game so far (CatchUp), and the
+// secure channel every datagram goes through (SecureChannel): a machine is a guest of the game only
+// through a channel whose keys it made with the host (and whose password it proved).
 //
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
-// below 30 frames a second for 10 s is dropped. A guest that has left may join again under its name
-// (answering the password's challenge like any other): the host sends it every slot's pads so far, it
+// below 30 frames a second for 10 s is dropped. A guest that has left may join again, proving it is the
+// machine that left with the secret the host gave it at the start (its name counts for nothing; the
+// password it proves like any other): the host sends it every slot's pads so far, it
 // replays the game up to the first frame not yet complete, and its slots play again from that frame.
 //
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
@@ -25,8 +30,14 @@
 #include <vector>
 
 #include "engine/network/NetHost.h"
+#include "net/CatchUp.h"
+#include "net/DelayControl.h"
 #include "net/NetMessage.h"
+#include "net/PaceWatch.h"
 #include "net/PadRecord.h"
+#include "net/PendingPeers.h"
+#include "net/RejoinTicket.h"
+#include "net/SecureChannel.h"
 
 struct LockstepConfig {
     /// Host a game (true) or join one at `address`.
@@ -40,9 +51,12 @@ struct LockstepConfig {
     std::string name;
     /// The game version; machines of different versions do not play together.
     std::string version;
-    /// Host: asked of every joining machine (none when empty); guest: the answer to give. Never
-    /// printed, logged or sent: only its keyed hash of the host's challenge travels.
+    /// Host: asked of every joining machine (none when empty); guest: the one to give. Never printed,
+    /// logged or sent: the secure channel's keys are bound to it (SessionKeys).
     std::string password;
+    /// Guest: the folder where it keeps the secret that takes it back into the game after it has left
+    /// (RejoinTicket); none when empty.
+    std::string rejoinDir;
     /// Milliseconds without a word from a machine before it counts as gone.
     uint32_t silenceMs = 5000;
     /// The game's mode as the Start message carries it: 0 for the sandbox, else a match to that many
@@ -52,7 +66,7 @@ struct LockstepConfig {
     static constexpr uint16_t kDefaultPort = 27960;
     static constexpr int kAutoDelay = -1;
     /// Input delays allowed, in frames.
-    static constexpr int kMaxInputDelay = 30;
+    static constexpr int kMaxInputDelay = DelayControl::kMaxInputDelay;
 };
 
 /// What went through the network, for the closing figures.
@@ -63,6 +77,10 @@ struct LockstepStats {
     std::string lastMalformed;
     uint64_t messagesSent = 0;
     uint64_t messagesReceived = 0;
+    /// Datagrams the secure channel dropped: no valid tag (forged, or from no machine of the game), and a
+    /// counter seen before (replayed).
+    uint64_t forged = 0;
+    uint64_t replayed = 0;
 };
 
 class LockstepSession {
@@ -107,7 +125,7 @@ public:
     bool readyToStart() const;
     /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
     /// goes to the host and on to every guest, itself included).
-    static int delayFor(uint32_t worstMs);
+    static int delayFor(uint32_t worstMs) { return DelayControl::delayFor(worstMs); }
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -120,8 +138,8 @@ public:
     int localMachine() const { return localMachine_; }
     /// A guest joining again: frames below this are the host's record of the game, replayed here (known
     /// one after another as they are played); from it on this machine plays its slots again. 0 otherwise.
-    int64_t catchUpEnd() const { return catchUpEnd_; }
-    bool catchingUp() const { return phase_ == Phase::Running && next_ < catchUpEnd_; }
+    int64_t catchUpEnd() const { return catchUp_.end(); }
+    bool catchingUp() const { return phase_ == Phase::Running && next_ < catchUp_.end(); }
     /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
     /// frame the host names to every machine ahead of it.
     int inputDelay() const { return inputDelay_; }
@@ -173,6 +191,8 @@ private:
     struct Machine {
         int peer = -1;
         std::string name;
+        /// The secret it proves itself with when it joins again (given at the start, anew at each return).
+        std::vector<uint8_t> secret;
         uint8_t padMask = 0;
         bool inGame = false;
         bool finished = false;
@@ -183,10 +203,15 @@ private:
         /// Frames below this: its pad states have come (inputNext), it has the host's (acked).
         int64_t inputNext = 0;
         int64_t acked = 0;
-        /// Frames it has from the host but has not played yet, as its last pad states said.
-        int64_t backlog = 0;
-        /// Its pad states came since the host last told it how far it has them.
+        /// Its latest pad states came later than its own round trip explains, as the host saw them come:
+        /// it is slow by itself (what it says of its acknowledgements counts for nothing here).
+        bool late = false;
+        /// The player has been told that its link loses many packets.
+        bool lossyTold = false;
+        /// Its pad states came since the host last told it how far it has them; frames completed since the
+        /// host last sent it any.
         bool ackDue = false;
+        bool framesDue = false;
         std::chrono::steady_clock::time_point lastBatch;
         std::chrono::steady_clock::time_point joinedAt;
         /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
@@ -220,7 +245,6 @@ private:
     /// Host: gives `machine`'s slots back to it at `peer` and sends it the game so far.
     void rejoin(int peer, int machine);
     void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
-    void answered(int peer, const NetMessage& m);
     void sendLobby();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
@@ -231,6 +255,10 @@ private:
     uint32_t worstRoundTrip() const;
     /// Host: tells the player what was refused (half-open and silent connections cut, stray datagrams).
     void reportRefusals(std::chrono::steady_clock::time_point now);
+    /// Tells the player of a link (`name`'s, at `peer`) that loses many packets, once until it is better.
+    void reportLoss(int peer, const std::string& name, bool* told);
+    bool hostLossyTold_ = false;
+    std::chrono::steady_clock::time_point lossLooked_;
     /// Host: drops the guest that keeps the game below 30 frames a second for 10 s.
     void checkPace(std::chrono::steady_clock::time_point now);
     /// Host: changes the input delay when the round trips have changed enough.
@@ -253,7 +281,13 @@ private:
     bool inWindow(int64_t frame) const { return frame >= next_ && frame < next_ + kWindow; }
 
     LockstepConfig config_;
+    /// Declared before net_, which calls it to the last datagram it sends.
+    std::unique_ptr<SecureChannel> channel_;
     std::unique_ptr<cocos2d::network::NetHost> net_;
+    /// Guest: ENet has been asked to connect (once the channel has its keys).
+    bool connectStarted_ = false;
+    /// Guest: where the secret for joining again is kept.
+    std::unique_ptr<RejoinTicket> ticket_;
     Phase phase_ = Phase::Connecting;
     std::string endLine_;
     int64_t desyncFrame_ = -1;
@@ -265,15 +299,10 @@ private:
     /// The input delay from a frame on, once the host has named it; -1 when none is coming.
     int64_t delayFrom_ = -1;
     int nextDelay_ = 0;
-    /// Host: when the round trips were last looked at, and how many looks in a row asked for less.
-    std::chrono::steady_clock::time_point delayChecked_;
+    /// Host: the automatic input delay's looks, and the watch on the pace.
+    DelayControl delayControl_;
+    PaceWatch pace_;
     std::chrono::steady_clock::time_point lobbySent_;
-    int lowerLooks_ = 0;
-    /// Host, for fair play: when the pace was last looked at, the frame then, since when the game has
-    /// been slow, and how long each machine held it up meanwhile.
-    std::chrono::steady_clock::time_point pacedAt_, rateLooked_, slowSince_;
-    int64_t rateFrames_ = 0;
-    std::map<int, std::chrono::steady_clock::duration> blame_;
     uint8_t localPads_ = 0;
     std::vector<NetSlot> slots_;
     int localMachine_ = 0;
@@ -284,12 +313,8 @@ private:
 
     /// Host: every frame completed so far, for a machine joining again.
     PadRecord completed_;
-    /// Guest joining again: the host's record, the next change to apply, and the pads of the next frame.
-    std::vector<NetPadChange> catchUp_;
-    size_t catchUpAt_ = 0;
-    int64_t catchUpEnd_ = 0;
-    NetPad catchUpPads_[kNetSlots];
-    void applyCatchUp(int64_t frame);
+    /// Guest joining again: the host's record, replayed.
+    CatchUp catchUp_;
 
     std::vector<FrameSlots> frames_;  // a ring of kWindow frames
     int64_t next_ = 0;                // the next frame the game will play
@@ -300,6 +325,8 @@ private:
     int64_t ownUpTo_ = -1;
     int64_t hostNeeds_ = 0;
     bool ackDue_ = false;
+    /// How long messages of frames or pad states to `peer` wait to go together.
+    std::chrono::steady_clock::duration batchTime(int peer) const;
     std::chrono::steady_clock::time_point lastBatch_;
     std::map<int64_t, uint64_t> ownHashes_;
     /// Hashes from others not yet compared (frame, machine) -> hash; bounded.
@@ -308,18 +335,18 @@ private:
     bool localFinished_ = false;
     std::chrono::steady_clock::time_point lastSent_;
     std::chrono::steady_clock::time_point hostLastHeard_;
+    /// Host: when each frame kept for sending again was completed (and first sent), for judging how late
+    /// a machine's pads come.
+    std::vector<std::chrono::steady_clock::time_point> completedAt_ =
+        std::vector<std::chrono::steady_clock::time_point>(static_cast<size_t>(kHistory));
+    /// Host: notes whether `machine`'s pad states for frame `frame`, come now, are late.
+    void judgeLateness(int machine, int64_t frame);
     /// Host: waiting for the next frame to play since then.
     bool stalled_ = false;
     std::chrono::steady_clock::time_point stalledSince_;
     LockstepStats stats_;
-    /// Host: peers connected but not introduced yet, and since when.
-    std::map<int, std::chrono::steady_clock::time_point> pendingPeers_;
-    /// Host: the challenge sent to each pending peer, with its hello, until it answers.
-    struct Challenge {
-        std::vector<uint8_t> bytes;
-        NetMessage hello;
-    };
-    std::map<int, Challenge> challenges_;
+    /// Host: peers connected but not introduced yet.
+    PendingPeers pendingPeers_;
     /// Host: connections cut for saying no hello in time, and what was told of the refusals.
     uint64_t silentCut_ = 0;
     uint64_t reportedHalfOpen_ = 0, reportedSilent_ = 0, reportedStray_ = 0;

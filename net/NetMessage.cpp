@@ -45,6 +45,11 @@ public:
         u8(static_cast<uint8_t>(shown.size()));
         bytes.insert(bytes.end(), shown.begin(), shown.end());
     }
+    /// kNetTokenBytes bytes: `t`'s, zeros after them.
+    void token(const std::vector<uint8_t>& t) {
+        for (size_t i = 0; i < kNetTokenBytes; ++i)
+            u8(i < t.size() ? t[i] : 0);
+    }
     void pad(const NetPad& p) {
         u8(p.connected ? 1 : 0);
         u16(p.pad.wButtons);
@@ -189,6 +194,7 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             w.text(m.version, 32);
             w.text(m.name, kNetMaxName);
             w.u8(m.padMask);
+            w.token(m.token);
             break;
         case NetType::Refuse:
             w.text(m.version, 32);
@@ -229,6 +235,7 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
                 w.u8(slot.localPad);
             }
             w.u8(m.matchPoints);
+            w.token(m.token);
             break;
         case NetType::Input:
             w.u32(m.frame);
@@ -249,11 +256,6 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
         case NetType::Delay:
             w.u32(m.frame);
             w.u8(m.inputDelay);
-            break;
-        case NetType::Challenge:
-        case NetType::Answer:
-            for (size_t i = 0; i < kNetTokenBytes; ++i)
-                w.u8(i < m.token.size() ? m.token[i] : 0);
             break;
         case NetType::Hash:
             w.u32(m.frame);
@@ -307,6 +309,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
             out->name = r.text(kNetMaxName, false);
             out->padMask = r.u8();
             if (out->padMask > 0x0f) r.fail("pads beyond the four of a machine");
+            if (out->protocol == kNetProtocol) r.bytes(&out->token, kNetTokenBytes);
             break;
         case NetType::Refuse:
             out->version = r.text(32, false);
@@ -369,6 +372,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
             out->matchPoints = r.u8();
             if (r.ok() && out->matchPoints > 99)
                 r.fail("a match to " + std::to_string(out->matchPoints) + " points");
+            r.bytes(&out->token, kNetTokenBytes);
             break;
         }
         case NetType::Input:
@@ -397,10 +401,6 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
         case NetType::Delay:
             out->frame = r.u32();
             out->inputDelay = r.u8();
-            break;
-        case NetType::Challenge:
-        case NetType::Answer:
-            r.bytes(&out->token, kNetTokenBytes);
             break;
         case NetType::Hash:
             out->frame = r.u32();

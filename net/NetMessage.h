@@ -16,7 +16,7 @@
 #include "xinput/XInput.h"
 
 /// Bumped whenever a message layout (other than Hello and Refuse) changes.
-constexpr uint8_t kNetProtocol = 3;
+constexpr uint8_t kNetProtocol = 4;
 /// Longest machine name, in bytes.
 constexpr size_t kNetMaxName = 16;
 /// Most machines in one game: the host and four guests.
@@ -27,7 +27,7 @@ constexpr int kNetSlots = 4;
 constexpr int kNetMaxBatch = 64;
 /// Most pad changes one Record message carries (it stays within one message's bytes).
 constexpr int kNetMaxRecordBatch = 100;
-/// Bytes of a password challenge and of its answer.
+/// Bytes of the secret a machine proves it is the one that left with, when it joins a game again.
 constexpr size_t kNetTokenBytes = 32;
 
 enum class NetType : uint8_t {
@@ -44,8 +44,6 @@ enum class NetType : uint8_t {
     Finished,   ///< both ways: this machine has run all the frames it meant to
     Ping,       ///< both ways: nothing new, still here
     Delay,      ///< host -> guests: the input delay from a frame on
-    Challenge,  ///< host -> guest: random bytes to answer with the password's keyed hash
-    Answer,     ///< guest -> host: that hash
     Record,     ///< host -> a guest joining again: some of the game's pad changes so far, in order
     Rejoin,     ///< host -> a guest joining again, after every Record: the start's fields, the frame
 };
@@ -80,7 +78,8 @@ struct NetMessage {
     /// Hello, Refuse: the game version; Refuse also `reason`.
     std::string version;
     std::string reason;
-    /// Hello: the joining machine's name.
+    /// Hello: the joining machine's name, and the secret it was given when it first joined this game
+    /// (all zeros for a machine joining for the first time).
     std::string name;
     /// Hello, Pads: bit i set when local pad i is connected.
     uint8_t padMask = 0;
@@ -115,7 +114,8 @@ struct NetMessage {
     uint64_t hash = 0;
     /// Desync, Left: the machine concerned.
     uint8_t machine = 0;
-    /// Challenge: the host's random bytes; Answer: their keyed hash.
+    /// Hello: as above; Start, Rejoin: the secret the receiver proves itself with if it joins again.
+    /// kNetTokenBytes on the wire.
     std::vector<uint8_t> token;
     /// Record: changes of the slots' pads (a slot starts released), in frame order; Rejoin: how many
     /// changes the Records before it carried, all of them before `frame`.

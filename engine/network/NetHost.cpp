@@ -2,7 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <cstring>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 namespace cocos2d {
 namespace network {
@@ -31,12 +36,48 @@ void bound(ENetHost* host) {
     host->maximumWaitingData = 64 * NetHost::kMaxMessage;
 }
 
-// The endpoint being polled (ENet calls countStray from within its service, on the main thread).
-NetHost* g_polling = nullptr;
+// Every endpoint alive, to find the one a socket or an ENet host belongs to (main thread only).
+std::vector<NetHost*> g_endpoints;
 
-// Counts the datagrams that come from no address of a peer: connects, and stray traffic.
-int ENET_CALLBACK countStray(ENetHost* host, ENetEvent*) {
-    if (!g_polling) return 0;
+using SocketSend = int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t);
+
+}  // namespace
+
+// Every datagram ENet sends goes through enet_socket_send, which the endpoint takes over so that its guard
+// sees each one. On Linux ENet is Debian's shared library, whose own call goes through the dynamic symbol
+// table: the definition at the end of this file takes its place there, and the library's own is found
+// past it. Windows links ENet statically with that call renamed to __wrap_enet_socket_send (the linker's
+// --wrap, set in CMakeLists.txt), the library's own being __real_enet_socket_send.
+#ifdef _WIN32
+extern "C" int __real_enet_socket_send(ENetSocket, const ENetAddress*, const ENetBuffer*, size_t);
+static int enetSocketSend(ENetSocket socket, const ENetAddress* to, const ENetBuffer* buffers, size_t count) {
+    return __real_enet_socket_send(socket, to, buffers, count);
+}
+#define GH_ENET_SOCKET_SEND __wrap_enet_socket_send
+#else
+static int enetSocketSend(ENetSocket socket, const ENetAddress* to, const ENetBuffer* buffers, size_t count) {
+    static const SocketSend real = reinterpret_cast<SocketSend>(dlsym(RTLD_NEXT, "enet_socket_send"));
+    return real ? real(socket, to, buffers, count) : -1;
+}
+#define GH_ENET_SOCKET_SEND enet_socket_send
+#endif
+
+std::string NetAddress::text() const {
+    ENetAddress a;
+    a.host = host;
+    a.port = port;
+    char name[64] = "?";
+    enet_address_get_host_ip(&a, name, sizeof name);
+    return std::string(name) + ":" + std::to_string(port);
+}
+
+// Counts the datagrams that come from no address of a peer (connects, and stray traffic), then lets the
+// guard, if any, check the datagram before ENet reads it.
+int NetHost::intercept(ENetHost* host, ENetEvent*) {
+    NetHost* self = nullptr;
+    for (NetHost* e : g_endpoints)
+        if (e->host_ == host) self = e;
+    if (!self) return 0;
     bool known = false;
     for (size_t i = 0; i < host->peerCount && !known; ++i) {
         const ENetPeer& peer = host->peers[i];
@@ -44,17 +85,57 @@ int ENET_CALLBACK countStray(ENetHost* host, ENetEvent*) {
                 peer.address.host == host->receivedAddress.host &&
                 peer.address.port == host->receivedAddress.port;
     }
-    if (!known) g_polling->noteStray();
-    return 0;  // ENet reads it as usual
+    if (!known) self->noteStray();
+    if (!self->guard_) return 0;  // ENet reads it as usual
+    size_t size = host->receivedDataLength;
+    const NetAddress from{host->receivedAddress.host, host->receivedAddress.port};
+    if (!self->guard_->open(from, host->receivedData, &size) || size > host->receivedDataLength) {
+        self->noteGuardDropped();
+        return 1;  // taken: ENet never reads it
+    }
+    host->receivedDataLength = size;
+    return 0;
 }
 
-}  // namespace
+int NetHost::guardedSend(uintptr_t socket, const void* to, const void* buffers, size_t count) {
+    const auto* address = static_cast<const ENetAddress*>(to);
+    const auto* list = static_cast<const ENetBuffer*>(buffers);
+    if (!guard_ || !address) return enetSocketSend(static_cast<ENetSocket>(socket), address, list, count);
+    sendScratch_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const auto* bytes = static_cast<const uint8_t*>(list[i].data);
+        sendScratch_.insert(sendScratch_.end(), bytes, bytes + list[i].dataLength);
+    }
+    if (!guard_->seal(NetAddress{address->host, address->port}, sendScratch_.data(), sendScratch_.size(),
+                      &sealed_))
+        return 0;  // as if lost on the way
+    ENetBuffer one;
+    one.data = sealed_.data();
+    one.dataLength = sealed_.size();
+    return enetSocketSend(static_cast<ENetSocket>(socket), address, &one, 1);
+}
+
+bool NetHost::owns(uintptr_t socket) const {
+    return static_cast<uintptr_t>(host_->socket) == socket;
+}
+
+bool NetHost::sendRaw(const NetAddress& to, const void* data, size_t size) {
+    ENetAddress address;
+    address.host = to.host;
+    address.port = to.port;
+    ENetBuffer one;
+    one.data = const_cast<void*>(data);
+    one.dataLength = size;
+    return enetSocketSend(host_->socket, &address, &one, 1) >= 0;
+}
 
 NetHost::NetHost(ENetHost* host) : host_(host), handshakeSince_(host->peerCount) {
-    host_->intercept = countStray;
+    host_->intercept = intercept;
+    g_endpoints.push_back(this);
 }
 
 NetHost::~NetHost() {
+    g_endpoints.erase(std::remove(g_endpoints.begin(), g_endpoints.end(), this), g_endpoints.end());
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
@@ -78,6 +159,17 @@ NetHost* NetHost::listen(uint16_t port, int maxPeers, std::string* error) {
 }
 
 NetHost* NetHost::connect(const std::string& address, uint16_t port, std::string* error) {
+    NetHost* host = client(address, port, error);
+    if (host && !host->beginConnect()) {
+        *error = "cannot start connecting to " + address;
+        delete host;
+        return nullptr;
+    }
+    return host;
+}
+
+NetHost* NetHost::client(const std::string& address, uint16_t port, std::string* error,
+                         const std::string& localAddress) {
     if (!startEnet(error)) return nullptr;
     ENetAddress remote;
     if (address.empty() || enet_address_set_host(&remote, address.c_str()) != 0) {
@@ -85,18 +177,31 @@ NetHost* NetHost::connect(const std::string& address, uint16_t port, std::string
         return nullptr;
     }
     remote.port = port;
-    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    ENetAddress local;
+    local.host = ENET_HOST_ANY;
+    local.port = 0;
+    if (!localAddress.empty() && enet_address_set_host_ip(&local, localAddress.c_str()) != 0) {
+        *error = "cannot read the local address '" + localAddress + "'";
+        return nullptr;
+    }
+    ENetHost* host = enet_host_create(localAddress.empty() ? nullptr : &local, 1, kChannels, 0, 0);
     if (!host) {
         *error = "cannot open a UDP socket";
         return nullptr;
     }
     bound(host);
-    if (!enet_host_connect(host, &remote, kChannels, 0)) {
-        enet_host_destroy(host);
-        *error = "cannot start connecting to " + address;
-        return nullptr;
-    }
-    return new NetHost(host);
+    NetHost* out = new NetHost(host);
+    out->remote_ = NetAddress{remote.host, remote.port};
+    return out;
+}
+
+bool NetHost::beginConnect() {
+    if (connecting_) return true;
+    ENetAddress remote;
+    remote.host = remote_.host;
+    remote.port = remote_.port;
+    connecting_ = enet_host_connect(host_, &remote, kChannels, 0) != nullptr;
+    return connecting_;
 }
 
 void NetHost::countBytes() {
@@ -109,7 +214,6 @@ void NetHost::countBytes() {
 bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
     *event = NetEvent{};
     ENetEvent e;
-    g_polling = this;
     int got = enet_host_service(host_, &e, timeoutMs);
     // ENet stops reading the socket at an empty datagram (it reads as "nothing more") and fails at one
     // too big for its buffer (read and lost): whatever is still there is read now, a bounded number of
@@ -120,7 +224,6 @@ bool NetHost::poll(NetEvent* event, uint32_t timeoutMs) {
             break;
         got = enet_host_service(host_, &e, 0);
     }
-    g_polling = nullptr;
     countBytes();
     cutHalfOpen();
     if (got <= 0) return false;
@@ -237,9 +340,19 @@ std::string NetHost::peerAddress(int peer) const {
     return std::string(name) + ":" + std::to_string(host_->peers[peer].address.port);
 }
 
+NetAddress NetHost::peerNetAddress(int peer) const {
+    if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return {};
+    return NetAddress{host_->peers[peer].address.host, host_->peers[peer].address.port};
+}
+
 void NetHost::setPeerTimeout(int peer, uint32_t milliseconds) {
     if (peer >= 0 && static_cast<size_t>(peer) < host_->peerCount)
         enet_peer_timeout(&host_->peers[peer], 0, milliseconds, milliseconds);
+}
+
+double NetHost::packetLoss(int peer) const {
+    if (peer < 0 || static_cast<size_t>(peer) >= host_->peerCount) return 0;
+    return static_cast<double>(host_->peers[peer].packetLoss) / ENET_PEER_PACKET_LOSS_SCALE;
 }
 
 uint32_t NetHost::roundTrip(int peer) const {
@@ -249,3 +362,12 @@ uint32_t NetHost::roundTrip(int peer) const {
 
 }  // namespace network
 }  // namespace cocos2d
+
+extern "C" int GH_ENET_SOCKET_SEND(ENetSocket socket, const ENetAddress* to, const ENetBuffer* buffers,
+                                   size_t count) {
+    using cocos2d::network::NetHost;
+    for (NetHost* e : cocos2d::network::g_endpoints)
+        if (e->owns(static_cast<uintptr_t>(socket)))
+            return e->guardedSend(static_cast<uintptr_t>(socket), to, buffers, count);
+    return cocos2d::network::enetSocketSend(socket, to, buffers, count);
+}

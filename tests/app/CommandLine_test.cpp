@@ -57,7 +57,7 @@ TEST(CommandLine, EachArgumentListAsksForOneAction) {
         {{"--join", "host:0"}, Action::Refuse, "port 1..65535"},
         {{"--host", "--join", "x"}, Action::Refuse, "cannot be used together"},
         {{"--delay", "3"}, Action::Refuse, "--delay needs --host or --join"},
-        {{"--host", "--delay", "31"}, Action::Refuse, "0..30 frames"},
+        {{"--host", "--delay", "41"}, Action::Refuse, "0..40 frames"},
         {{"--host", "--name", "a\tb"}, Action::Refuse, "printable"},
         {{"--host", "--name", std::string(300, 'n')}, Action::Refuse, "'nnnnnnnnnnnnnnnn'... (300 bytes)"},
         {{"--host", "--delay", "auto", "--password", "open sesame"}, Action::Play, ""},

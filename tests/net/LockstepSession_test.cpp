@@ -44,10 +44,13 @@ protected:
         c.name = name;
         c.version = version;
         c.silenceMs = silenceMs;
+        c.rejoinDir = rejoinDir;
         return c;
     }
     /// A host that is not one, for guest `a` to join: it sends only what a test makes it send.
     struct FakeHost {
+        /// Its channel: a fake host still makes keys with the guest, or nothing it sends would be read.
+        std::unique_ptr<SecureChannel> channel;
         std::unique_ptr<NetHost> net;
         int peer = -1;
         /// A start for `a`: machine 1 of "fake" and "a", one slot each, input delay 2.
@@ -67,6 +70,9 @@ protected:
         std::string error;
         fake->net.reset(NetHost::listen(0, 2, &error));
         ASSERT_TRUE(fake->net) << error;
+        fake->channel = std::make_unique<SecureChannel>(fake->net.get(), kNetProtocol, "1.0");
+        ASSERT_TRUE(fake->channel->host("", &error)) << error;
+        fake->net->setGuard(fake->channel.get());
         LockstepConfig config;
         config.address = "127.0.0.1";
         config.port = fake->net->port();
@@ -80,6 +86,23 @@ protected:
         fake->start.inputDelay = 2;
         fake->start.machines = {"fake", "a"};
         fake->start.slots = {{0, 0}, {1, 0}};
+    }
+    /// A bare endpoint that makes its keys with `host` (pumped meanwhile) and starts connecting: a guest
+    /// that sends only what a test makes it send.
+    void keyedGuest(std::unique_ptr<NetHost>* net, std::unique_ptr<SecureChannel>* channel) {
+        std::string error;
+        net->reset(NetHost::client("127.0.0.1", host.port(), &error));
+        ASSERT_TRUE(*net) << error;
+        *channel = std::make_unique<SecureChannel>(net->get(), kNetProtocol, "1.0");
+        (*net)->setGuard(channel->get());
+        ASSERT_TRUE((*channel)->guest("", &error)) << error;
+        NetEvent event;
+        ASSERT_TRUE(pumpUntil({&host}, [&] {
+            (*channel)->tick(std::chrono::steady_clock::now());
+            (*net)->poll(&event, 0);
+            return (*channel)->state() == SecureChannel::State::Ready;
+        }));
+        ASSERT_TRUE((*net)->beginConnect());
     }
     /// Pumps `sessions` (and `extra`) until `done`, at most `ms` milliseconds; false on time-out.
     bool pumpUntil(std::vector<LockstepSession*> sessions, const std::function<bool()>& done,
@@ -131,6 +154,8 @@ protected:
     }
 
     uint32_t silenceMs = 5000;
+    /// Where guests keep their secrets for joining again: none unless a test gives one.
+    std::string rejoinDir;
     int inputDelay = 3;
     LockstepSession host, a, b;
     std::vector<LockstepSession*> everyone;
@@ -162,8 +187,10 @@ TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFrames) {
         uint32_t worstMs;
         int frames;
     };
-    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more.
-    for (const Case& c : {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{1000, 30}})
+    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more. 250 ms each way with a
+    // tenth of jitter fits under the cap.
+    for (const Case& c :
+         {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{550, 39}, Case{1000, 40}})
         EXPECT_EQ(LockstepSession::delayFor(c.worstMs), c.frames) << c.worstMs << " ms";
 }
 
@@ -225,7 +252,7 @@ TEST_F(LockstepSessionTest, AGuestOfAnotherVersionIsRefusedWithBothVersions) {
     EXPECT_TRUE(told);
 }
 
-TEST_F(LockstepSessionTest, APasswordIsAskedByChallengeAndNeverShown) {
+TEST_F(LockstepSessionTest, APasswordIsProvedByTheChannelsKeysAndNeverShown) {
     struct Case {
         const char* host;
         const char* guest;
@@ -281,9 +308,10 @@ TEST_F(LockstepSessionTest, AMachineJoiningAStartedGameIsToldSo) {
 TEST_F(LockstepSessionTest, HostileMessagesAreDroppedCountedAndChangeNothing) {
     lobby({{&a, 0b0001}}, 0b0001);
     // A third machine that speaks the protocol's framing but lies.
-    std::string error;
-    std::unique_ptr<NetHost> liar(NetHost::connect("127.0.0.1", host.port(), &error));
-    ASSERT_TRUE(liar) << error;
+    // It is a guest as far as the channel goes: it made its keys with the host.
+    std::unique_ptr<SecureChannel> channel;
+    std::unique_ptr<NetHost> liar;
+    ASSERT_NO_FATAL_FAILURE(keyedGuest(&liar, &channel));
     NetEvent event;
     auto sendRaw = [&](const std::vector<uint8_t>& bytes) { liar->send(0, bytes.data(), bytes.size()); };
     auto serviceLiar = [&] {
@@ -396,7 +424,7 @@ TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
     sendRaw(start);
     NetMessage delay;
     delay.type = NetType::Delay;
-    delay.inputDelay = 31;  // beyond the most allowed
+    delay.inputDelay = LockstepConfig::kMaxInputDelay + 1;  // beyond the most allowed
     delay.frame = 10;
     sendRaw(delay);
     delay.inputDelay = 5;
@@ -411,7 +439,9 @@ TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
         },
         serviceFake));
     EXPECT_EQ(a.stats().malformed, 1u);
-    EXPECT_NE(a.stats().lastMalformed.find("an input delay of 31 frames"), std::string::npos)
+    EXPECT_NE(a.stats().lastMalformed.find("an input delay of " +
+                                           std::to_string(LockstepConfig::kMaxInputDelay + 1) + " frames"),
+              std::string::npos)
         << a.stats().lastMalformed;
     struct Step {
         int64_t played;
@@ -578,6 +608,180 @@ TEST_F(LockstepSessionTest, EqualHashesLetTheGameGoOn) {
     EXPECT_EQ(host.phase(), Phase::Running);
     EXPECT_EQ(a.phase(), Phase::Running);
     EXPECT_EQ(host.stats().malformed + a.stats().malformed, 0u);
+}
+
+TEST_F(LockstepSessionTest, AMachineComesBackOnlyWithItsSecretAndAStrangerUnderItsNameIsRefusedAtOnce) {
+    silenceMs = 300;
+    rejoinDir = ::testing::TempDir();
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    const RejoinTicket ticket(rejoinDir, "127.0.0.1", host.port(), "b");
+    const std::vector<uint8_t> first = ticket.read();
+    ASSERT_EQ(first.size(), kNetTokenBytes) << "b keeps the secret the start gave it in " << ticket.path();
+    // b falls silent (not pumped any more) and is dropped; the game goes on without it.
+    const NetPad none[4] = {};
+    int64_t next = 0;
+    auto play = [&] {
+        for (int64_t f = next; f <= next + 2; ++f) {
+            host.submit(f, none);
+            a.submit(f, none);
+        }
+        if (host.known(next) && a.known(next)) {
+            host.played(next);
+            a.played(next);
+            ++next;
+        }
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a},
+        [&] {
+            for (const std::string& line : host.takeNotices())
+                if (line.find("b no word") == 0) return true;
+            return false;
+        },
+        play));
+    const int64_t before = next;
+
+    // A stranger under b's name, with no secret: refused at once, and the game goes on meanwhile.
+    rejoinDir.clear();
+    LockstepSession stranger;
+    std::string error;
+    ASSERT_TRUE(stranger.open(guestConfig("b"), &error)) << error;
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &stranger}, [&] { return stranger.phase() == Phase::Ended; }, play));
+    EXPECT_EQ(stranger.endLine(),
+              "cannot join 127.0.0.1:" + std::to_string(host.port()) + ": the game has already started");
+    EXPECT_EQ(host.waitingFor(next).find('b'), std::string::npos) << "the game is not held for the stranger";
+    EXPECT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return next > before + 10; }, play))
+        << "the game goes on, b's slot released: " << host.waitingFor(next);
+
+    // b itself comes back with its secret, and is given a new one for the next time.
+    rejoinDir = ::testing::TempDir();
+    LockstepSession back;
+    back.setLocalPads(0b0001);
+    ASSERT_TRUE(back.open(guestConfig("b"), &error)) << error;
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &back}, [&] { return back.phase() == Phase::Running; }, play));
+    EXPECT_EQ(back.localMachine(), 2);
+    EXPECT_GT(back.catchUpEnd(), 0);
+    const std::vector<uint8_t> second = ticket.read();
+    EXPECT_EQ(second.size(), kNetTokenBytes);
+    EXPECT_NE(second, first) << "a secret takes a machine back once";
+    back.leave("");
+    EXPECT_TRUE(ticket.read().empty()) << "leaving on purpose removes the ticket";
+}
+
+TEST_F(LockstepSessionTest, ThirtyTwoSilentConnectionsFromOneAddressLeaveTheLobbyOpen) {
+    std::string error;
+    ASSERT_TRUE(host.open(hostConfig(), &error)) << error;
+    // 32 machines at another address of this one, each making its keys and connecting, then saying
+    // nothing.
+    struct Silent {
+        std::unique_ptr<NetHost> net;
+        std::unique_ptr<SecureChannel> channel;
+        bool connecting = false;
+    };
+    std::vector<Silent> silent(32);
+    for (Silent& s : silent) {
+        s.net.reset(NetHost::client("127.0.0.1", host.port(), &error, "127.0.0.2"));
+        ASSERT_TRUE(s.net) << error;
+        s.channel = std::make_unique<SecureChannel>(s.net.get(), kNetProtocol, "1.0");
+        s.net->setGuard(s.channel.get());
+        ASSERT_TRUE(s.channel->guest("", &error)) << error;
+    }
+    size_t connected = 0;
+    auto serviceSilent = [&] {
+        NetEvent event;
+        connected = 0;
+        for (Silent& s : silent) {
+            s.channel->tick(std::chrono::steady_clock::now());
+            while (s.net->poll(&event, 0)) {
+            }
+            if (s.channel->state() == SecureChannel::State::Ready && !s.connecting)
+                s.connecting = s.net->beginConnect();
+            connected += s.net->connected(0) ? 1 : 0;
+        }
+    };
+    pumpUntil(
+        {&host}, [] { return false; }, serviceSilent, 1000);
+    EXPECT_LE(connected, static_cast<size_t>(SecureChannel::kBurst))
+        << "one address gets only a few key exchanges at once";
+    EXPECT_GT(connected, 0u) << "the first few connect as any machine would";
+
+    a.setLocalPads(0b0001);
+    ASSERT_TRUE(a.open(guestConfig("a"), &error)) << error;
+    EXPECT_TRUE(pumpUntil(
+        {&host, &a}, [&] { return host.machineNames().size() == 2 && a.machineNames().size() == 2; },
+        serviceSilent))
+        << a.endLine();
+    EXPECT_EQ(a.phase(), Phase::Lobby) << a.endLine();
+}
+
+TEST_F(LockstepSessionTest, ASlowGuestWhoseAcknowledgementsBlameItsLinkIsDropped) {
+    lobby({}, 0b0001);
+    // A guest that sends its pads ten times a second, each time acknowledging only the frames it needed
+    // to sample them, as if every frame came to it late and it played each at once.
+    std::unique_ptr<SecureChannel> channel;
+    std::unique_ptr<NetHost> liar;
+    ASSERT_NO_FATAL_FAILURE(keyedGuest(&liar, &channel));
+    NetEvent event;
+    int64_t hostHas = 0, own = 0;  // frames the host has sent it; its next frame of pads
+    auto serviceLiar = [&] {
+        while (liar->poll(&event, 0)) {
+            NetMessage m;
+            std::string why;
+            if (event.type == NetEvent::Type::Received &&
+                decodeNetMessage(event.data, event.size, &m, &why) && m.type == NetType::Frame)
+                hostHas = std::max<int64_t>(hostHas, m.frame + m.frames);
+        }
+    };
+    auto sendLiar = [&](const NetMessage& m) {
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        liar->send(0, bytes.data(), bytes.size());
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host}, [&] { return liar->connected(0); }, serviceLiar));
+    NetMessage hello;
+    hello.type = NetType::Hello;
+    hello.version = "1.0";
+    hello.name = "liar";
+    hello.padMask = 0b0001;
+    sendLiar(hello);
+    ASSERT_TRUE(pumpUntil(
+        {&host}, [&] { return host.machineNames().size() == 2; }, serviceLiar));
+    ASSERT_TRUE(host.start());
+    const NetPad none[4] = {};
+    int64_t next = 0;
+    auto lastSent = std::chrono::steady_clock::now();
+    bool dropped = false;
+    ASSERT_TRUE(pumpUntil(
+        {&host},
+        [&] {
+            for (const std::string& line : host.takeNotices())
+                dropped = dropped || line.find("liar kept the game below 30 frames a second") == 0;
+            return dropped;
+        },
+        [&] {
+            serviceLiar();
+            while (next + host.inputDelay() >= 0 && host.known(next))
+                host.played(next++);
+            for (int64_t f = next; f <= next + host.inputDelay(); ++f)
+                host.submit(f, none);
+            if (std::chrono::steady_clock::now() - lastSent < std::chrono::milliseconds(100)) return;
+            lastSent = std::chrono::steady_clock::now();
+            NetMessage input;
+            input.type = NetType::Input;
+            input.frame = static_cast<uint32_t>(own++);
+            input.ack =
+                static_cast<uint32_t>(std::min(hostHas, std::max<int64_t>(0, own - host.inputDelay())));
+            input.padSlots = {1};
+            input.pads = {pressed(0)};
+            sendLiar(input);
+        },
+        16000));
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(next, 30 * 16) << "the game was slow while the liar held it";
 }
 
 }  // namespace

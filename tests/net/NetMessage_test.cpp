@@ -105,11 +105,13 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(back.frame, 900u);
     EXPECT_EQ(back.inputDelay, 14);
 
-    NetMessage answer;
-    answer.type = NetType::Answer;
+    NetMessage returning;
+    returning.type = NetType::Hello;
+    returning.version = "1.0";
+    returning.name = "back";
     for (size_t i = 0; i < kNetTokenBytes; ++i)
-        answer.token.push_back(static_cast<uint8_t>(255 - i));
-    EXPECT_EQ(roundTrip(answer).token, answer.token);
+        returning.token.push_back(static_cast<uint8_t>(255 - i));
+    EXPECT_EQ(roundTrip(returning).token, returning.token) << "a returning machine's secret";
 
     NetMessage lobby;
     lobby.type = NetType::Lobby;
@@ -269,7 +271,7 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     b[6] = 200;  // name length beyond the limit
     cases.push_back({"overlong name", b, "more than"});
     b = bytesOf(hello);
-    b.back() = 0x10;
+    b[b.size() - 1 - kNetTokenBytes] = 0x10;  // the pad mask, before the secret
     cases.push_back({"pads beyond four", b, "four"});
 
     for (const Case& c : cases) {

@@ -357,7 +357,8 @@ TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
     } cases[] = {
         {"empty datagrams", Flood::Kind::Empty, 1000, ""},
         {"oversize datagrams", Flood::Kind::Oversize, 1000, ""},
-        {"half-open connects", Flood::Kind::HalfOpenConnects, 100, "half-open connections cut"},
+        // Connects in the clear come from no channel: ENet never reads them.
+        {"connects without keys", Flood::Kind::HalfOpenConnects, 100, "an older network protocol"},
     };
     std::string expected;
     ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", kMergedPads, 450, &expected));
@@ -383,7 +384,7 @@ TEST(NetworkedSim, FloodsAtTheHostsPortHoldNoHonestGame) {
         EXPECT_EQ(host.wait(), 0) << c.what << ": " << host.err();
         EXPECT_EQ(one.wait(), 0) << c.what << ": " << one.err();
         EXPECT_EQ(two.wait(), 0) << c.what << ": " << two.err();
-        EXPECT_GT(flood.sent(), 1000u) << c.what;
+        EXPECT_GT(flood.sent(), static_cast<uint64_t>(c.perSecond) * 5) << c.what << ": the flood ran 5 s";
         EXPECT_EQ(host.err().find(" left"), std::string::npos)
             << c.what << ": no one dropped: " << host.err();
         EXPECT_NE(host.err().find("4 slots"), std::string::npos) << c.what << ": " << host.err();
@@ -585,7 +586,7 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
     const fs::path h = scratchFile("host.trace"), g1 = scratchFile("one.trace"),
                    g2 = scratchFile("two.trace"), back = scratchFile("back.trace");
     // The host plays at 60 frames a second, so the game is still on when two comes back; everyone
-    // answers the password's challenge, the machine coming back too.
+    // proves the password, the machine coming back too.
     const std::string common = " --frames 600 --net-timeout 300 --password sesame ";
     Machine host("host", "--host 0 --guests 2 --realtime --pads " + script("host.pads", kHostPads).string() +
                              common + "--trace " + h.string());
@@ -687,7 +688,7 @@ TEST(NetworkedSim, BadNetworkOptionsGetOneLineAndAFailure) {
         {"--join ::1", "IPv4"},
         {"--join localhost:99999", "99999"},
         {"--host 70000", "70000"},
-        {"--host --delay 31", "31"},
+        {"--host --delay 41", "41"},
         {"--host --name ''", "--name"},
         {"--host --join localhost", "cannot be used together"},
         {"--guests 2", "--host"},

@@ -2,7 +2,9 @@
 // keep-alives and the empty pad messages that say how far a machine without a slot has played (as if it
 // played every frame the moment it came), and sends every kind of message a checking host must drop: random
 // bytes, cut-short and overlong messages, unknown types and protocols, messages only a host sends, pads for
-// slots of others and frames far outside the window, hashes of frames never compared, a second hello.
+// slots of others and frames far outside the window, hashes of frames never compared, a second hello. It
+// makes its keys with the host like any guest (a machine without them is not heard at all), so what it
+// sends reaches the game's own checks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "engine/network/NetHost.h"
 #include "net/NetMessage.h"
+#include "net/SecureChannel.h"
 #include "tools/sim/NetRun.h"
 #include "tools/sim/SimOptions.h"
 
@@ -89,14 +92,30 @@ std::vector<std::vector<uint8_t>> hostileMessages(std::mt19937& random, uint32_t
 int runGarbageGuest(const SimOptions& options) {
     const NetSimOptions& net = options.net;
     std::string error;
-    std::unique_ptr<NetHost> host(NetHost::connect(net.play.address, net.play.port, &error));
+    std::unique_ptr<NetHost> host(NetHost::client(net.play.address, net.play.port, &error));
     if (!host) {
+        std::fprintf(stderr, "glimmerhull-sim: %s\n", error.c_str());
+        return 1;
+    }
+    SecureChannel channel(host.get(), kNetProtocol, GLIMMERHULL_VERSION);
+    host->setGuard(&channel);
+    if (!channel.guest(net.play.password, &error)) {
         std::fprintf(stderr, "glimmerhull-sim: %s\n", error.c_str());
         return 1;
     }
     std::mt19937 random(12345);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(net.timeoutSeconds));
+    NetEvent event;
+    while (channel.state() == SecureChannel::State::Exchanging && Clock::now() < deadline) {
+        channel.tick(Clock::now());
+        host->poll(&event, 2);
+    }
+    if (channel.state() != SecureChannel::State::Ready || !host->beginConnect()) {
+        std::fprintf(stderr, "glimmerhull-sim: cannot join: %s\n",
+                     channel.failure().empty() ? "no answer" : channel.failure().c_str());
+        return 1;
+    }
     bool joined = false, running = false, hostDone = false;
     uint32_t frame = 0;
     bool gotFrames = false;
@@ -113,7 +132,6 @@ int runGarbageGuest(const SimOptions& options) {
         host->send(0, bytes.data(), bytes.size());
     };
     auto lastBurst = Clock::now();
-    NetEvent event;
     while (Clock::now() < deadline && !hostDone) {
         while (host->poll(&event, 2)) {
             if (event.type == NetEvent::Type::Connected) {

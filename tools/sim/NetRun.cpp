@@ -94,6 +94,8 @@ int runNetworked(const SimOptions& options) {
     gameOptions.config = net.play.config(GLIMMERHULL_VERSION);
     gameOptions.startWithGuests = net.play.host ? net.guests : 0;
     gameOptions.recordsDir = net.recordsDir;
+    // A guest keeps its secret for joining again with its records.
+    gameOptions.config.rejoinDir = net.recordsDir;
     gameOptions.waitMs = net.realtime ? 0 : 1;
     gameOptions.program = "glimmerhull-sim";
     gameOptions.portMapping = net.portMapping && net.play.portMapping;

@@ -23,11 +23,11 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
     return {
         {"--host [PORT]", "host a networked game on UDP PORT (default 27960)"},
         {"--join [HOST[:PORT]]", "join the game at HOST, or the one on this network"},
-        {"--delay auto|FRAMES", "input delay: auto (default) or 0 to 30 frames"},
+        {"--delay auto|FRAMES", "input delay: auto (default) or 0 to 40 frames"},
         {"--name NAME", "this machine's name for the others"},
         {"--password TEXT", "the networked game's password (host and guests)"},
         {"--guests N", "host: start once N guests, 1 to 4, joined (default 1)"},
-        {"--records DIR", "where records go if the game goes apart (default .)"},
+        {"--records DIR", "desync records and a guest's ticket back in (default .)"},
         {"--record FILE", "at the end, write the pad script of every slot"},
         {"--net-timeout SECONDS", "give up after SECONDS of real time (default 60)"},
         {"--realtime", "at most 60 frames per second, as the game runs"},

@@ -19,7 +19,34 @@ NetHost* NetHost::connect(const std::string&, uint16_t, std::string* error) {
     return nullptr;
 }
 
+NetHost* NetHost::client(const std::string&, uint16_t, std::string* error, const std::string&) {
+    if (error) *error = kNoNetwork;
+    return nullptr;
+}
+
+std::string NetAddress::text() const {
+    return std::string();
+}
+
 NetHost::NetHost(ENetHost* host) : host_(host) {}
+bool NetHost::beginConnect() {
+    return false;
+}
+NetAddress NetHost::peerNetAddress(int) const {
+    return {};
+}
+bool NetHost::sendRaw(const NetAddress&, const void*, size_t) {
+    return false;
+}
+bool NetHost::owns(uintptr_t) const {
+    return false;
+}
+int NetHost::guardedSend(uintptr_t, const void*, const void*, size_t) {
+    return -1;
+}
+int NetHost::intercept(ENetHost*, ENetEvent*) {
+    return 0;
+}
 NetHost::~NetHost() = default;
 bool NetHost::poll(NetEvent*, uint32_t) {
     return false;
@@ -51,6 +78,9 @@ std::string NetHost::peerAddress(int) const {
     return std::string();
 }
 void NetHost::setPeerTimeout(int, uint32_t) {}
+double NetHost::packetLoss(int) const {
+    return 0;
+}
 uint32_t NetHost::roundTrip(int) const {
     return 0;
 }
