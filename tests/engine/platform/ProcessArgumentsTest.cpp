@@ -12,6 +12,10 @@ using cocos2d::ProcessArguments;
 namespace {
 
 TEST(ProcessArguments, EveryArgumentAfterTheProgramsNameComesBackAsItWasGiven) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows reads the process's own wide command line, not the argv given: "
+                    "scripts/test-windows dumps into a Cyrillic folder through it";
+#endif
     std::vector<std::string> given = {"--dump", u8"/tmp/\u0416/x.dump", "", "--frames", "12", "a b"};
     std::vector<char*> argv;
     std::string program = "glimmerhull-sim";
