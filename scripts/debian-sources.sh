@@ -331,8 +331,9 @@ gh_fetch_source() {
 }
 
 # Checks that a library's install put it where the programs built next will find it: at least one
-# header that Debian's own BINARY_PKG ships, under include/, and for each pkg-config file Debian's
-# package ships that was installed, the file itself and a library of its -l list in its -L folders.
+# header that Debian's own BINARY_PKG ships, under include/; one of its libraries under lib/; one of its
+# pkg-config files (or else its CMake package), and for each pkg-config file installed, a library of its
+# -l list in its -L folders.
 # ROOT holds what is checked, laid out as $GH_PREFIX (default: $GH_PREFIX itself; an install's stage
 # otherwise). A build whose install rules leave something out stops here, naming what is missing,
 # rather than at the next step that needs it.
@@ -381,9 +382,34 @@ gh_check_installed() {
       return 1
     fi
   done
-  if [ ${#pcs[@]} -gt 0 ] && [ -z "$found_pc" ]; then
-    echo "gh_check_installed: $src installed none of the pkg-config files of $binary (${pcs[*]}) into $GH_PREFIX" >&2
+  # The library itself, when Debian's package has one: a file of the same name (static, shared or an
+  # import library) under lib/.
+  local libs=() name found_lib=""
+  mapfile -t libs < <(sed -n 's|^/usr/lib/[^/]*/\(lib[^/]*\)\.\(so\|a\)$|\1|p' <<<"$files" | sort -u)
+  for name in "${libs[@]}"; do
+    for f in "$root/lib/$name".{a,dll.a,so,lib} "$root/lib/static/$name.a"; do
+      [ -f "$f" ] && found_lib=1
+    done
+  done
+  if [ ${#libs[@]} -gt 0 ] && [ -z "$found_lib" ]; then
+    echo "gh_check_installed: $src installed none of the libraries of $binary (${libs[*]}) into $GH_PREFIX/lib" >&2
     return 1
+  fi
+  # How the programs find it: a pkg-config file of Debian's package, or else its CMake package (a
+  # static build for the browser installs only the CMake package of some libraries).
+  if [ ${#pcs[@]} -gt 0 ] && [ -z "$found_pc" ]; then
+    local configs=() found_config=""
+    mapfile -t configs < <(sed -n 's|^/usr/\(lib/[^/]*/\)\{0,1\}\(share/\)\{0,1\}cmake/\([^/]*\)/.*[Cc]onfig\.cmake$|\3|p' <<<"$files" |
+      sort -u)
+    for name in "${configs[@]}"; do
+      compgen -G "$root/lib/cmake/$name/*onfig.cmake" >/dev/null && found_config=1
+      compgen -G "$root/share/cmake/$name/*onfig.cmake" >/dev/null && found_config=1
+    done
+    if [ -z "$found_config" ]; then
+      echo "gh_check_installed: $src installed none of the pkg-config files of $binary (${pcs[*]})" \
+        "${configs[*]:+nor its CMake package (${configs[*]}) }into $GH_PREFIX" >&2
+      return 1
+    fi
   fi
 }
 
