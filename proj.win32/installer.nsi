@@ -59,6 +59,9 @@ Section "Glimmerhull"
   ${EndIf}
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; A shortcut starts in the output folder at the time it is made (the last folder the file list
+  ; wrote): the game's own folder, where it finds its Resources and a player looks for its files.
+  SetOutPath "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\glimmerhull.exe" "" "$INSTDIR\glimmerhull.exe" 0 \
     SW_SHOWNORMAL "" "Fly ships of welded parts and shoot each other apart with cows"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP}"

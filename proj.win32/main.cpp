@@ -1,5 +1,5 @@
-// The Windows entry point (built only on Windows): reads the command line as the Linux entry does (the
-// C runtime has already split it into __argc and __argv), then runs the game.
+// The Windows entry point (built only on Windows): prints into the console it was started from, if any,
+// reads the command line as UTF-8 as the Linux entry does, then runs the game.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,12 +9,12 @@
 
 #include "app/CommandLine.h"
 #include "app/GameMain.h"
+#include "engine/platform/ParentConsole.h"
+#include "engine/platform/ProcessArguments.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    std::vector<std::string> args;
-    for (int i = 1; i < __argc; ++i)
-        args.emplace_back(__argv[i]);
-    const CommandLine line = CommandLine::parse(args);
+    cocos2d::ParentConsole::attach();
+    const CommandLine line = CommandLine::parse(cocos2d::ProcessArguments::utf8(__argc, __argv));
     if (line.action == CommandLine::Action::Play)
         return runGame(line.net, line.keyboardPlayers, line.match, line.bots, line.botLevels);
     std::fprintf(line.action == CommandLine::Action::Refuse ? stderr : stdout, "%s\n", line.line.c_str());

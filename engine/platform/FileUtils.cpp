@@ -227,7 +227,21 @@ std::FILE* FileUtils::openFile(const std::string& path, const char* mode) {
 #endif
 }
 
+std::string FileUtils::portableFolder(const std::string& programFolder) {
+    if (programFolder.empty()) return std::string();
+    std::error_code ec;
+    return std::filesystem::is_regular_file(fromUtf8(programFolder + "portable.txt"), ec) ? programFolder
+                                                                                          : std::string();
+}
+
 std::string FileUtils::getWritablePath(const std::string& appName) {
+#ifndef __EMSCRIPTEN__
+    if (char* base = SDL_GetBasePath()) {
+        const std::string portable = portableFolder(base);
+        SDL_free(base);
+        if (!portable.empty()) return portable;
+    }
+#endif
     // No organisation folder: the game's folder sits directly in the user's data folder.
     char* path = SDL_GetPrefPath("", appName.c_str());
     if (!path) {

@@ -42,9 +42,14 @@ public:
     std::string resolveRelative(const std::string& baseFile, const std::string& name,
                                 std::string* error) const;
     /// The user's own folder for what the game keeps between runs (settings, records): SDL's pref path
-    /// for `appName`, created when missing, ending in a folder separator. Empty, with one line on
-    /// standard error, when the system gives none.
+    /// for `appName`, created when missing, ending in a folder separator; in a portable copy (see
+    /// portableFolder) the program's own folder instead. Empty, with one line on standard error, when
+    /// the system gives none.
     static std::string getWritablePath(const std::string& appName);
+    /// `programFolder` (the executable's folder, ending in a separator) when it holds a file named
+    /// portable.txt, else an empty string: a copy unpacked onto a stick with that file beside it keeps
+    /// its settings and records with it, and leaves nothing in the user's folders.
+    static std::string portableFolder(const std::string& programFolder);
     /// std::fopen of a UTF-8 path, on every system (Windows' narrow fopen reads the ANSI code page).
     static std::FILE* openFile(const std::string& path, const char* mode);
     /// `text` with every control character (newlines, NUL...) shown as '?', so that a message quoting

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
@@ -38,7 +39,7 @@ FILE* openOutput(const std::string& name, bool* owned) {
     *owned = false;
     if (name.empty()) return nullptr;
     if (name == "-") return stdout;
-    FILE* file = std::fopen(name.c_str(), "w");
+    FILE* file = cocos2d::FileUtils::openFile(name, "w");
     *owned = file != nullptr;
     return file;
 }

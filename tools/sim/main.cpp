@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
@@ -12,8 +13,11 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/HeapUsage.h"
+#include "engine/platform/ParentConsole.h"
+#include "engine/platform/ProcessArguments.h"
 #include "engine/scene/Director.h"
 #include "game/HelloWorld.h"
 #include "game/InvariantChecker.h"
@@ -40,7 +44,7 @@ public:
             file_ = stdout;
             return true;
         }
-        file_ = std::fopen(name.c_str(), "w");
+        file_ = cocos2d::FileUtils::openFile(name, "w");
         owned_ = file_ != nullptr;
         return file_ != nullptr;
     }
@@ -185,9 +189,14 @@ int run(const SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its messages quote file names in UTF-8, and so do its arguments on every system.
+    cocos2d::ParentConsole::attach();
+    std::vector<std::string> args = cocos2d::ProcessArguments::utf8(argc, argv);
+    std::vector<char*> utf8Argv =
+        cocos2d::ProcessArguments::asArgv(argc > 0 ? argv[0] : "glimmerhull-sim", &args);
     SimOptions options;
     std::string error;
-    if (!options.parse(argc, argv, &error)) {
+    if (!options.parse(static_cast<int>(args.size()), utf8Argv.data(), &error)) {
         std::fprintf(stderr, "glimmerhull-sim: %s (try --help)\n", error.c_str());
         return 2;
     }

@@ -126,4 +126,36 @@ TEST(FileUtilsPaths, FoldersWithSpacesAndNonAsciiNamesAreSearched) {
     fs::remove_all(root);
 }
 
+// A copy of the game with portable.txt beside the program keeps what it writes in its own folder; any
+// other folder leaves the user's folder in charge.
+TEST(FileUtilsPortable, OnlyAPortableTxtFileBesideTheProgramMakesItsFolderTheWritableOne) {
+    const fs::path root = fs::u8path(testsupport::makeTempFolder("gh-portable"));
+    ASSERT_FALSE(root.empty());
+    struct Case {
+        const char* folder;
+        const char* entry;  // what the folder holds: a file, a folder named portable.txt, or nothing
+        bool isFolder;
+        bool portable;
+    };
+    const Case cases[] = {
+        {"with-file", "portable.txt", false, true},
+        {u8"\u0416 \u00e9t\u00e9", "portable.txt", false, true},
+        {"with-other-file", "portable.txt.bak", false, false},
+        {"with-folder", "portable.txt", true, false},
+        {"empty", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = root / fs::u8path(c.folder);
+        fs::create_directories(folder);
+        if (c.entry && c.isFolder) fs::create_directories(folder / c.entry);
+        if (c.entry && !c.isFolder) std::ofstream(folder / c.entry) << "";
+        const std::string programFolder = folder.generic_u8string() + "/";
+        const std::string expected = c.portable ? programFolder : "";
+        EXPECT_EQ(FileUtils::portableFolder(programFolder), expected)
+            << "folder " << c.folder << " holding " << (c.entry ? c.entry : "nothing");
+    }
+    EXPECT_EQ(FileUtils::portableFolder(""), "") << "no program folder known";
+    fs::remove_all(root);
+}
+
 }  // namespace
