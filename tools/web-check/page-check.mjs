@@ -136,7 +136,7 @@ try {
     if (error) throw new Error(`the page says: ${error}`);
     if (options.check === "menu") {
       await page.select("#keyboardPlayers", "2");
-      await page.select("#computerPlayers", "3");
+      await page.select("#computerPlayers", "2");
       await page.select("#computerLevel", "hard");
       await page.click("input[name=mode][value=match]");
       await page.$eval("#matchPoints", (e) => { e.value = "7"; });
@@ -193,13 +193,15 @@ try {
       if (shown < stillHidden + 50) throw new Error(`shown again, the game went only from frame ${stillHidden} to ${shown} in a second`);
       console.log(`page-check: hidden, the game stayed at frame ${hiddenAt} for a second; shown, it went on to ${shown}`);
     } else if (options.check === "menu") {
-      const expected = ["keyboardPlayers=2", "computerPlayers=3", "computerLevel=hard", "mode=match", "matchPoints=7",
+      const expected = ["keyboardPlayers=2", "computerPlayers=2", "computerLevel=hard", "mode=match", "matchPoints=7",
                         "colourBlindTints=true", "volume=40"];
       const file = await page.evaluate(() => window.FS.readFile("/libsdl/glimmerhull/settings.txt", { encoding: "utf8" }));
       const missing = expected.filter((line) => !file.split("\n").includes(line));
       if (missing.length) throw new Error(`settings.txt lacks ${missing.join(", ")}: it holds ${JSON.stringify(file)}`);
       const state = JSON.parse(await page.evaluate(() => window.Module.UTF8ToString(window.Module._glimmerhull_state())));
-      if (state.players.length !== 2) throw new Error(`two keyboard players chosen, ${state.players.length} players in the game`);
+      // Two keyboard players and two computer players: four ships.
+      if (state.players.length !== 4)
+        throw new Error(`two keyboard and two computer players chosen, ${state.players.length} players in the game`);
       // The next visit: the menu shows the choices kept in the browser's storage.
       await sleep(3500);  // the page writes its storage every three seconds
       await page.reload({ waitUntil: "load" });
@@ -208,11 +210,11 @@ try {
         document.getElementById("computerPlayers").value, document.getElementById("computerLevel").value,
         document.querySelector("input[name=mode]:checked").value, document.getElementById("matchPoints").value,
         String(document.getElementById("colourBlindTints").checked), document.getElementById("volume").value]);
-      const again = ["2", "3", "hard", "match", "7", "true", "40"];
+      const again = ["2", "2", "hard", "match", "7", "true", "40"];
       if (JSON.stringify(shown) !== JSON.stringify(again))
         throw new Error(`at the next visit the menu shows ${JSON.stringify(shown)}, not ${JSON.stringify(again)}`);
       console.log(`page-check: the menu's choices went into settings.txt (${expected.join(" ")}), the game has ` +
-                  "two keyboard players, and the next visit's menu shows them");
+                  "two keyboard players and two computer players, and the next visit's menu shows them");
     } else if (options.check === "get-only") {
       console.log("page-check: a server that refuses HEAD: the game plays");
     } else if (options.check === "pad-start") {
