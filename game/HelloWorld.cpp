@@ -74,6 +74,15 @@ bool HelloWorld::init() {
 void HelloWorld::setupLevel(const std::string&) {
     createWorld();
     world->SetContactListener(&contactListener);
+    contactListener.approachWatcher = nullptr;
+    if (mode.match) {
+        contactListener.approachWatcher = [](b2Contact& contact) {
+            if (auto* game = dynamic_cast<HelloWorld*>(currentGameLayer))
+                if (game->mode.match) MatchRules::noteApproach(*game, contact);
+        };
+        match.heartBumps.reserve(64);
+        match.roundLineFrames = MatchRules::kRoundLineFrames;
+    }
 
     for (int i = 0; i < 4; ++i) {
         pads[i].userIndex = i;
@@ -96,7 +105,7 @@ void HelloWorld::setupLevel(const std::string&) {
             LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
         scoreLabels[i] = label;
         if (!label) continue;
-        label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
+        label->setPosition(Vec2(kScoreLineLeft, winSize.height - kScoreLineDrop - kScoreLineStep * i));
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         addChild(label);
     }
@@ -244,7 +253,8 @@ void HelloWorld::countDownRespawns() {
         if (--player->respawnTimer != 0) continue;
         player->alive = true;
         if (mode.match) {
-            player->spawnShip(MatchRules::spawnPlace(winSize, player->index));
+            const Player::ShipPlan plan = Player::planShip(true);
+            player->spawnShip(MatchRules::spawnPlace(*this, plan), plan);
             MatchRules::readyToFly(*player);
             continue;
         }
@@ -323,12 +333,16 @@ void HelloWorld::updateLabels() {
 }
 
 void HelloWorld::updateBanner() {
-    const bool shown = match.winner >= 0;
+    const bool won = match.winner >= 0;
+    const bool shown = won || match.roundLineFrames > 0;
     banner->setVisible(shown);
     if (!shown) return;
     char text[32];
-    std::snprintf(text, sizeof text, "Player #%d wins!", match.winner + 1);
+    if (won)
+        std::snprintf(text, sizeof text, "Player #%d wins!", match.winner + 1);
+    else
+        std::snprintf(text, sizeof text, "Round %d", match.round);
     labelText.assign(text);
     banner->setString(labelText);
-    banner->setColor(PlayerColours::of(match.winner));
+    banner->setColor(won ? PlayerColours::of(match.winner) : Color3B(255, 255, 255));
 }
