@@ -137,8 +137,14 @@ void HelloWorld::buildField() {
         const float radius = static_cast<float>((r1 % 8) * 0.2 + 0.5);
         const int r2 = GameRandom::next();
         const int r3 = GameRandom::next();
-        const float x = static_cast<float>(r3 % 600 + 120);
-        const float y = static_cast<float>(r2 % 400 + 120);
+        float x = static_cast<float>(r3 % 600 + 120);
+        float y = static_cast<float>(r2 % 400 + 120);
+        if (mode.match) {
+            // A match's asteroids take the whole window, 120 points in from each edge, and drift.
+            x = static_cast<float>(r3 % MatchRules::asteroidSpan(winSize.width) + 120);
+            y = static_cast<float>(r2 % MatchRules::asteroidSpan(winSize.height) + 120);
+            asteroidDef.linearVelocity = MatchRules::asteroidDrift();
+        }
         asteroidDef.position.Set(x * kMetresPerPoint, y * kMetresPerPoint);
 
         b2Body* body = world->CreateBody(&asteroidDef);

@@ -202,6 +202,16 @@ b2Vec2 spawnPlace(HelloWorld& layer, const Player::ShipPlan& plan) {
     return best;
 }
 
+int asteroidSpan(float extent) {
+    return std::max(1, static_cast<int>(extent) - 240);
+}
+
+b2Vec2 asteroidDrift() {
+    const float direction = static_cast<float>(GameRandom::nextFraction() * 6.283185307179586);
+    const float speed = kDriftSpeed * static_cast<float>(1.0 + GameRandom::nextFraction());
+    return b2Vec2(speed * PortableMath::cos(direction), speed * PortableMath::sin(direction));
+}
+
 void readyToFly(Player& player) {
     for (int x = player.used.minX; x <= player.used.maxX; ++x)
         for (int y = player.used.minY; y <= player.used.maxY; ++y) {

@@ -52,7 +52,8 @@ struct MatchState {
 ///   place drawn from the game's generator that lies kSpawnClearance clear of asteroids, ships, the soft
 ///   walls and the score lines (spawnPlace);
 /// - a cow breaks by itself kCowLifeFrames after it was fired, through the destruction queue;
-/// - asteroids and loose parts have a linear damping of kDamping.
+/// - asteroids take the whole window and start drifting (asteroidDrift); they and the loose parts have a
+///   linear damping of kDamping.
 namespace MatchRules {
 
 constexpr int kHitWindowFrames = 300;
@@ -70,10 +71,13 @@ constexpr int kRoundLineFrames = 150;
 constexpr int kBannerFrames = 300;
 constexpr int kCowLifeFrames = 600;
 /// Linear damping, per second, of asteroids and loose parts (Box2D's: v *= 1 / (1 + h * d) per step, so
-/// a drift loses about 1.6 % of its speed per frame). Measured with four random pads over 60,000
-/// frames: at 0.05 to 0.7 the asteroids still gather in one quarter of the arena (9 to 11 of 15); at 1.0
-/// no quarter holds more than 7.
-constexpr float kDamping = 1.0f;
+/// a drift keeps half its speed for about 35 s). Measured with four random pads over 24,000 frames, with
+/// asteroids spread over the window and set drifting: at 0.02 they move at 0.16 m/s (median; the
+/// sandbox's 0.13 to 0.28) and no quarter of the window holds more than 7 of 15 (median); at 0.1 and more
+/// they come to rest within a minute, and at 1.0 they are near-still from the start.
+constexpr float kDamping = 0.02f;
+/// The speed, in metres per second, a match's asteroid starts drifting at: kDriftSpeed to twice that.
+constexpr float kDriftSpeed = 0.2f;
 /// The side, in points, of the square at the window's lower-left corner where sandbox ships spawn.
 constexpr float kSandboxSpawnSquare = 400.0f;
 
@@ -106,6 +110,12 @@ b2Vec2 spawnPlace(HelloWorld& layer, const Player::ShipPlan& plan);
 float clearance(HelloWorld& layer, const Player::ShipPlan& plan, b2Vec2 heart);
 /// The score lines' area, in points of the layer: the four lines from the top left corner down.
 cocos2d::Rect scoreLinesArea(const cocos2d::Size& win);
+/// How many whole points, 0 up to this, a match's asteroid centre lies beyond 120 points from the lower
+/// or left edge of a window `extent` points wide or high: the centres keep 120 points from every edge.
+int asteroidSpan(float extent);
+/// A match's asteroid's first velocity, in metres per second: a direction, then a speed of kDriftSpeed to
+/// twice that, one draw each from the game's generator.
+b2Vec2 asteroidDrift();
 /// A new ship's engines go into group A and its cannons into group B.
 void readyToFly(Player& player);
 /// The next round: every object goes, the players wait for their first ship with score 0, and a new

@@ -411,4 +411,44 @@ TEST_F(MatchTest, TheFirstRoundSaysSoAtTheStart) {
     EXPECT_FALSE(layer->banner->isVisible()) << "gone after " << MatchRules::kRoundLineFrames << " frames";
 }
 
+TEST_F(MatchTest, AMatchsAsteroidsTakeTheWholeWindowAndDriftWhereTheSandboxsRest) {
+    struct Case {
+        const char* what;
+        bool match;
+        float leastSpeed, mostSpeed;  // metres per second, at set-up
+        float mostX;                  // points
+    } cases[] = {
+        {"a match", true, MatchRules::kDriftSpeed, 2 * MatchRules::kDriftSpeed, 1280 - 120},
+        {"the sandbox", false, 0.0f, 0.0f, 719},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        GameMode::chosen().match = c.match;
+        launch("0 0 connect\n");
+        ASSERT_EQ(layer->winSize.width, 1280);
+        int asteroids = 0, rightOf720 = 0;
+        forEachInRing(layer->objects, PObjectBase::fromObjectLink, [&](PObjectBase* o) {
+            if (dynamic_cast<DestructiblePObject*>(o)) return;
+            const b2Body* body = static_cast<PObject*>(o)->body;
+            ++asteroids;
+            const float speed = body->GetLinearVelocity().Length();
+            EXPECT_GE(speed, c.leastSpeed * 0.999f) << "asteroid " << o->id;
+            EXPECT_LE(speed, c.mostSpeed * 1.001f) << "asteroid " << o->id;
+            const float x = body->GetPosition().x / kMetresPerPoint,
+                        y = body->GetPosition().y / kMetresPerPoint;
+            EXPECT_TRUE(x >= 119.9f && x <= c.mostX + 0.1f && y >= 119.9f &&
+                        y <= layer->winSize.height - 119.9f)
+                << "asteroid " << o->id << " at (" << x << ", " << y << ") points";
+            rightOf720 += x > 720.5f;
+        });
+        EXPECT_EQ(asteroids, 15);
+        if (c.match)
+            EXPECT_GT(rightOf720, 0) << "the match's field reaches the right of the window";
+        else
+            EXPECT_EQ(rightOf720, 0);
+    }
+}
+
 }  // namespace
