@@ -5,6 +5,7 @@
 #include "app/ControlsCard.h"
 #include "app/GameResources.h"
 #include "app/HotKeys.h"
+#include "bots/ComputerPlayers.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/labels/LabelTTF.h"
@@ -33,8 +34,8 @@ constexpr int kCardZ = 100;
 void hintWhenNoPad(HelloWorld* layer) {
     if (!layer->players.empty()) return;
     LabelTTF* hint = LabelTTF::create(
-        "Connect game pads, then start the game again,\nor press 1 or 2 to play on the keyboard (F1: "
-        "controls)",
+        "Connect game pads, then start the game again,\nor press 1 or 2 to play on the keyboard,\nor C to "
+        "play against the computer (F1: controls)",
         "Helvetica", 28);
     if (!hint) return;
     hint->setPosition(Vec2(layer->winSize.width / 2, layer->winSize.height / 2));
@@ -45,7 +46,11 @@ void hintWhenNoPad(HelloWorld* layer) {
 
 }  // namespace
 
-AppDelegate::AppDelegate() : keyboard_(std::make_unique<KeyboardPads>()) {}
+/// Computer players that C starts when none were asked for: a full table.
+constexpr int kBotsForC = 3;
+
+AppDelegate::AppDelegate()
+    : keyboard_(std::make_unique<KeyboardPads>()), bots_(std::make_unique<ComputerPlayers>()) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -79,8 +84,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // Before the lobby or the level's set-up reads the pads: keyboard players are pads of this machine.
     connectKeyboardPlayers();
+    connectComputerPlayers();
     if (netGame_) {
         Scene* scene = Scene::create();
+        if (bots_->count() > 0) scene->addChild(bots_->createDriver());
         netGame_->attach(scene);
         director->setFrameGate(netGame_);
         HotKeys::install(scene);
@@ -98,6 +105,36 @@ int AppDelegate::keyboardPlayersSetting() {
     std::fprintf(stderr, "%s: keyboardPlayers=%s is not 0, 1 or 2; no keyboard players\n",
                  settings->path().c_str(), FileUtils::printable(value).c_str());
     return 0;
+}
+
+int AppDelegate::computerPlayersSetting() {
+    UserDefault* settings = UserDefault::getInstance();
+    int count = 0;
+    const std::string text = settings->getStringForKey("computerPlayers", "0");
+    if (ComputerPlayerArgs::parseCount(text, &count)) return count;
+    std::fprintf(stderr, "%s: computerPlayers=%s is not 0 to 4; no computer players\n",
+                 settings->path().c_str(), FileUtils::printable(text).c_str());
+    return 0;
+}
+
+std::vector<BotLevel> AppDelegate::computerLevelSetting() {
+    UserDefault* settings = UserDefault::getInstance();
+    std::vector<BotLevel> levels;
+    const std::string text = settings->getStringForKey("computerLevel", "");
+    if (text.empty() || ComputerPlayerArgs::parseLevels(text, &levels)) return levels;
+    std::fprintf(stderr, "%s: computerLevel=%s is not easy, normal or hard, nor a list of them; normal\n",
+                 settings->path().c_str(), FileUtils::printable(text).c_str());
+    return {};
+}
+
+void AppDelegate::connectComputerPlayers() {
+    const std::vector<BotLevel> levels = ComputerPlayerArgs::levelsFor(botCount_, botLevels_);
+    if (levels.empty()) {
+        bots_->disconnect();
+        return;
+    }
+    std::string error;
+    if (!bots_->connect(levels, botSeed_, &error)) std::fprintf(stderr, "glimmerhull: %s\n", error.c_str());
 }
 
 void AppDelegate::connectKeyboardPlayers() {
@@ -129,6 +166,11 @@ bool AppDelegate::runLocalGame() {
     PlayOverlay::attachTo(layer);
     layer->addToScene(scene);
     hintWhenNoPad(layer);
+    // After the layer's: a bot decides from the state its frame update left.
+    if (bots_->count() > 0) {
+        scene->addChild(bots_->createDriver());
+        bots_->tagScoreLines(layer);
+    }
     HotKeys::install(scene);
     installKeys(scene);
     layer_ = layer;
@@ -137,7 +179,7 @@ bool AppDelegate::runLocalGame() {
     return true;
 }
 
-bool AppDelegate::startAgain(int keyboardPlayers) {
+bool AppDelegate::startAgain(int keyboardPlayers, int bots) {
     if (netGame_) return false;
     Director* director = Director::getInstance();
     // The last game goes first, every object with it, so that the new one is made as at a new start.
@@ -151,6 +193,8 @@ bool AppDelegate::startAgain(int keyboardPlayers) {
     if (newGame_) newGame_();
     keyboardPlayers_ = keyboardPlayers;
     connectKeyboardPlayers();
+    botCount_ = bots;
+    connectComputerPlayers();
     return runLocalGame();
 }
 
@@ -186,6 +230,8 @@ void AppDelegate::installKeys(Node* scene) {
         } else if ((key == Key::KEY_1 || key == Key::KEY_2) && layer_ && layer_->players.empty() &&
                    !netGame_) {
             startAgain(key == Key::KEY_1 ? 1 : 2);
+        } else if (key == Key::KEY_C && layer_ && layer_->players.empty() && !netGame_) {
+            startAgain(1, botCount_ > 0 ? botCount_ : kBotsForC);
         }
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "bots/BotLevel.h"
 #include "engine/platform/Application.h"
 #include "xinput/KeyBindings.h"
 
@@ -11,12 +13,14 @@
 /// second and runs the one scene with the game layer (for a networked game: with its lobby, the level
 /// coming once every machine has the slot table); F11, Alt+Enter and M work throughout (HotKeys), F1
 /// shows the controls card and F1 or Escape hides it, and a start with no pad shows a line saying so,
-/// where 1 or 2 starts the game again with that many keyboard players.
+/// where 1 or 2 starts the game again with that many keyboard players, and C with one keyboard player
+/// against computer players.
 namespace cocos2d {
 class Node;
 }
 class NetGame;
 class KeyboardPads;
+class ComputerPlayers;
 class ControlsCard;
 class HelloWorld;
 
@@ -34,6 +38,20 @@ public:
     /// The setting `keyboardPlayers` of the UserDefault: 0 (also when there is none), 1 or 2; another
     /// value gets one line on standard error naming the file and counts as 0.
     static int keyboardPlayersSetting();
+    /// `count` computer players (0 to 4) plugged in at the launch after the pads and the keyboard players,
+    /// at `levels` (one per bot in order, the last for the rest; normal when empty), with `seed` the
+    /// game's seed for their own generators. Set before the launch.
+    void setComputerPlayers(int count, const std::vector<BotLevel>& levels, uint64_t seed = 0) {
+        botCount_ = count;
+        botLevels_ = levels;
+        botSeed_ = seed;
+    }
+    /// The setting `computerPlayers` of the UserDefault: 0 (also when there is none) to 4; another value
+    /// gets one line on standard error naming the file and counts as 0.
+    static int computerPlayersSetting();
+    /// The setting `computerLevel`: a level or a comma-separated list (empty when there is none); another
+    /// value gets one line on standard error naming the file and counts as none.
+    static std::vector<BotLevel> computerLevelSetting();
     /// Called when 1 or 2 starts a new game, after the last game is gone and before the new one's set-up
     /// reads the pads (the game's record starts again there); empty for none.
     void setNewGameCallback(std::function<void()> callback) { newGame_ = std::move(callback); }
@@ -49,7 +67,8 @@ public:
     /// Ends the game at one machine and sets up a fresh one, as at a new start (the generator and the
     /// objects' ids from their first values), with `keyboardPlayers` keyboard players. False, with one
     /// line on standard error, when the new game cannot be made.
-    bool startAgain(int keyboardPlayers);
+    /// `bots` computer players (at the levels set, or normal) come after them.
+    bool startAgain(int keyboardPlayers, int bots = 0);
     /// Shows the controls card, or hides it when shown.
     void toggleControlsCard();
     /// Whether the controls card is on screen.
@@ -58,18 +77,26 @@ public:
     int keyboardPadIndex(int player) const;
     /// The keyboard players' layouts, in player order.
     std::vector<KeyLayout> keyboardLayouts() const;
+    /// The computer players of the game; none in a networked game's guest.
+    const ComputerPlayers& computerPlayers() const { return *bots_; }
 
 private:
     /// Plugs in the keyboard players asked for; a fault costs them, with one line, never the game.
     void connectKeyboardPlayers();
+    /// Plugs in the computer players asked for; a fault costs them, with one line, never the game.
+    void connectComputerPlayers();
     /// A game at one machine on `scene`, which then runs. False when the game layer cannot be made.
     bool runLocalGame();
-    /// F1, Escape, and on the screen without pads 1 and 2, while `scene` runs.
+    /// F1, Escape, and on the screen without pads 1, 2 and C, while `scene` runs.
     void installKeys(cocos2d::Node* scene);
 
     NetGame* netGame_ = nullptr;
     int keyboardPlayers_ = 0;
     std::unique_ptr<KeyboardPads> keyboard_;
+    std::unique_ptr<ComputerPlayers> bots_;
+    int botCount_ = 0;
+    std::vector<BotLevel> botLevels_;
+    uint64_t botSeed_ = 0;
     std::function<void()> newGame_;
     HelloWorld* layer_ = nullptr;
     ControlsCard* card_ = nullptr;

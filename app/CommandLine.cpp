@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/HelpText.h"
+#include "bots/ComputerPlayers.h"
 #include "engine/platform/FileUtils.h"
 
 namespace {
@@ -20,6 +21,12 @@ const std::vector<HelpOption> kOptions = {
      "which other users of the machine cannot read off the command line)"},
     {"--keyboard 1|2",
      "add one or two players on the keyboard, at this machine or online (F1 shows the keys)"},
+    {"--bots N",
+     "add N computer players (0 to 4; also the setting computerPlayers=N) after the pads and the keyboard "
+     "players; online they play from the host"},
+    {"--bot-level LEVEL",
+     "how well they play: easy, normal (the default) or hard, or a comma-separated list, one per computer "
+     "player (also the setting computerLevel)"},
     {"--match",
      "play rounds to 5 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
      "mode=match; guests play the host's mode"},
@@ -29,7 +36,7 @@ const std::vector<HelpOption> kOptions = {
 
 std::string helpText() {
     std::string text = HelpText::format(
-        {"usage: glimmerhull [--keyboard 1|2] [--match]",
+        {"usage: glimmerhull [--keyboard 1|2] [--bots N] [--bot-level LEVEL] [--match]",
          "       glimmerhull --host [PORT] [--delay auto|FRAMES] [--name NAME]",
          "                   [--password TEXT] [--match]",
          "       glimmerhull --join HOST[:PORT] [--name NAME] [--password TEXT]",
@@ -74,6 +81,20 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             result.keyboardPlayers = count[0] - '0';
             continue;
         }
+        if (arg == "--bots" || arg == "--bot-level") {
+            const bool count = arg == "--bots";
+            if (result.action != Action::Play || (count ? result.bots != -1 : !result.botLevels.empty()))
+                return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            const std::string quoted = "'" + cocos2d::FileUtils::printable(value) + "'";
+            if (count && !ComputerPlayerArgs::parseCount(value, &result.bots))
+                return answer(Action::Refuse, ": --bots wants 0 to 4 computer players, not " + quoted);
+            if (!count && !ComputerPlayerArgs::parseLevels(value, &result.botLevels))
+                return answer(
+                    Action::Refuse,
+                    ": --bot-level wants easy, normal or hard (or a comma-separated list), not " + quoted);
+            continue;
+        }
         if (arg == "--match") {
             if (result.action != Action::Play || result.match)
                 return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
@@ -90,12 +111,15 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
             return answer(Action::Refuse, ": unexpected argument " + shown + " (try --help)");
         }
         if (result.action != Action::Play || result.net.networked() || result.net.delayGiven ||
-            result.net.nameGiven || result.net.passwordGiven || result.keyboardPlayers != -1 || result.match)
+            result.net.nameGiven || result.net.passwordGiven || result.keyboardPlayers != -1 ||
+            result.match || result.bots != -1 || !result.botLevels.empty())
             return answer(Action::Refuse, ": " + shown + " cannot be combined with another option");
         result.action = asked;
     }
     std::string error;
     if (!result.net.check(&error)) return answer(Action::Refuse, ": " + error);
+    if (result.net.join && (result.bots > 0 || !result.botLevels.empty()))
+        return answer(Action::Refuse, ": computer players play from the host: a guest cannot bring them");
     if (result.match && result.net.join)
         return answer(Action::Refuse, ": '--match' is the host's choice: a guest plays the host's mode");
     switch (result.action) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/NetPlayArgs.h"
+#include "bots/BotLevel.h"
 
 /// What the game's command line asks for, read before anything starts.
 ///
@@ -13,7 +14,8 @@
 /// argument plays at one machine; `--host [PORT]` or
 /// `--join HOST[:PORT]` (with `--delay FRAMES` and `--name NAME`) play over the network; `--match` plays a
 /// match (at one machine, or hosting: guests play the host's mode); anything else is refused.
-/// `--keyboard 1|2` adds that many keyboard players, at one machine or online.
+/// `--keyboard 1|2` adds that many keyboard players, at one machine or online; `--bots N` (0 to 4) that
+/// many computer players, at `--bot-level` (one level or a comma-separated list, one per bot).
 struct CommandLine {
     enum class Action {
         Play,         ///< start the game
@@ -31,6 +33,10 @@ struct CommandLine {
     NetPlayArgs net;
     /// For Play: the keyboard players asked for (1 or 2), or -1 when --keyboard was not given.
     int keyboardPlayers = -1;
+    /// For Play: the computer players asked for (0 to 4), or -1 when --bots was not given.
+    int bots = -1;
+    /// For Play: the levels of --bot-level, one per bot (the last for the rest); empty when not given.
+    std::vector<BotLevel> botLevels;
     /// For Play: `--match` was given.
     bool match = false;
 

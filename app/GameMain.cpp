@@ -16,10 +16,13 @@
 namespace {
 
 /// `folder` is the user's data folder, empty when there is none.
-int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboardPlayers) {
+int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboardPlayers, int bots,
+                 const std::vector<BotLevel>& botLevels) {
     NetGame game;
     AppDelegate app;
     app.setKeyboardPlayers(keyboardPlayers);
+    // Only the host's: they are pads of the host's machine, and nobody else runs them.
+    if (!net.join) app.setComputerPlayers(bots, botLevels);
     NetGame::Options options;
     options.config = net.config(GLIMMERHULL_VERSION);
     // Without --password, the one in the settings (a `password=` line of settings.txt), if any.
@@ -49,13 +52,17 @@ int runNetworked(const NetPlayArgs& net, const std::string& folder, int keyboard
 
 }  // namespace
 
-int runGame(const NetPlayArgs& net, int keyboardPlayers, bool match) {
+int runGame(const NetPlayArgs& net, int keyboardPlayers, bool match, int bots,
+            const std::vector<BotLevel>& botLevels) {
     // For the game at one machine and online alike: sound where the machine has it, silence where it
     // has none; full screen and mute as the player left them.
     cocos2d::AudioEngine::getInstance()->open(cocos2d::AudioEngine::Output::Device);
     const std::string folder = cocos2d::FileUtils::getWritablePath(GameResources::kUserFolder);
     if (!folder.empty()) cocos2d::UserDefault::getInstance()->load(folder + "settings.txt");
     const int keyboard = keyboardPlayers >= 0 ? keyboardPlayers : AppDelegate::keyboardPlayersSetting();
+    const int computers = bots >= 0 ? bots : net.join ? 0 : AppDelegate::computerPlayersSetting();
+    const std::vector<BotLevel> levels =
+        !botLevels.empty() || net.join ? botLevels : AppDelegate::computerLevelSetting();
     // A guest plays the host's mode, which arrives with the start of the game.
     std::string modeError;
     if (!ModeSettings::read(*cocos2d::UserDefault::getInstance(), match, &GameMode::chosen(), &modeError)) {
@@ -65,10 +72,11 @@ int runGame(const NetPlayArgs& net, int keyboardPlayers, bool match) {
     }
     int code;
     if (net.networked()) {
-        code = runNetworked(net, folder, keyboard);
+        code = runNetworked(net, folder, keyboard, computers, levels);
     } else {
         AppDelegate app;
         app.setKeyboardPlayers(keyboard);
+        app.setComputerPlayers(computers, levels);
         // Before the launch: the level's set-up reads the pads.
         SessionRecorder recorder;
         if (!folder.empty()) recorder.start(folder + "replays");

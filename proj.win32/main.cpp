@@ -15,7 +15,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     for (int i = 1; i < __argc; ++i)
         args.emplace_back(__argv[i]);
     const CommandLine line = CommandLine::parse(args);
-    if (line.action == CommandLine::Action::Play) return runGame(line.net, line.keyboardPlayers, line.match);
+    if (line.action == CommandLine::Action::Play)
+        return runGame(line.net, line.keyboardPlayers, line.match, line.bots, line.botLevels);
     std::fprintf(line.action == CommandLine::Action::Refuse ? stderr : stdout, "%s\n", line.line.c_str());
     return line.exitCode();
 }

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using cocos2d::Director;
 
 const char* const kHint =
-    "Connect game pads, then start the game again,\nor press 1 or 2 to play on the keyboard (F1: controls)";
+    "Connect game pads, then start the game again,\nor press 1 or 2 to play on the keyboard,\nor C to play "
+    "against the computer (F1: controls)";
 
 bool fullScreen() {
     return Director::getInstance()->getOpenGLView()->isFullScreen();

@@ -111,6 +111,7 @@ int runNetworked(const SimOptions& options) {
     AppDelegate app;
     app.setNetGame(&game);
     app.setKeyboardPlayers(options.keyboardPlayers);
+    app.setComputerPlayers(options.bots, options.botLevels, options.botSeed);
     if (!app.launch()) {
         closeOutputs();
         return 1;

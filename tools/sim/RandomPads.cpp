@@ -29,8 +29,8 @@ PadEvent event(int64_t frame, int pad, PadEventKind kind) {
 
 }  // namespace
 
-RandomPads::RandomPads(uint64_t seed, bool faults)
-    : rng_(seed), faultRng_(seed ^ 0x5eedfa17u), faults_(faults) {}
+RandomPads::RandomPads(uint64_t seed, bool faults, int count)
+    : rng_(seed), faultRng_(seed ^ 0x5eedfa17u), faults_(faults), count_(count) {}
 
 std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
     std::vector<PadEvent> events;
@@ -41,7 +41,7 @@ std::vector<PadEvent> RandomPads::eventsFor(int64_t frame) {
         stall.seconds = PortableRandom::uniform(faultRng_, 5.0f, 10.0f);
         events.push_back(stall);
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count_; ++i) {
         Pad& pad = pads_[i];
         if (frame == 0) {
             pad.connected = true;

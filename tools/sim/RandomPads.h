@@ -18,7 +18,8 @@
 /// generator of their own, so they leave the game's random sequence alone.
 class RandomPads {
 public:
-    explicit RandomPads(uint64_t seed, bool faults = false);
+    /// Only the first `count` pads (1 to 4) play; the others are never connected.
+    explicit RandomPads(uint64_t seed, bool faults = false, int count = 4);
 
     /// The events that take effect before frame update `frame` (0: before set-up), for frames asked in
     /// increasing order.
@@ -41,5 +42,6 @@ private:
     /// A generator of the faults' own, so that turning them on leaves the pads' play as it was.
     std::mt19937_64 faultRng_;
     bool faults_;
+    int count_;
     Pad pads_[4];
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/HelpText.h"
+#include "bots/ComputerPlayers.h"
 
 #include "game/GameMode.h"
 #include "xinput/PadScript.h"
@@ -38,8 +39,12 @@ const std::vector<HelpOption> kOptions = {
     {"--frames N", "run N frame updates after the set-up (default 0)"},
     {"--pads FILE", "play the pad script FILE (a game's record is one)"},
     {"--random-pads SEED", "four pads played at random from SEED"},
+    {"--random-pads-count N", "with --random-pads: only the first N of them, 1 to 4"},
     {"--faults", "with --random-pads: random faults of pads, time, window"},
     {"--keyboard 1|2", "one or two keyboard players after the script's pads"},
+    {"--bots N", "N computer players (0 to 4) after the pads"},
+    {"--bot-level LEVEL[,...]", "easy, normal (default) or hard, one per bot"},
+    {"--bot-seed SEED", "the computer players' seed (default 0)"},
     {"--match", "play a match instead of the sandbox"},
     {"--match-points N", "with --match: rounds to N points, 1 to 99 (default 5)"},
     {"--dt SECONDS", "seconds per frame update, 0 to 10 (default 1/60)"},
@@ -118,6 +123,37 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
                 return false;
             }
             keyboardPlayers = text[0] - '0';
+        } else if (option == "--bots") {
+            if (!value(&text)) return false;
+            if (!ComputerPlayerArgs::parseCount(text, &bots)) {
+                *error = "--bots wants 0 to 4 computer players, not '" + text + "'";
+                return false;
+            }
+        } else if (option == "--bot-level") {
+            if (!value(&text)) return false;
+            if (!ComputerPlayerArgs::parseLevels(text, &botLevels)) {
+                *error =
+                    "--bot-level wants easy, normal or hard (or a comma-separated list), not '" + text + "'";
+                return false;
+            }
+            botLevelsGiven = true;
+        } else if (option == "--bot-seed") {
+            if (!value(&text)) return false;
+            int64_t seed = 0;
+            if (!parseCount(text, &seed)) {
+                *error = "--bot-seed wants a whole-number seed, not '" + text + "'";
+                return false;
+            }
+            botSeed = static_cast<uint64_t>(seed);
+            botSeedGiven = true;
+        } else if (option == "--random-pads-count") {
+            if (!value(&text)) return false;
+            if (text.size() != 1 || text[0] < '1' || text[0] > '4') {
+                *error = "--random-pads-count wants 1 to 4 pads, not '" + text + "'";
+                return false;
+            }
+            randomPadsCount = text[0] - '0';
+            randomPadsCountGiven = true;
         } else if (option == "--no-render") {
             noRender = true;
         } else if (option == "--random-pads") {
@@ -159,6 +195,14 @@ bool SimOptions::parse(int argc, char** argv, std::string* error) {
     }
     if (matchPointsGiven && !match) {
         *error = "--match-points plays with --match only";
+        return false;
+    }
+    if ((botLevelsGiven || botSeedGiven) && bots == 0) {
+        *error = std::string(botLevelsGiven ? "--bot-level" : "--bot-seed") + " plays with --bots only";
+        return false;
+    }
+    if (randomPadsCountGiven && !randomPads) {
+        *error = "--random-pads-count plays with --random-pads only";
         return false;
     }
     if (faults && !randomPads) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "bots/BotLevel.h"
 
 #include "tools/sim/NetSimOptions.h"
 
@@ -34,6 +37,16 @@ struct SimOptions {
     /// Keyboard players (0 to 2) plugged in after the script's frame-0 pads, played by the script's key
     /// lines with the default layouts.
     int keyboardPlayers = 0;
+    /// Computer players (0 to 4) plugged in after the pads and the keyboard players, at these levels (one
+    /// per bot, the last for the rest; normal when empty), their generators seeded from `botSeed`.
+    int bots = 0;
+    std::vector<BotLevel> botLevels;
+    bool botLevelsGiven = false;
+    uint64_t botSeed = 0;
+    bool botSeedGiven = false;
+    /// How many of the four random pads play (1 to 4): those at the lowest indices.
+    int randomPadsCount = 4;
+    bool randomPadsCountGiven = false;
     /// Run the invariant checker after set-up and after every frame; the first fault ends the run.
     bool check = false;
     /// After the run, print each phase's median and 99th percentile over the run's frames.

@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
+#include "bots/ComputerPlayers.h"
 #include "engine/base/FrameProfile.h"
 #include "engine/platform/Environment.h"
 #include "engine/platform/GLViewImpl.h"
@@ -71,7 +72,7 @@ int run(const SimOptions& options) {
     // Scripted pads are the only pads of a run: what is plugged into the machine does not count.
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
-    RandomPads randomPads(options.randomPadsSeed, options.faults);
+    RandomPads randomPads(options.randomPadsSeed, options.faults, options.randomPadsCount);
     RandomWindow randomWindow(options.randomPadsSeed);
     auto playFrame = [&](int64_t frame) {
         if (options.randomPads) pads.append(randomPads.eventsFor(frame));
@@ -89,6 +90,7 @@ int run(const SimOptions& options) {
 
     AppDelegate app;
     app.setKeyboardPlayers(options.keyboardPlayers);
+    app.setComputerPlayers(options.bots, options.botLevels, options.botSeed);
     if (!app.launch()) return 1;  // the launch has said why
     auto* layer = dynamic_cast<HelloWorld*>(currentGameLayer);
     if (!layer) return fail("the game layer is missing after the launch");
@@ -99,6 +101,11 @@ int run(const SimOptions& options) {
             if (app.keyboardPadIndex(p) == event.pad)
                 return fail(script.sourceName() + ":" + std::to_string(event.line) + ": pad " +
                             std::to_string(event.pad) + " is keyboard player " + std::to_string(p + 1) +
+                            "'s; connect it at frame 0 or use another index");
+        for (int b = 0; b < app.computerPlayers().count(); ++b)
+            if (app.computerPlayers().padIndex(b) == event.pad)
+                return fail(script.sourceName() + ":" + std::to_string(event.line) + ": pad " +
+                            std::to_string(event.pad) + " is computer player " + std::to_string(b + 1) +
                             "'s; connect it at frame 0 or use another index");
     }
 

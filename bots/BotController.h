@@ -1,0 +1,156 @@
+#pragma once
+
+// One computer player's decisions: what its pad holds in the next frame, from what it reads of the game
+// after the last frame update.
+//
+// Scope: it reads the layer (its own ship, the other ships, asteroids, cows, loose parts, the walls) and
+// answers with buttons, as a person would press them; it changes nothing of the game. Its editing goes
+// through the cursor like a person's: D-pad presses onto the part, the left shoulder to pick it, a face
+// button to put it into a group or the right shoulder to take it out. Its flying holds the groups' face
+// buttons. Every choice that needs chance draws from a generator of its own, seeded from the game's seed
+// and the bot's pad index, so the same game gives the same buttons on every system; the sums use the
+// game's portable maths. Not covered: turning parts (the triggers), swapping parts.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "bots/BotLevel.h"
+#include "xinput/XInput.h"
+
+class ActivePart;
+class DestructiblePObject;
+class HelloWorld;
+class Player;
+
+/// A small generator of the bot's own (SplitMix64): the same numbers from every compiler and library.
+class BotRandom {
+public:
+    explicit BotRandom(uint64_t seed) : state_(seed) {}
+    uint64_t next();
+    /// A number in [0, 1) from 24 bits of one draw.
+    float fraction() { return static_cast<float>(next() >> 40) * (1.0f / 16777216.0f); }
+    /// A number in [-1, 1).
+    float signedFraction() { return fraction() * 2.0f - 1.0f; }
+
+private:
+    uint64_t state_;
+};
+
+/// What the bot knows of its own ship at one frame; rebuilt every frame without allocating.
+struct BotShip {
+    struct Part {
+        ActivePart* part = nullptr;
+        int x = 0, y = 0;
+        bool engine = false;
+        /// The group it is in (0..3), -1 for none.
+        int group = -1;
+        /// The group it should be in, -1 for none.
+        int want = -1;
+        /// Its push (engines) or firing direction (cannons), a unit vector in world coordinates.
+        b2Vec2 direction{0.0f, 1.0f};
+        /// Torque about the ship's centre of mass per newton of push (metres; positive turns it
+        /// counter-clockwise).
+        float torque = 0.0f;
+        /// A cannon whose cows would hit its own ship.
+        bool blocked = false;
+    };
+    std::vector<Part> parts;
+    int cells = 0;
+    int engines = 0;
+    b2Vec2 centre{0.0f, 0.0f};
+    b2Vec2 velocity{0.0f, 0.0f};
+    float angularVelocity = 0.0f;
+    float mass = 0.0f;
+    /// Moment of inertia about `centre`, kg m².
+    float inertia = 0.0f;
+    /// Radius of the circle about `centre` that holds every part's centre, plus half a part.
+    float radius = 0.5f;
+    /// Where the grouped cannons point on average (unit), and whether any cannon is grouped.
+    b2Vec2 aim{0.0f, 1.0f};
+    b2Vec2 muzzle{0.0f, 0.0f};
+    bool canFire = false;
+    /// Net push of every grouped engine's direction, and the torque of groups A (0) and B (1).
+    b2Vec2 push{0.0f, 0.0f};
+    float torqueA = 0.0f, torqueB = 0.0f;
+};
+
+/// One computer player. Main thread only.
+class BotController {
+public:
+    /// The bot of pad index `padIndex` (0 to 3) at `level`; `seed` is the game's.
+    BotController(int padIndex, BotLevel level, uint64_t seed);
+
+    /// The pad for the next frame, from `layer` as the last frame update left it.
+    XINPUT_GAMEPAD decide(const HelloWorld& layer);
+
+    int padIndex() const { return padIndex_; }
+    BotLevel level() const { return level_; }
+    /// What the bot is doing now, for tests and the curious: "editing", "fighting", "collecting",
+    /// "fleeing", "avoiding", "stranded", "waiting".
+    const char* activity() const { return activity_; }
+    /// The ship as read by the last decide().
+    const BotShip& ship() const { return ship_; }
+
+private:
+    enum Button : uint16_t {
+        kA = XINPUT_GAMEPAD_A,
+        kB = XINPUT_GAMEPAD_B,
+        kX = XINPUT_GAMEPAD_X,
+        kY = XINPUT_GAMEPAD_Y,
+        kLB = XINPUT_GAMEPAD_LEFT_SHOULDER,
+        kRB = XINPUT_GAMEPAD_RIGHT_SHOULDER,
+        kStart = XINPUT_GAMEPAD_START,
+        kUp = XINPUT_GAMEPAD_DPAD_UP,
+        kDown = XINPUT_GAMEPAD_DPAD_DOWN,
+        kLeft = XINPUT_GAMEPAD_DPAD_LEFT,
+        kRight = XINPUT_GAMEPAD_DPAD_RIGHT,
+    };
+    /// Groups by face button: turning counter-clockwise, clockwise, the cannons, straight thrust.
+    static constexpr int kTurnLeftGroup = 0;
+    static constexpr int kTurnRightGroup = 1;
+    static constexpr int kCannonGroup = 2;
+    static constexpr int kThrustGroup = 3;
+
+    void readShip(const HelloWorld& layer, const Player& me);
+    void chooseGroups();
+    /// Plans the next change of groups as a list of pad states; false when the ship needs none.
+    bool planEdit(const Player& me);
+    uint16_t fly(const HelloWorld& layer, const Player& me);
+    /// The buttons that turn the ship's `current` direction toward `wanted` (both unit vectors).
+    uint16_t turnToward(b2Vec2 current, b2Vec2 wanted) const;
+    void look(const HelloWorld& layer, const Player& me);
+    void reset();
+
+    int padIndex_;
+    BotLevel level_;
+    const BotParams& params_;
+    BotRandom random_;
+    const char* activity_ = "waiting";
+    BotShip ship_;
+
+    /// The change of the ship under way: pad states, one a frame, and what it was planned on.
+    std::vector<uint16_t> plan_;
+    size_t planStep_ = 0;
+    int planCells_ = 0;
+    ActivePart* planPart_ = nullptr;
+    int planX_ = -1, planY_ = -1;
+    int editPauseLeft_ = 0;
+    /// Cells of a path search over the build grid: the previous cell of each, -1 unseen.
+    std::array<int16_t, 81 * 81> from_{};
+    std::vector<int16_t> queue_;
+
+    /// What the last look chose.
+    int frames_ = 0;
+    int targetIndex_ = -1;
+    b2Vec2 aimPoint_{0.0f, 0.0f};
+    b2Vec2 goal_{0.0f, 0.0f};
+    bool hasGoal_ = false;
+    bool fleeing_ = false;
+    float aimOffset_ = 0.0f;
+    int largestShip_ = 0;
+    int strandedFrames_ = 0;
+    bool wasAlive_ = false;
+};
