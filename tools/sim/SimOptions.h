@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bots/BotLevel.h"
+#include "game/GameMode.h"
 
 #include "tools/sim/NetSimOptions.h"
 
@@ -58,7 +59,7 @@ struct SimOptions {
     /// Play a match (`--match`, with `--match-points N` for the points of a round) rather than the sandbox;
     /// a pad script's own mode line counts as well.
     bool match = false;
-    int matchPoints = 5;
+    int matchPoints = GameMode::kDefaultPoints;
     bool matchPointsGiven = false;
 
     /// Sets GameMode::chosen() from the options and the mode line of `script`; false with one line in
