@@ -52,6 +52,8 @@ HelloWorld::HelloWorld()
 }
 
 HelloWorld::~HelloWorld() {
+    // The listener outlives the layer: it must not look for a match that has gone.
+    if (mode.match) contactListener.approachWatcher = nullptr;
     looseParts.clear();
     destructionQueue.clear();
     cows.clear();

@@ -166,6 +166,25 @@ TEST_F(MatchTest, ACowTouchingAnotherShipMarksItAsHitByTheCowsOwner) {
     EXPECT_EQ(nth(1).lastHitBy, -1);
 }
 
+TEST_F(MatchTest, TwoShipsThatMeetMarkEachOtherAsHitAndSurviveTheSlowBump) {
+    startMatch(2);
+    keepOnlyShips();
+    // Lone hearts: player 1's at rest, player 2's 3 m to its right coming at 1.5 m/s.
+    buildShip({}, b2Vec2(20, 15));
+    clearShip(1);
+    DestructiblePObject* other = createPart("destructible_heart", b2Vec2(23, 15), 0.0f);
+    nth(1).placeInGrid(other, Player::kHeartX, Player::kHeartY);
+    other->body->SetLinearVelocity(b2Vec2(-1.5f, 0));
+    for (int i = 0; i < 120 && nth(0).lastHitBy < 0; ++i)
+        step(1);
+    EXPECT_EQ(nth(0).lastHitBy, 1);
+    EXPECT_EQ(nth(1).lastHitBy, 0);
+    EXPECT_EQ(nth(0).lastHitFrame, nth(1).lastHitFrame) << "one contact marks both";
+    step(30);
+    EXPECT_TRUE(nth(0).alive && nth(1).alive) << "a bump at 1.5 m/s breaks neither heart";
+    EXPECT_EQ(scores(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     startMatch(2);
     std::vector<b2Vec2> firstLevel;
