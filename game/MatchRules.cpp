@@ -23,6 +23,8 @@ constexpr float kPartHalf = 0.45f;
 constexpr float kPartRadius = 0.6364f;
 /// The widest score line, "Player #4 Score: 99 of 99 (Respawning)" at the lines' 20 points, in points.
 constexpr float kScoreLineWidth = 420.0f;
+/// How far, in points, the tag under a computer player's score line reaches below the line.
+constexpr float kScoreLineTagDrop = 20.0f;
 
 /// The player whose ship part or cow in play `o` is: the pad index, else -1.
 int playerOf(const DestructiblePObject& o) {
@@ -143,7 +145,9 @@ void heartLost(HelloWorld& layer, Player& player) {
 }
 
 cocos2d::Rect scoreLinesArea(const cocos2d::Size& win) {
-    const float bottom = win.height - HelloWorld::kScoreLineDrop - HelloWorld::kScoreLineStep * 3;
+    // Down to the line of small text a computer player's score line has under it.
+    const float bottom =
+        win.height - HelloWorld::kScoreLineDrop - HelloWorld::kScoreLineStep * 3 - kScoreLineTagDrop;
     return cocos2d::Rect(0.0f, bottom, HelloWorld::kScoreLineLeft + kScoreLineWidth, win.height - bottom);
 }
 

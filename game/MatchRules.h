@@ -108,7 +108,8 @@ b2Vec2 spawnPlace(HelloWorld& layer, const Player::ShipPlan& plan);
 /// How far the ship of `plan` built with its heart at `heart` (metres) would stand from what spawnPlace()
 /// keeps it clear of, in metres (negative when it overlaps).
 float clearance(HelloWorld& layer, const Player::ShipPlan& plan, b2Vec2 heart);
-/// The score lines' area, in points of the layer: the four lines from the top left corner down.
+/// The score lines' area, in points of the layer: the four lines from the top left corner down, with the
+/// tags under those of computer players.
 cocos2d::Rect scoreLinesArea(const cocos2d::Size& win);
 /// How many whole points, 0 up to this, a match's asteroid centre lies beyond 120 points from the lower
 /// or left edge of a window `extent` points wide or high: the centres keep 120 points from every edge.
