@@ -155,12 +155,17 @@ float clearance(HelloWorld& layer, const Player::ShipPlan& plan, b2Vec2 heart) {
     const cocos2d::Size& win = layer.winSize;
     const cocos2d::Rect lines = scoreLinesArea(win);
     const float wall = kWallMargin * kMetresPerPoint;
-    std::vector<b2Vec2> parts{heart};
+    // The heart and the planned parts, without allocating: this runs for every place tried.
+    b2Vec2 parts[Player::kPartsAroundHeart + 1];
+    int count = 0;
+    parts[count++] = heart;
     for (const Player::ShipPlan::Part& p : plan.parts)
-        parts.push_back(heart + b2Vec2(static_cast<float>(p.x - Player::kHeartX),
-                                       static_cast<float>(p.y - Player::kHeartY)));
+        if (count <= Player::kPartsAroundHeart)
+            parts[count++] = heart + b2Vec2(static_cast<float>(p.x - Player::kHeartX),
+                                            static_cast<float>(p.y - Player::kHeartY));
     float least = 1e9f;
-    for (const b2Vec2& c : parts) {
+    for (int i = 0; i < count; ++i) {
+        const b2Vec2 c = parts[i];
         least = std::min({least, c.x - kPartHalf - wall, win.width * kMetresPerPoint - wall - c.x - kPartHalf,
                           c.y - kPartHalf - wall, win.height * kMetresPerPoint - wall - c.y - kPartHalf});
         least =
@@ -179,8 +184,8 @@ float clearance(HelloWorld& layer, const Player::ShipPlan& plan, b2Vec2 heart) {
             reach = fixture ? fixture->GetShape()->m_radius : 0.0f;
         }
         const b2Vec2 at = object->body->GetPosition();
-        for (const b2Vec2& c : parts)
-            least = std::min(least, distanceToSquare(at, c) - reach);
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, distanceToSquare(at, parts[i]) - reach);
     });
     return least;
 }

@@ -14,8 +14,6 @@ namespace {
 
 /// Neighbour order used by every grid operation: left, right, down, up.
 constexpr int kNeighbours[4][2] = {{-1, 0}, {+1, 0}, {0, -1}, {0, +1}};
-/// Parts built around the heart by a spawn.
-constexpr int kPartsAroundHeart = 5;
 /// Share of engines among the parts after the first; the rest are cannons.
 constexpr double kEngineShare = 0.8;
 

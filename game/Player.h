@@ -23,6 +23,8 @@ public:
     static constexpr int kGridSize = 81;
     static constexpr int kHeartX = 40;
     static constexpr int kHeartY = 40;
+    /// Parts built around the heart by a spawn.
+    static constexpr int kPartsAroundHeart = 5;
     /// Frames from a lost heart (or construction) to the next ship.
     static constexpr int kRespawnFrames = 300;
 
