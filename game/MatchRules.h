@@ -71,10 +71,10 @@ constexpr int kRoundLineFrames = 150;
 constexpr int kBannerFrames = 300;
 constexpr int kCowLifeFrames = 600;
 /// Linear damping, per second, of asteroids and loose parts (Box2D's: v *= 1 / (1 + h * d) per step, so
-/// a drift keeps half its speed for about 35 s). Measured with four random pads over 24,000 frames, with
-/// asteroids spread over the window and set drifting: at 0.02 they move at 0.16 m/s (median; the
-/// sandbox's 0.13 to 0.28) and no quarter of the window holds more than 7 of 15 (median); at 0.1 and more
-/// they come to rest within a minute, and at 1.0 they are near-still from the start.
+/// a drift keeps half its speed for about 35 s). Measured over 24,000 frames with asteroids spread over
+/// the window and set drifting: at 0.02 they move at 0.16 m/s with four random pads and 0.11 with four
+/// computer players (medians; the sandbox's 0.13 to 0.28), and the fullest quarter of the window holds 7
+/// of 15 (median); at 0.05 they slow to 0.08 m/s, and at 1.0 they are near-still.
 constexpr float kDamping = 0.02f;
 /// The speed, in metres per second, a match's asteroid starts drifting at: kDriftSpeed to twice that.
 constexpr float kDriftSpeed = 0.2f;
