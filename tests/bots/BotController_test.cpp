@@ -13,6 +13,7 @@
 #include "fixtures/GameTest.h"
 #include "game/GameMode.h"
 #include "game/GameRandom.h"
+#include "game/MatchRules.h"
 #include "game/Player.h"
 #include "objects/ActivePart.h"
 #include "objects/Cannon.h"
@@ -203,6 +204,47 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     EXPECT_GT(hitAt, 0) << "the bot's cows never touched the ship in front of it";
     EXPECT_GT(nearestShips, 1.5f) << "metres between the ships' nearest parts: the hit was a ram, not a cow";
     EXPECT_TRUE(bot.alive);
+}
+
+TEST_F(Bots, GiveUpAMatchShipWithoutACannonUnlessItsLossWouldScoreForTheirLastHitter) {
+    const struct {
+        const char* what;
+        bool match, takeCannons;
+        int hitFramesAgo;  // -1: never hit
+        bool givesUp;
+    } cases[] = {
+        {"an armed ship in a match fights on", true, false, -1, false},
+        {"an unarmed ship in a match, never hit", true, true, -1, true},
+        {"an unarmed ship in a match hit long ago", true, true, MatchRules::kHitWindowFrames, true},
+        {"an unarmed ship in a match hit just now waits", true, true, 0, false},
+        {"an unarmed ship in the sandbox keeps its engines", false, true, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start(0, {BotLevel::Hard}, c.match));
+        Player& bot = *layer->players[0];
+        if (c.takeCannons)
+            for (DestructiblePObject* part : partsOf(bot))
+                if (dynamic_cast<Cannon*>(part)) {
+                    bot.removeFromGrid(part->gridX, part->gridY);
+                    delete part;
+                }
+        if (c.hitFramesAgo >= 0) {
+            bot.lastHitBy = 3;
+            bot.lastHitFrame = layer->match.frame - c.hitFramesAgo;
+        }
+        const BotController* controller = app().computerPlayers().atPad(bot.index);
+        ASSERT_NE(controller, nullptr);
+        bool gaveUp = false;
+        for (int frame = 0; frame < 30 && !gaveUp; ++frame) {
+            step();
+            gaveUp =
+                std::string(controller->activity()) == "stranded" && layer->pads[bot.index].current.start;
+        }
+        EXPECT_EQ(gaveUp, c.givesUp) << "last activity " << controller->activity();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Bots, SteerRoundAnAsteroidOnTheirWayToALoosePart) {
