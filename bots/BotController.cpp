@@ -139,9 +139,9 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
 
     // No engine left, it cannot move; in a match, no cannon left, it cannot score: it gives up the ship
     // for a new one (START held for 2 s), which in a match comes with both. A match's loss nobody caused
-    // costs nothing, but one within the hit window scores for the hitter: it waits until the countdown would
-    // end past that window.
-    // In the sandbox a ship without an engine waits a second first.
+    // costs nothing, but one within the hit window scores for the hitter: the hard level waits until the
+    // countdown would end past that window, the others give the point away (ten seeds of hard against
+    // easy: 8 wins so, 5 with every level waiting). In the sandbox a ship without an engine waits a second.
     int cannons = 0;
     for (const BotShip::Part& p : ship_.parts)
         cannons += p.engine ? 0 : 1;
@@ -149,7 +149,7 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
         const bool gift = layer.mode.match && me->lastHitBy >= 0 &&
                           layer.match.frame + ShipControls::kSelfDestructFrames - me->lastHitFrame <=
                               MatchRules::kHitWindowFrames;
-        if (++strandedFrames_ > (layer.mode.match ? 0 : 60) && !gift) {
+        if (++strandedFrames_ > (layer.mode.match ? 0 : 60) && (!gift || level_ != BotLevel::Hard)) {
             activity_ = "stranded";
             pad.wButtons = kStart;
             return pad;

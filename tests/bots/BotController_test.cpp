@@ -206,22 +206,27 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     EXPECT_TRUE(bot.alive);
 }
 
-TEST_F(Bots, GiveUpAMatchShipWithoutACannonUnlessItsLossWouldScoreForTheirLastHitter) {
+TEST_F(Bots, GiveUpAMatchShipWithoutACannonAndTheHardOnesWaitWhileItsLossWouldScoreForTheirHitter) {
     const struct {
         const char* what;
+        BotLevel level;
         bool match, takeCannons;
         int hitFramesAgo;  // -1: never hit
         bool givesUp;
     } cases[] = {
-        {"an armed ship in a match fights on", true, false, -1, false},
-        {"an unarmed ship in a match, never hit", true, true, -1, true},
-        {"an unarmed ship in a match hit long ago", true, true, MatchRules::kHitWindowFrames, true},
-        {"an unarmed ship in a match hit just now waits", true, true, 0, false},
-        {"an unarmed ship in the sandbox keeps its engines", false, true, -1, false},
+        {"an armed ship in a match fights on", BotLevel::Hard, true, false, -1, false},
+        {"an unarmed ship in a match, never hit", BotLevel::Hard, true, true, -1, true},
+        {"an unarmed ship in a match hit long ago", BotLevel::Hard, true, true, MatchRules::kHitWindowFrames,
+         true},
+        {"a hard bot's unarmed ship in a match hit just now waits", BotLevel::Hard, true, true, 0, false},
+        {"a normal bot's unarmed ship in a match hit just now gives up", BotLevel::Normal, true, true, 0,
+         true},
+        {"an easy bot's unarmed ship in a match, never hit", BotLevel::Easy, true, true, -1, true},
+        {"an unarmed ship in the sandbox keeps its engines", BotLevel::Hard, false, true, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(start(0, {BotLevel::Hard}, c.match));
+        ASSERT_NO_FATAL_FAILURE(start(0, {c.level}, c.match));
         Player& bot = *layer->players[0];
         if (c.takeCannons)
             for (DestructiblePObject* part : partsOf(bot))
