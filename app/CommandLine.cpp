@@ -33,7 +33,7 @@ const std::vector<HelpOption> kOptions = {
      "how well they play: easy, normal (the default) or hard, or a comma-separated list, one per computer "
      "player (also the setting computerLevel)"},
     {"--match",
-     "play rounds to 5 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
+     "play rounds to 3 points (the setting matchPoints, 1 to 99) instead of the sandbox, also the setting "
      "mode=match; guests play the host's mode"},
     {"--version", "print the version and exit"},
     {"--help", "print this help and exit"},

@@ -14,7 +14,8 @@ bool read(const cocos2d::UserDefault& settings, bool matchAsked, GameMode* mode,
                  "' is neither 'match' nor 'sandbox'";
         return false;
     }
-    const std::string points = settings.getStringForKey("matchPoints", "5");
+    const std::string points =
+        settings.getStringForKey("matchPoints", std::to_string(GameMode::kDefaultPoints));
     if (!GameMode::parsePoints(points, &chosen.matchPoints)) {
         *error = where + ": setting matchPoints='" + cocos2d::FileUtils::printable(points) +
                  "' is not a whole number from 1 to 99";

@@ -9,7 +9,8 @@ class UserDefault;
 }
 
 /// The game's rules as the player chose them: `--match` on the command line, or the settings
-/// `mode=match|sandbox` and `matchPoints=1..99` (how many points win a round; 5 when not set).
+/// `mode=match|sandbox` and `matchPoints=1..99` (how many points win a round; GameMode::kDefaultPoints, 3,
+/// when not set).
 ///
 /// Scope: reading the choice; GameMode::chosen() is set by whoever starts the game.
 namespace ModeSettings {

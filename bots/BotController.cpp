@@ -5,7 +5,9 @@
 
 #include "engine/maths/PortableMath.h"
 #include "game/HelloWorld.h"
+#include "game/MatchRules.h"
 #include "game/Player.h"
+#include "game/ShipControls.h"
 #include "objects/ActivePart.h"
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
@@ -26,8 +28,6 @@ constexpr float kCowSpeed = 5.0f;
 constexpr float kFireRange = 20.0f;
 constexpr float kEngage = 6.0f;
 constexpr float kTooClose = 3.5f;
-/// Frames a stranded ship with points to lose waits before it gives itself up: 30 s.
-constexpr int kStrandedPatience = 1800;
 /// The fastest it lets its ship spin, rad/s: faster, it takes seconds to stop.
 constexpr float kMaxSpin = 0.6f;
 /// The same for a ship that can turn one way only and so never brakes: it sweeps its cannons past the
@@ -137,13 +137,19 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
         return pad;  // one frame with everything released before anything else
     }
 
-    // No engine left: it cannot move, so it gives up the ship for a new one (START held for 2 s). In a
-    // match a ship lost unhit costs a point: with points to lose it first waits a while for a loose
-    // engine to drift in (a cannon may still fire meanwhile).
-    if (ship_.engines == 0) {
-        const bool costly = layer.mode.match && me->score > 0 &&
-                            !(me->lastHitBy >= 0 && layer.match.frame - me->lastHitFrame < 240);
-        if (++strandedFrames_ > (costly ? kStrandedPatience : 60)) {
+    // No engine left, it cannot move; in a match, no cannon left, it cannot score: it gives up the ship
+    // for a new one (START held for 2 s), which in a match comes with both. A match's loss nobody caused
+    // costs nothing, but one within the hit window scores for the hitter: the hard level waits until the
+    // countdown would end past that window, the others give the point away (ten seeds of hard against
+    // easy: 8 wins so, 5 with every level waiting). In the sandbox a ship without an engine waits a second.
+    int cannons = 0;
+    for (const BotShip::Part& p : ship_.parts)
+        cannons += p.engine ? 0 : 1;
+    if (ship_.engines == 0 || (layer.mode.match && cannons == 0)) {
+        const bool gift = layer.mode.match && me->lastHitBy >= 0 &&
+                          layer.match.frame + ShipControls::kSelfDestructFrames - me->lastHitFrame <=
+                              MatchRules::kHitWindowFrames;
+        if (++strandedFrames_ > (layer.mode.match ? 0 : 60) && (!gift || level_ != BotLevel::Hard)) {
             activity_ = "stranded";
             pad.wButtons = kStart;
             return pad;

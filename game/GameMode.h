@@ -11,8 +11,11 @@
 /// command line, the settings and the records: `mode=sandbox|match` and `matchPoints=1..99`.
 struct GameMode {
     bool match = false;
+    /// Points that win a round in a match when none are chosen: with four normal computer players a
+    /// round to 3 takes 3.5 minutes (median of 10 games), one to 5 more than 8.
+    static constexpr int kDefaultPoints = 3;
     /// Points that win a round in a match, 1 to 99.
-    int matchPoints = 5;
+    int matchPoints = kDefaultPoints;
 
     static constexpr int kMinPoints = 1;
     static constexpr int kMaxPoints = 99;

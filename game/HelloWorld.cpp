@@ -61,6 +61,8 @@ HelloWorld::HelloWorld()
 
 HelloWorld::~HelloWorld() {
     if (newestLayer == this) newestLayer = nullptr;
+    // The listener outlives the layer: it must not look for a match that has gone.
+    if (mode.match) contactListener.approachWatcher = nullptr;
     looseParts.clear();
     destructionQueue.clear();
     cows.clear();
@@ -83,6 +85,15 @@ bool HelloWorld::init() {
 void HelloWorld::setupLevel(const std::string&) {
     createWorld();
     world->SetContactListener(&contactListener);
+    contactListener.approachWatcher = nullptr;
+    if (mode.match) {
+        contactListener.approachWatcher = [](b2Contact& contact) {
+            if (HelloWorld* game = HelloWorld::current())
+                if (game->mode.match) MatchRules::noteApproach(*game, contact);
+        };
+        match.heartBumps.reserve(64);
+        match.roundLineFrames = MatchRules::kRoundLineFrames;
+    }
 
     for (int i = 0; i < 4; ++i) {
         pads[i].userIndex = i;
@@ -105,7 +116,7 @@ void HelloWorld::setupLevel(const std::string&) {
             LabelTTF::create("", "Helvetica", 20, Size::ZERO, TextHAlignment::CENTER, TextVAlignment::TOP);
         scoreLabels[i] = label;
         if (!label) continue;
-        label->setPosition(Vec2(20.0f, winSize.height - 40.0f - 40.0f * i));
+        label->setPosition(Vec2(kScoreLineLeft, winSize.height - kScoreLineDrop - kScoreLineStep * i));
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         addChild(label);
     }
@@ -125,8 +136,14 @@ void HelloWorld::buildField() {
         const float radius = static_cast<float>((r1 % 8) * 0.2 + 0.5);
         const int r2 = GameRandom::next();
         const int r3 = GameRandom::next();
-        const float x = static_cast<float>(r3 % 600 + 120);
-        const float y = static_cast<float>(r2 % 400 + 120);
+        float x = static_cast<float>(r3 % 600 + 120);
+        float y = static_cast<float>(r2 % 400 + 120);
+        if (mode.match) {
+            // A match's asteroids take the whole window, 120 points in from each edge, and drift.
+            x = static_cast<float>(r3 % MatchRules::asteroidSpan(winSize.width) + 120);
+            y = static_cast<float>(r2 % MatchRules::asteroidSpan(winSize.height) + 120);
+            asteroidDef.linearVelocity = MatchRules::asteroidDrift();
+        }
         asteroidDef.position.Set(x * kMetresPerPoint, y * kMetresPerPoint);
 
         b2Body* body = world->CreateBody(&asteroidDef);
@@ -239,7 +256,8 @@ void HelloWorld::countDownRespawns() {
         if (--player->respawnTimer != 0) continue;
         player->alive = true;
         if (mode.match) {
-            player->spawnShip(MatchRules::spawnPlace(winSize, player->index));
+            const Player::ShipPlan plan = Player::planShip(true);
+            player->spawnShip(MatchRules::spawnPlace(*this, plan), plan);
             MatchRules::readyToFly(*player);
             continue;
         }

@@ -22,6 +22,12 @@ class Player;
 /// rules of the mode chosen when it was built (GameMode::chosen()).
 class HelloWorld : public B2GameLayer {
 public:
+    /// Where the score lines stand, in points: line i's lower left corner is kScoreLineLeft from the
+    /// window's left and kScoreLineDrop + i * kScoreLineStep below its top.
+    static constexpr float kScoreLineLeft = 20.0f;
+    static constexpr float kScoreLineDrop = 40.0f;
+    static constexpr float kScoreLineStep = 40.0f;
+
     /// A new, initialised layer handed to the autorelease pool; null (deleted) when init() fails.
     static HelloWorld* create();
 

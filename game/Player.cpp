@@ -14,8 +14,6 @@ namespace {
 
 /// Neighbour order used by every grid operation: left, right, down, up.
 constexpr int kNeighbours[4][2] = {{-1, 0}, {+1, 0}, {0, -1}, {0, +1}};
-/// Parts built around the heart by a spawn.
-constexpr int kPartsAroundHeart = 5;
 /// Share of engines among the parts after the first; the rest are cannons.
 constexpr double kEngineShare = 0.8;
 
@@ -45,7 +43,39 @@ void Player::waitForFirstShip() {
     pickX = pickY = -1;
 }
 
+Player::ShipPlan Player::planShip(bool armed) {
+    ShipPlan plan;
+    std::vector<std::pair<int, int>> candidates{{39, 40}, {41, 40}, {40, 39}, {40, 41}};
+    auto planned = [&](std::pair<int, int> cell) {
+        if (cell.first == kHeartX && cell.second == kHeartY) return true;
+        for (const ShipPlan::Part& p : plan.parts)
+            if (p.x == cell.first && p.y == cell.second) return true;
+        return false;
+    };
+    bool first = true;
+    for (int left = kPartsAroundHeart; left > 0; --left) {
+        std::pair<int, int> cell;
+        do {
+            cell = candidates[GameRandom::next() % candidates.size()];
+        } while (planned(cell) || !inGrid(cell.first, cell.second));
+        const double u = GameRandom::nextFraction();
+        plan.parts.push_back(ShipPlan::Part{cell.first, cell.second, !first && u >= kEngineShare});
+        first = false;
+        for (const auto& n : kNeighbours)
+            candidates.emplace_back(cell.first + n[0], cell.second + n[1]);
+    }
+    // An armed ship without a cannon drawn gets one in its last part (the first stays an engine).
+    if (armed &&
+        std::none_of(plan.parts.begin(), plan.parts.end(), [](const ShipPlan::Part& p) { return p.cannon; }))
+        plan.parts.back().cannon = true;
+    return plan;
+}
+
 void Player::spawnShip(b2Vec2 position) {
+    spawnShip(position, planShip(false));
+}
+
+void Player::spawnShip(b2Vec2 position, const ShipPlan& plan) {
     for (auto& column : grid)
         for (DestructiblePObject*& cell : column)
             cell = nullptr;
@@ -53,23 +83,10 @@ void Player::spawnShip(b2Vec2 position) {
 
     DestructiblePObject* heart = createPart("destructible_heart", position, 0.0f);
     placeInGrid(heart, kHeartX, kHeartY);
-
-    std::vector<std::pair<int, int>> candidates{{39, 40}, {41, 40}, {40, 39}, {40, 41}};
-    bool first = true;
-    for (int left = kPartsAroundHeart; left > 0; --left) {
-        std::pair<int, int> cell;
-        do {
-            cell = candidates[GameRandom::next() % candidates.size()];
-        } while (partAt(cell.first, cell.second) || !inGrid(cell.first, cell.second));
-        const double u = GameRandom::nextFraction();
-        const char* name = (first || u < kEngineShare) ? "engine_" : "cannon_";
-        first = false;
-
-        const b2Vec2 at = position + b2Vec2(static_cast<float>(cell.first - kHeartX),
-                                            static_cast<float>(cell.second - kHeartY));
-        placeInGrid(createPart(name, at, 0.0f), cell.first, cell.second);
-        for (const auto& n : kNeighbours)
-            candidates.emplace_back(cell.first + n[0], cell.second + n[1]);
+    for (const ShipPlan::Part& p : plan.parts) {
+        const b2Vec2 at =
+            position + b2Vec2(static_cast<float>(p.x - kHeartX), static_cast<float>(p.y - kHeartY));
+        placeInGrid(createPart(p.cannon ? "cannon_" : "engine_", at, 0.0f), p.x, p.y);
     }
 }
 

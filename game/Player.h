@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <box2d/box2d.h>
 
@@ -22,6 +23,8 @@ public:
     static constexpr int kGridSize = 81;
     static constexpr int kHeartX = 40;
     static constexpr int kHeartY = 40;
+    /// Parts built around the heart by a spawn.
+    static constexpr int kPartsAroundHeart = 5;
     /// Frames from a lost heart (or construction) to the next ship.
     static constexpr int kRespawnFrames = 300;
 
@@ -35,8 +38,21 @@ public:
     /// Back to waiting for a first ship, as at construction: the grid and groups forgotten (their parts
     /// are gone), score 0, cursor on the heart's cell, nothing picked, no hit remembered.
     void waitForFirstShip();
-    /// Empties the grid and builds a new six-part ship whose heart is at `position` (metres).
+    /// The cells and kinds of a new ship's five parts around the heart, in building order, drawn from the
+    /// game's generator (a cell draw and a kind draw per part). The first part is an engine, each later
+    /// one a cannon with chance 0.2; an `armed` ship without a cannon drawn has its last part made one.
+    struct ShipPlan {
+        struct Part {
+            int x, y;
+            bool cannon;
+        };
+        std::vector<Part> parts;
+    };
+    static ShipPlan planShip(bool armed);
+    /// Empties the grid and builds a new six-part ship whose heart is at `position` (metres), planned then.
     void spawnShip(b2Vec2 position);
+    /// Empties the grid and builds the ship of `plan` with its heart at `position` (metres).
+    void spawnShip(b2Vec2 position, const ShipPlan& plan);
     /// Records `part` in cell (x, y) and welds it to its occupied neighbours.
     void placeInGrid(DestructiblePObject* part, int x, int y);
     /// A weld joint between the part in (x, y) and each occupied 4-neighbour: left, right, down, up.

@@ -72,10 +72,14 @@ void DestructibleCollisionHandler::handle(PObject* object, b2Contact* contact,
     for (int32 i = 0; i < impulse->count; ++i)
         sum += impulse->normalImpulses[i];
     if (layer->mode.match && contact) {
-        const b2Body* a = contact->GetFixtureA()->GetBody();
+        b2Body* a = contact->GetFixtureA()->GetBody();
         MatchRules::noteTouch(*layer, *destructible,
                               a == object->body ? contact->GetFixtureB()->GetBody() : a);
     }
-    if (std::fabs(sum) > destructible->breakImpulse)
-        destructible->scheduleDestruction(layer->destructionQueue, 0.0f);
+    if (std::fabs(sum) <= destructible->breakImpulse) return;
+    // In a match a heart outlasts a slow bump, however heavy what it met.
+    const bool heart = destructible->owner >= 0 && destructible->gridX == Player::kHeartX &&
+                       destructible->gridY == Player::kHeartY;
+    if (layer->mode.match && heart && MatchRules::slowBump(*layer, contact)) return;
+    destructible->scheduleDestruction(layer->destructionQueue, 0.0f);
 }

@@ -2,6 +2,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "objects/IBSRing.h"
@@ -74,4 +75,8 @@ public:
     b2Body* body = nullptr;
     /// The shared contact handler; never null, not owned.
     CollisionHandler* collisionHandler;
+    /// In a match, for an asteroid: the pad index of the last player whose ship or cow touched it (-1 for
+    /// none) and the match frame of that touch. Only a match's rules read them.
+    int lastPushedBy = -1;
+    int64_t lastPushFrame = -1;
 };

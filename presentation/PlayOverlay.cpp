@@ -142,6 +142,15 @@ void PlayOverlay::update(float) {
     const auto byId = [](const SeenPart& a, const SeenPart& b) { return a.id < b.id; };
     if (!std::is_sorted(seen_.begin(), seen_.end(), byId)) std::sort(seen_.begin(), seen_.end(), byId);
     effects_.step();
+    if (veilFrames_ > 0) --veilFrames_;
+    if (layer_->match.clearings != clearingsSeen_) {
+        // A new round took the old field away: no part of it broke, so nothing bursts; the bursts still
+        // flying go with it, under the veil.
+        clearingsSeen_ = layer_->match.clearings;
+        before_.clear();
+        effects_.clear();
+        veilFrames_ = kVeilFrames;
+    }
     // Both lists by id: one walk down both finds the parts gone.
     auto next = seen_.cbegin();
     for (const SeenPart& q : before_) {
@@ -223,6 +232,14 @@ void PlayOverlay::onDraw() {
         vertices_.swap(batch.vertices);
         flush(batch.colour, static_cast<float>(batch.step) / kFadeSteps);
         vertices_.swap(batch.vertices);
+    }
+
+    if (veilFrames_ > 0) {
+        const Size win = layer_->winSize;
+        const float quad[12] = {0, 0, win.width, 0,          win.width, win.height,
+                                0, 0, win.width, win.height, 0,         win.height};
+        vertices_.insert(vertices_.end(), quad, quad + 12);
+        flush(Color3B(0, 0, 0), veil());
     }
 
     for (const Player* player : layer_->players) {

@@ -19,8 +19,10 @@ class LabelTTF;
 /// What the table sees and hears of the game beyond the rules, drawn over the objects and under the text:
 /// each player's colour on its heart (a ring, its number as a digit beside it), on its cursor marker and
 /// on its score line; the self-destruct countdown around the heart while START is held; a burst of fragments
-/// and a flash wherever a part is deleted; the line under a new player's ship that teaches it to group a
-/// part; in a match, the winner's banner; and the sound cues of each frame.
+/// and a flash wherever a part is deleted, except for the parts a match's new round clears away: those go
+/// under one veil over the whole field that fades in kVeilFrames; the line under a new player's ship that
+/// teaches it to group a part; in a match, the winner's banner and the new round's line; and the sound
+/// cues of each frame.
 ///
 /// A child of the game layer that only looks: its update runs after the layer's (it is scheduled later)
 /// and reads the players, their grids and the objects; it changes no body, no rule and draws
@@ -49,6 +51,12 @@ public:
     cocos2d::LabelTTF* digit(int index) const { return index >= 0 && index < 4 ? digits_[index] : nullptr; }
     /// The overlay attached to `layer`, or null.
     static const PlayOverlay* of(const HelloWorld& layer);
+    /// How dark the veil over the field is after the last update, 0 (none) to kVeilAlpha.
+    float veil() const { return kVeilAlpha * static_cast<float>(veilFrames_) / kVeilFrames; }
+
+    /// Frames the veil of a round's clearing takes to fade, and its darkness at first.
+    static constexpr int kVeilFrames = 40;
+    static constexpr float kVeilAlpha = 0.85f;
     /// The countdown shown around pad index `index`'s heart while START is held: the held frames counted
     /// so far over ShipControls::kSelfDestructFrames, 0..1 (0: none shown).
     float countdownOf(int index) const;
@@ -75,6 +83,9 @@ private:
     SoundCues soundCues_;
     /// The parts seen after the last frame update and after this one, sorted by id.
     std::vector<SeenPart> before_, seen_;
+    /// The match's clearings as last seen, and the veil's frames left.
+    int clearingsSeen_ = 0;
+    int veilFrames_ = 0;
     cocos2d::CustomCommand command_;
     cocos2d::Mat4 transform_;
     std::vector<float> vertices_;

@@ -25,12 +25,17 @@ void WinnerBanner::attachTo(HelloWorld* layer) {
 
 void WinnerBanner::update(const HelloWorld& layer) {
     if (!label_) return;
-    const bool shown = layer.match.winner >= 0;
+    const MatchState& match = layer.match;
+    const bool won = match.winner >= 0;
+    const bool shown = won || match.roundLineFrames > 0;
     label_->setVisible(shown);
     if (!shown) return;
     char text[32];
-    std::snprintf(text, sizeof text, "Player #%d wins!", layer.match.winner + 1);
+    if (won)
+        std::snprintf(text, sizeof text, "Player #%d wins!", match.winner + 1);
+    else
+        std::snprintf(text, sizeof text, "Round %d", match.round);
     text_.assign(text);
     label_->setString(text_);
-    label_->setColor(PlayerColours::of(layer.match.winner));
+    label_->setColor(won ? PlayerColours::of(match.winner) : Color3B(255, 255, 255));
 }

@@ -7,8 +7,9 @@ class LabelTTF;
 }
 class HelloWorld;
 
-/// The winner's line of a match, across the middle of the window between two rounds ("Player #2 wins!"
-/// in the winner's colour), hidden while no round is won; nothing in the sandbox.
+/// The line across the middle of a match's window: the winner's between two rounds ("Player #2 wins!" in
+/// the winner's colour), then "Round N" in white while a round begins (MatchState::roundLineFrames);
+/// hidden otherwise, and nothing in the sandbox.
 ///
 /// Scope: the label, a child of the game layer over the overlay (the layer owns it), and what it says
 /// after each frame update, read from the layer's match state. It only looks: no rule reads it.

@@ -161,11 +161,11 @@ TEST(ModeSettings, TheSettingsChooseTheModeAndABadValueIsNamed) {
         int points;
         const char* mentions;
     } cases[] = {
-        {"", false, true, false, 5, ""},
-        {"mode=match\n", false, true, true, 5, ""},
+        {"", false, true, false, 3, ""},
+        {"mode=match\n", false, true, true, 3, ""},
         {"mode=match\nmatchPoints=12\n", false, true, true, 12, ""},
-        {"mode=sandbox\nmatchPoints=3\n", false, true, false, 3, ""},
-        {"mode=sandbox\n", true, true, true, 5, ""},
+        {"mode=sandbox\nmatchPoints=4\n", false, true, false, 4, ""},
+        {"mode=sandbox\n", true, true, true, 3, ""},
         {"mode=Match\n", false, false, false, 0, "setting mode='Match' is neither 'match' nor 'sandbox'"},
         {"mode=match\nmatchPoints=0\n", false, false, false, 0, "setting matchPoints='0'"},
         {"mode=match\nmatchPoints=100\n", false, false, false, 0, "setting matchPoints='100'"},

@@ -13,6 +13,7 @@
 #include "fixtures/GameTest.h"
 #include "game/GameMode.h"
 #include "game/GameRandom.h"
+#include "game/MatchRules.h"
 #include "game/Player.h"
 #include "objects/ActivePart.h"
 #include "objects/Cannon.h"
@@ -167,8 +168,8 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     Player& person = *layer->playerWithIndex(0);
     Player& bot = *layer->playerWithIndex(1);
     const Cannon* cannon = addCannonOnTop(bot);
-    // The person's ship 9 m off, a quarter turn from where the bot's cannon points, on the side of the
-    // middle of the field.
+    // The person's ship 9 m off, a quarter turn from where the bot's top cannon points, on the side of
+    // the middle of the field.
     const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
     const b2Vec2 aim = upOf(cannon->body);
     b2Vec2 side(-aim.y, aim.x);
@@ -177,13 +178,20 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     const b2Vec2 place = botHeart->GetPosition() + 9.0f * side;
     moveShip(person, place - person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
 
-    float closest = 10.0f;
+    // A match's ship comes with a cannon of its own, and cannons turn on their ships: the bot may aim
+    // with any cannon it fires with.
+    float closest = 10.0f, nearestShips = 100.0f;
     int hitAt = -1;
     for (int frame = 1; frame <= 900 && hitAt < 0; ++frame) {
         step();
         const DestructiblePObject* target = person.partAt(Player::kHeartX, Player::kHeartY);
         if (!person.alive || !target || !bot.alive) break;
-        if (const DestructiblePObject* gun = bot.partAt(cannon->gridX, cannon->gridY)) {
+        for (const DestructiblePObject* part : partsOf(bot)) {
+            for (const DestructiblePObject* other : partsOf(person))
+                nearestShips =
+                    std::min(nearestShips, (part->body->GetPosition() - other->body->GetPosition()).Length());
+            const auto* gun = dynamic_cast<const Cannon*>(part);
+            if (!gun || groupOf(bot, gun) < 0) continue;
             const b2Vec2 to = target->body->GetPosition() - gun->body->GetPosition();
             const b2Vec2 up = upOf(gun->body);
             closest =
@@ -191,14 +199,63 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
         }
         if (person.lastHitBy == bot.index) hitAt = frame;
     }
-    EXPECT_LT(closest, 0.25f) << "the bot's cannon came this near (radians) to pointing at the heart";
+    EXPECT_LT(closest, 0.25f)
+        << "a firing cannon of the bot came this near (radians) to pointing at the heart";
     EXPECT_GT(hitAt, 0) << "the bot's cows never touched the ship in front of it";
+    EXPECT_GT(nearestShips, 1.5f) << "metres between the ships' nearest parts: the hit was a ram, not a cow";
     EXPECT_TRUE(bot.alive);
 }
 
+TEST_F(Bots, GiveUpAMatchShipWithoutACannonAndTheHardOnesWaitWhileItsLossWouldScoreForTheirHitter) {
+    const struct {
+        const char* what;
+        BotLevel level;
+        bool match, takeCannons;
+        int hitFramesAgo;  // -1: never hit
+        bool givesUp;
+    } cases[] = {
+        {"an armed ship in a match fights on", BotLevel::Hard, true, false, -1, false},
+        {"an unarmed ship in a match, never hit", BotLevel::Hard, true, true, -1, true},
+        {"an unarmed ship in a match hit long ago", BotLevel::Hard, true, true, MatchRules::kHitWindowFrames,
+         true},
+        {"a hard bot's unarmed ship in a match hit just now waits", BotLevel::Hard, true, true, 0, false},
+        {"a normal bot's unarmed ship in a match hit just now gives up", BotLevel::Normal, true, true, 0,
+         true},
+        {"an easy bot's unarmed ship in a match, never hit", BotLevel::Easy, true, true, -1, true},
+        {"an unarmed ship in the sandbox keeps its engines", BotLevel::Hard, false, true, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start(0, {c.level}, c.match));
+        Player& bot = *layer->players[0];
+        if (c.takeCannons)
+            for (DestructiblePObject* part : partsOf(bot))
+                if (dynamic_cast<Cannon*>(part)) {
+                    bot.removeFromGrid(part->gridX, part->gridY);
+                    delete part;
+                }
+        if (c.hitFramesAgo >= 0) {
+            bot.lastHitBy = 3;
+            bot.lastHitFrame = layer->match.frame - c.hitFramesAgo;
+        }
+        const BotController* controller = app().computerPlayers().atPad(bot.index);
+        ASSERT_NE(controller, nullptr);
+        bool gaveUp = false;
+        for (int frame = 0; frame < 30 && !gaveUp; ++frame) {
+            step();
+            gaveUp =
+                std::string(controller->activity()) == "stranded" && layer->pads[bot.index].current.start;
+        }
+        EXPECT_EQ(gaveUp, c.givesUp) << "last activity " << controller->activity();
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Bots, SteerRoundAnAsteroidOnTheirWayToALoosePart) {
-    // A bot alone with one loose part 14 m ahead of its ship and the level's largest asteroid halfway.
-    GameMode::chosen().match = true;
+    // A bot alone with one loose part 14 m ahead of its ship and the level's largest asteroid halfway, in
+    // the sandbox: its ship starts at the lower left, with room for both ahead of it, and stays unarmed.
+    GameMode::chosen().match = false;
     launch("", 0, {BotLevel::Hard});
     step(Player::kRespawnFrames);
     Player& bot = *layer->players[0];

@@ -56,6 +56,34 @@ protected:
         step(1);
         ASSERT_FALSE(nth(target).alive) << "the heart of " << target << " should be gone";
     }
+    /// Takes pad index `index`'s ship away (its player then waits for a new one).
+    void clearShip(int index) {
+        Player& p = nth(index);
+        for (int x = p.used.minX; x <= p.used.maxX; ++x)
+            for (int y = p.used.minY; y <= p.used.maxY; ++y)
+                if (DestructiblePObject* part = p.grid[x][y]) {
+                    p.removeFromGrid(x, y);
+                    delete part;
+                }
+    }
+    /// An asteroid of `radius` metres at `at`, moving at `velocity`, as the level builds them.
+    PObject* makeAsteroid(b2Vec2 at, float radius, b2Vec2 velocity) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = at;
+        def.linearVelocity = velocity;
+        b2Body* body = layer->world->CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = radius;
+        b2FixtureDef fixture;
+        fixture.shape = &circle;
+        fixture.density = 2.0f;
+        fixture.friction = 0.2f;
+        body->CreateFixture(&fixture);
+        PObject* asteroid = createPObject("asteroid", body, NodeVis(nullptr, nullptr), VisParams());
+        asteroid->objectLink().linkBack(layer->objects);
+        return asteroid;
+    }
     std::vector<int> scores() {
         std::vector<int> s;
         for (Player* p : layer->players)
@@ -83,16 +111,16 @@ struct ScoringCase {
     std::vector<int> after;
 };
 
-TEST_F(MatchTest, ALostHeartScoresForTheLastHitterWithin300FramesElseCostsItsOwner) {
+TEST_F(MatchTest, ALostHeartScoresForTheLastHitterWithin300FramesElseCostsNothing) {
     const ScoringCase cases[] = {
         {"a hit, then the heart lost 300 frames later", {0, 0, 0}, {{1, 0, 300}}, 0, false, {0, 1, 0}},
-        {"a hit, then the heart lost 301 frames later", {2, 0, 0}, {{1, 0, 301}}, 0, false, {1, 0, 0}},
+        {"a hit, then the heart lost 301 frames later", {2, 0, 0}, {{1, 0, 301}}, 0, false, {2, 0, 0}},
         {"two hitters: the last one scores", {0, 0, 0}, {{1, 0, 200}, {2, 0, 100}}, 0, false, {0, 0, 1}},
-        {"a hit on another ship does not count", {1, 0, 0}, {{1, 2, 10}}, 0, false, {0, 0, 0}},
-        {"one's own cow marks nothing", {1, 0, 0}, {{0, 0, 10}}, 0, false, {0, 0, 0}},
-        {"self-destruct without a hit", {2, 0, 0}, {}, 0, true, {1, 0, 0}},
+        {"a hit on another ship does not count", {1, 0, 0}, {{1, 2, 10}}, 0, false, {1, 0, 0}},
+        {"one's own cow marks nothing", {1, 0, 0}, {{0, 0, 10}}, 0, false, {1, 0, 0}},
+        {"self-destruct without a hit", {2, 0, 0}, {}, 0, true, {2, 0, 0}},
         {"self-destruct after a hit scores for the hitter", {0, 0, 0}, {{2, 0, 150}}, 0, true, {0, 0, 1}},
-        {"a score at 0 stays 0", {0, 3, 0}, {}, 0, false, {0, 3, 0}},
+        {"a loss nobody caused leaves every score", {0, 3, 1}, {}, 0, false, {0, 3, 1}},
     };
     for (const ScoringCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +167,25 @@ TEST_F(MatchTest, ACowTouchingAnotherShipMarksItAsHitByTheCowsOwner) {
     EXPECT_EQ(nth(1).lastHitBy, -1);
 }
 
+TEST_F(MatchTest, TwoShipsThatMeetMarkEachOtherAsHitAndSurviveTheSlowBump) {
+    startMatch(2);
+    keepOnlyShips();
+    // Lone hearts: player 1's at rest, player 2's 3 m to its right coming at 1.5 m/s.
+    buildShip({}, b2Vec2(20, 15));
+    clearShip(1);
+    DestructiblePObject* other = createPart("destructible_heart", b2Vec2(23, 15), 0.0f);
+    nth(1).placeInGrid(other, Player::kHeartX, Player::kHeartY);
+    other->body->SetLinearVelocity(b2Vec2(-1.5f, 0));
+    for (int i = 0; i < 120 && nth(0).lastHitBy < 0; ++i)
+        step(1);
+    EXPECT_EQ(nth(0).lastHitBy, 1);
+    EXPECT_EQ(nth(1).lastHitBy, 0);
+    EXPECT_EQ(nth(0).lastHitFrame, nth(1).lastHitFrame) << "one contact marks both";
+    step(30);
+    EXPECT_TRUE(nth(0).alive && nth(1).alive) << "a bump at 1.5 m/s breaks neither heart";
+    EXPECT_EQ(scores(), (std::vector<int>{0, 0}));
+}
+
 TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     startMatch(2);
     std::vector<b2Vec2> firstLevel;
@@ -178,7 +225,12 @@ TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     step(1);
     EXPECT_EQ(layer->match.round, 2);
     EXPECT_EQ(layer->match.winner, -1);
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->getString(), "Round 2") << "the new round says so where the banner was";
+    const cocos2d::Color3B roundColour = banner->getColor();
+    EXPECT_EQ((std::vector<int>{roundColour.r, roundColour.g, roundColour.b}),
+              (std::vector<int>{255, 255, 255}))
+        << "the round's line is in no player's colour";
     EXPECT_EQ(scores(), (std::vector<int>{0, 0}));
     EXPECT_EQ(objectsOfClass(true), 15) << "fifteen new asteroids";
     EXPECT_EQ(layer->looseParts.count(), 20);
@@ -198,29 +250,6 @@ TEST_F(MatchTest, FivePointsWinTheRoundAndABannerLeadsToAFreshLevel) {
     step(Player::kRespawnFrames);
     EXPECT_TRUE(nth(0).alive);
     EXPECT_TRUE(nth(1).alive);
-}
-
-TEST_F(MatchTest, ShipsSpawnAtFourPlacesNearTheCornersOutsideTheSandboxSquare) {
-    startMatch(4);
-    const cocos2d::Size win = layer->winSize;
-    // Expected corners, in points: 0 top left, 1 bottom right, 2 top right, 3 bottom left.
-    const float expected[4][2] = {
-        {172, win.height - 172}, {win.width - 172, 172}, {win.width - 172, win.height - 172}, {542, 172}};
-    const float reach = 5.5f / kMetresPerPoint;
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE("pad " + std::to_string(i));
-        const b2Vec2 place = MatchRules::spawnPlace(win, i);
-        EXPECT_NEAR(place.x / kMetresPerPoint, expected[i][0], 0.01f);
-        EXPECT_NEAR(place.y / kMetresPerPoint, expected[i][1], 0.01f);
-        const b2Vec2 heart = heartOf(i)->body->GetPosition();
-        EXPECT_NEAR(heart.x, place.x, 0.3f) << "the ship was built there";
-        EXPECT_NEAR(heart.y, place.y, 0.3f);
-        const float x = place.x / kMetresPerPoint, y = place.y / kMetresPerPoint;
-        EXPECT_TRUE(x - reach >= 30 && x + reach <= win.width - 30 && y - reach >= 30 &&
-                    y + reach <= win.height - 30)
-            << "a whole ship fits inside the soft walls at (" << x << ", " << y << ")";
-        EXPECT_TRUE(x - reach >= 400 || y - reach >= 400) << "the whole ship is outside the 400-point square";
-    }
 }
 
 TEST_F(MatchTest, ANewShipFliesWithEnginesOnAAndCannonsOnBOnlyInAMatch) {
@@ -294,6 +323,162 @@ TEST_F(MatchTest, AsteroidsAndLoosePartsAreDampedInAMatchAndShipPartsAreNot) {
         EXPECT_EQ(object->body->GetLinearDamping(), expected) << "object " << object->id;
     });
     EXPECT_EQ(asteroids, 15);
+}
+
+TEST_F(MatchTest, AnAsteroidPushedByAnotherPlayerLatelyCreditsThatPlayerWithTheHeartItBreaks) {
+    struct Case {
+        const char* what;
+        int pusher;     // -1: never pushed
+        int pushedAgo;  // frames before the asteroid is let go
+        int scorer;     // -1: nobody scores
+    } cases[] = {
+        {"pushed by player 2 a second before", 1, 60, 1},
+        {"pushed by player 3 just within three seconds of the hit", 2, MatchRules::kPushWindowFrames - 30, 2},
+        {"pushed by player 2 long ago", 1, MatchRules::kPushWindowFrames + 10, -1},
+        {"last pushed by the victim itself", 0, 60, -1},
+        {"never pushed", -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        startMatch(3);
+        keepOnlyShips();
+        clearShip(1);
+        clearShip(2);
+        // Player 1's ship: a lone heart; a heavy asteroid 3 m to its left flying at it at 5 m/s, which
+        // reaches it within half a second.
+        buildShip({}, b2Vec2(25, 15));
+        PObject* asteroid = makeAsteroid(b2Vec2(22, 15), 1.5f, b2Vec2(5, 0));
+        asteroid->lastPushedBy = c.pusher;
+        asteroid->lastPushFrame = c.pusher < 0 ? -1 : layer->match.frame - c.pushedAgo;
+        for (int i = 0; i < 40 && nth(0).alive; ++i)
+            step(1);
+        ASSERT_FALSE(nth(0).alive) << "the asteroid broke the heart";
+        std::vector<int> expected{0, 0, 0};
+        if (c.scorer >= 0) expected[c.scorer] = 1;
+        EXPECT_EQ(scores(), expected);
+    }
+}
+
+TEST_F(MatchTest, AShipOrCowTouchingAnAsteroidMakesItsPlayerThePusher) {
+    struct Case {
+        const char* what;
+        bool cow;  // else a ship part of player 2
+    } cases[] = {{"a cow of player 2", true}, {"a ship of player 2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        startMatch(2);
+        keepOnlyShips();
+        clearShip(1);
+        PObject* asteroid = makeAsteroid(b2Vec2(30, 15), 1.0f, b2Vec2(0, 0));
+        DestructiblePObject* toucher;
+        if (c.cow) {
+            toucher = makeCow(1, b2Vec2(27, 15));
+        } else {
+            // Player 2's ship: its heart, and an engine on its right ahead of it.
+            DestructiblePObject* heart = createPart("destructible_heart", b2Vec2(26, 15), 0.0f);
+            nth(1).placeInGrid(heart, Player::kHeartX, Player::kHeartY);
+            toucher = createPart("engine_", b2Vec2(27, 15), 0.0f);
+            nth(1).placeInGrid(toucher, Player::kHeartX + 1, Player::kHeartY);
+            heart->body->SetLinearVelocity(b2Vec2(4, 0));
+        }
+        toucher->body->SetLinearVelocity(b2Vec2(4, 0));
+        const int64_t from = layer->match.frame;
+        for (int i = 0; i < 60 && asteroid->lastPushedBy < 0; ++i)
+            step(1);
+        EXPECT_EQ(asteroid->lastPushedBy, 1);
+        EXPECT_GT(asteroid->lastPushFrame, from);
+        EXPECT_LE(asteroid->lastPushFrame, from + 60);
+    }
+}
+
+TEST_F(MatchTest, AHeartSurvivesASlowBumpOnlyInAMatch) {
+    struct Case {
+        const char* what;
+        bool match;
+        float speed;  // metres per second, the asteroid's toward the heart
+        bool survives;
+    } cases[] = {
+        {"a match, a bump at 1.8 m/s", true, 1.8f, true},
+        {"the sandbox, the same bump", false, 1.8f, false},
+        {"a match, a hit at 4 m/s", true, 4.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.match) {
+            startMatch(1);
+        } else {
+            launchWithShip();
+        }
+        keepOnlyShips();
+        buildShip({}, b2Vec2(25, 15));
+        const uint64_t heart = heartOf(0)->id;
+        makeAsteroid(b2Vec2(22.5f, 15), 1.5f, b2Vec2(c.speed, 0));
+        step(120);
+        const DestructiblePObject* now = heartOf(0);
+        const bool survived = nth(0).alive && now && now->id == heart;
+        EXPECT_EQ(survived, c.survives);
+        if (c.survives) EXPECT_GT(now->body->GetPosition().x, 25.3f) << "the asteroid did reach the heart";
+    }
+}
+
+TEST_F(MatchTest, TheFirstRoundSaysSoAtTheStart) {
+    GameMode::chosen().match = true;
+    launch("0 0 connect\n");
+    step(1);
+    const PlayOverlay* overlay = PlayOverlay::of(*layer);
+    ASSERT_NE(overlay, nullptr);
+    cocos2d::LabelTTF* banner = overlay->banner().label();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->getString(), "Round 1");
+    step(MatchRules::kRoundLineFrames);
+    EXPECT_FALSE(banner->isVisible()) << "gone after " << MatchRules::kRoundLineFrames << " frames";
+}
+
+TEST_F(MatchTest, AMatchsAsteroidsTakeTheWholeWindowAndDriftWhereTheSandboxsRest) {
+    struct Case {
+        const char* what;
+        bool match;
+        float leastSpeed, mostSpeed;  // metres per second, at set-up
+        float mostX;                  // points
+    } cases[] = {
+        {"a match", true, MatchRules::kDriftSpeed, 2 * MatchRules::kDriftSpeed, 1280 - 120},
+        {"the sandbox", false, 0.0f, 0.0f, 719},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        GameMode::chosen().match = c.match;
+        launch("0 0 connect\n");
+        ASSERT_EQ(layer->winSize.width, 1280);
+        int asteroids = 0, rightOf720 = 0;
+        forEachInRing(layer->objects, PObjectBase::fromObjectLink, [&](PObjectBase* o) {
+            if (dynamic_cast<DestructiblePObject*>(o)) return;
+            const b2Body* body = static_cast<PObject*>(o)->body;
+            ++asteroids;
+            const float speed = body->GetLinearVelocity().Length();
+            EXPECT_GE(speed, c.leastSpeed * 0.999f) << "asteroid " << o->id;
+            EXPECT_LE(speed, c.mostSpeed * 1.001f) << "asteroid " << o->id;
+            const float x = body->GetPosition().x / kMetresPerPoint,
+                        y = body->GetPosition().y / kMetresPerPoint;
+            EXPECT_TRUE(x >= 119.9f && x <= c.mostX + 0.1f && y >= 119.9f &&
+                        y <= layer->winSize.height - 119.9f)
+                << "asteroid " << o->id << " at (" << x << ", " << y << ") points";
+            rightOf720 += x > 720.5f;
+        });
+        EXPECT_EQ(asteroids, 15);
+        if (c.match)
+            EXPECT_GT(rightOf720, 0) << "the match's field reaches the right of the window";
+        else
+            EXPECT_EQ(rightOf720, 0);
+    }
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST(NetworkedSim, AComputerPlayerOnTheHostIsTheHostsPadAndEveryMachineTracesThe
     EXPECT_TRUE(readFile(g) == hosted) << "the guest's game is the host's";
     std::string atOne;
     // The networked record names no mode: the match is the host's --match.
-    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("botrecord", "mode=match matchPoints=5\n" + pads, 900, &atOne));
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("botrecord", "mode=match\n" + pads, 900, &atOne));
     EXPECT_TRUE(atOne == hosted) << "the host's record, bots' pads and all, is the game";
     // The bot moved its ship's parts into groups of its own choosing: the last frame's groups of slot 1
     // are not a match ship's as built (every engine in A, every cannon in B).

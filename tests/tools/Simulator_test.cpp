@@ -125,7 +125,7 @@ TEST(Simulator, AScriptsModeLineChoosesTheModeAndOptionsMayNotContradictIt) {
         {"mode=match matchPoints=7", "", 0, R"({"name":"match","matchPoints":7,)"},
         {"mode=match", "--match --match-points 4", 0, R"({"name":"match","matchPoints":4,)"},
         {"mode=sandbox", "", 0, ""},
-        {"", "--match", 0, R"({"name":"match","matchPoints":5,)"},
+        {"", "--match", 0, R"({"name":"match","matchPoints":3,)"},
         {"mode=sandbox", "--match", 1, "names mode=sandbox, which --match contradicts"},
         {"mode=match matchPoints=7", "--match --match-points 4", 1, "names matchPoints=7"},
     };

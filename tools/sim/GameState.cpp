@@ -27,7 +27,8 @@ Json pair(float x, float y) {
     return Json::array({x, y});
 }
 
-/// The winner's banner as the table sees it; empty while it is hidden or without an overlay.
+/// The banner's line as the table sees it (the winner, or the new round); empty while it is hidden or
+/// without an overlay.
 std::string bannerText(const HelloWorld& layer) {
     const PlayOverlay* overlay = PlayOverlay::of(layer);
     const cocos2d::LabelTTF* label = overlay ? overlay->banner().label() : nullptr;

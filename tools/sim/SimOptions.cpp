@@ -47,7 +47,7 @@ const std::vector<HelpOption> kOptions = {
     {"--bot-level LEVEL[,...]", "easy, normal (default) or hard, one per bot"},
     {"--bot-seed SEED", "the computer players' seed (default 0)"},
     {"--match", "play a match instead of the sandbox"},
-    {"--match-points N", "with --match: rounds to N points, 1 to 99 (default 5)"},
+    {"--match-points N", "with --match: rounds to N points, 1 to 99 (default 3)"},
     {"--until-won", "with --match: stop after the frame the first round is won"},
     {"--dt SECONDS", "seconds per frame update, 0 to 10 (default 1/60)"},
     {"--dump FILE|-", "write the last frame's state (- for standard output)"},

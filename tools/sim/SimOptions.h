@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bots/BotLevel.h"
+#include "game/GameMode.h"
 
 #include "tools/sim/NetSimOptions.h"
 
@@ -60,7 +61,7 @@ struct SimOptions {
     /// Play a match (`--match`, with `--match-points N` for the points of a round) rather than the sandbox;
     /// a pad script's own mode line counts as well.
     bool match = false;
-    int matchPoints = 5;
+    int matchPoints = GameMode::kDefaultPoints;
     bool matchPointsGiven = false;
     /// With --match: end the run after the frame in which the first round is won (at most `frames`).
     bool untilWon = false;
