@@ -6,6 +6,7 @@
 #include "engine/scene/Node.h"
 #include "game/HelloWorld.h"
 #include "layers/GameLayer.h"
+#include "xinput/VirtualController.h"
 #include "xinput/VirtualPads.h"
 #include "xinput/XInput.h"
 
@@ -29,13 +30,6 @@ const struct {
     {XINPUT_GAMEPAD_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
     {XINPUT_GAMEPAD_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
 };
-
-int deviceIndexOf(SDL_JoystickID instance) {
-    const int count = SDL_NumJoysticks();
-    for (int device = 0; device < count; ++device)
-        if (SDL_JoystickGetDeviceInstanceID(device) == instance) return device;
-    return -1;
-}
 
 /// Drives the bots after the frame updates scheduled before it (the game layer's among them).
 class BotDriver : public cocos2d::Node {
@@ -79,23 +73,17 @@ bool ComputerPlayers::connect(const std::vector<BotLevel>& levels, uint64_t seed
                 "computer player " + std::to_string(b + 1) + " has no pad index left: four players already";
             break;
         }
-        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                                     SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-        SDL_Joystick* joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        // Attached with its own mapping, as every virtual pad is, so no system default (the browser's
+        // standard layout) renumbers its buttons.
+        std::string why;
+        SDL_Joystick* joystick = VirtualController::open(next, &why);
         if (!joystick) {
-            if (device >= 0) SDL_JoystickDetachVirtual(device);
-            *error = "computer player " + std::to_string(b + 1) +
-                     ": cannot attach a virtual controller: " + SDL_GetError();
+            *error = "computer player " + std::to_string(b + 1) + ": " + why;
             return false;
         }
-        // A virtual controller's triggers use the whole axis range: -32768 is released.
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, VirtualPads::triggerToAxis(0));
-        SDL_JoystickSetPlayerIndex(joystick, next);
         Bot bot;
         bot.controller = std::make_unique<BotController>(next, levels[b], seed);
         bot.joystick = joystick;
-        bot.instance = SDL_JoystickInstanceID(joystick);
         bots_.push_back(std::move(bot));
         taken[next] = true;
     }
@@ -105,9 +93,7 @@ bool ComputerPlayers::connect(const std::vector<BotLevel>& levels, uint64_t seed
 
 void ComputerPlayers::disconnect() {
     for (Bot& bot : bots_) {
-        const int device = deviceIndexOf(bot.instance);
-        if (device >= 0) SDL_JoystickDetachVirtual(device);
-        SDL_JoystickClose(bot.joystick);
+        VirtualController::close(bot.joystick);
     }
     bots_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);

@@ -65,7 +65,6 @@ private:
     struct Bot {
         std::unique_ptr<BotController> controller;
         SDL_Joystick* joystick = nullptr;
-        int32_t instance = -1;
         /// What the pad was last set to.
         XINPUT_GAMEPAD last = {};
         bool set = false;

@@ -1,22 +1,13 @@
 #include "engine/network/DatagramSocket.h"
 
+#include "engine/network/EnetStart.h"
+
 #include <enet/enet.h>
 
 namespace cocos2d {
 namespace network {
 
 namespace {
-
-bool startEnet(std::string* error) {
-    static bool started = false;
-    if (started) return true;
-    if (enet_initialize() != 0) {
-        if (error) *error = "cannot start the network library";
-        return false;
-    }
-    started = true;
-    return true;
-}
 
 ENetSocket raw(intptr_t socket) {
     return static_cast<ENetSocket>(socket);

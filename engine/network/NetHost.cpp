@@ -1,5 +1,7 @@
 #include "engine/network/NetHost.h"
 
+#include "engine/network/EnetStart.h"
+
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -13,18 +15,6 @@ namespace cocos2d {
 namespace network {
 
 namespace {
-
-// ENet is started once for the process and stays up; enet_initialize is cheap to ask again.
-bool startEnet(std::string* error) {
-    static bool started = false;
-    if (started) return true;
-    if (enet_initialize() != 0) {
-        *error = "cannot start the network library";
-        return false;
-    }
-    started = true;
-    return true;
-}
 
 // Channel 0 carries the reliable messages, channel 1 the unreliable ones, so that a reliable message
 // being sent again never holds an unreliable one back.
