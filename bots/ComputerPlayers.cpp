@@ -53,14 +53,11 @@ bool ComputerPlayers::connect(const std::vector<BotLevel>& levels, uint64_t seed
     disconnect();
     error->clear();
     if (levels.empty()) return true;
+    // The pads already there keep their indices.
     bool taken[XUSER_MAX_COUNT] = {};
-    for (int i = 0; i < XUSER_MAX_COUNT; ++i) {
-        XINPUT_STATE state = {};
-        taken[i] = XInputReadDevice(static_cast<DWORD>(i), &state) == ERROR_SUCCESS;
-    }
-    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        *error = std::string("computer players: cannot start SDL's game controllers: ") + SDL_GetError();
+    std::string why;
+    if (!VirtualController::start(taken, &why)) {
+        *error = "computer players: " + why;
         return false;
     }
     started_ = true;

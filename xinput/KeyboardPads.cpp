@@ -22,16 +22,11 @@ bool KeyboardPads::connect(const std::vector<KeyLayout>& layouts, std::string* e
     disconnect();
     error->clear();
     if (layouts.empty()) return true;
-    // The pads already there keep their indices: ask the pad layer which it sees (this also takes up
-    // every pad SDL found when its controllers started).
+    // The pads already there keep their indices.
     bool taken[XUSER_MAX_COUNT] = {};
-    for (int i = 0; i < XUSER_MAX_COUNT; ++i) {
-        XINPUT_STATE state = {};
-        taken[i] = XInputReadDevice(static_cast<DWORD>(i), &state) == ERROR_SUCCESS;
-    }
-    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        *error = std::string("keyboard players: cannot start SDL's game controllers: ") + SDL_GetError();
+    std::string why;
+    if (!VirtualController::start(taken, &why)) {
+        *error = "keyboard players: " + why;
         return false;
     }
     started_ = true;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "xinput/VirtualPads.h"
+#include "xinput/XInput.h"
 
 namespace VirtualController {
 
@@ -61,6 +62,20 @@ std::string mappingFor(int device) {
            "rightstick:b8,leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,"
            "dpright:b14,misc1:b15,paddle1:b16,paddle2:b17,paddle3:b18,paddle4:b19,"
            "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,";
+}
+
+bool start(bool (&taken)[4], std::string* error) {
+    // Asking the pad layer also takes up every pad SDL found when its controllers started.
+    for (int i = 0; i < 4; ++i) {
+        XINPUT_STATE state = {};
+        taken[i] = XInputReadDevice(static_cast<DWORD>(i), &state) == ERROR_SUCCESS;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        *error = std::string("cannot start SDL's game controllers: ") + SDL_GetError();
+        return false;
+    }
+    return true;
 }
 
 SDL_Joystick* open(int playerIndex, std::string* error) {

@@ -19,6 +19,11 @@ typedef struct _SDL_Joystick SDL_Joystick;
 
 namespace VirtualController {
 
+/// Starts SDL's game controllers for virtual pads and marks in `taken` the pad indices (0 to 3) the pad
+/// layer already sees, which keep their players; the caller attaches its pads at the others. False, with
+/// `*error` saying why, when SDL's controllers do not start; on true the caller must quit SDL's joystick
+/// and game-controller subsystems once it is done with them.
+bool start(bool (&taken)[4], std::string* error);
 /// Attaches a virtual game controller with every button up, both sticks centred and both triggers
 /// released, opens it and gives it the player index `playerIndex` (0 to 3). Returns the opened joystick
 /// (the caller owns it: close() it), or null with `*error` saying why (SDL's reason included). SDL's
