@@ -6,21 +6,26 @@ using cocos2d::Color4B;
 namespace PlayerColours {
 
 Color3B of(int index) {
-    // Apart in lightness as much as in hue: deuteranopia and protanopia leave little but lightness and
-    // the blue-yellow axis, tritanopia little but lightness and the red-cyan one.
+    // Two light and two dark, one of each yellowish and one bluish: deuteranopia and protanopia leave
+    // little but lightness and the blue-yellow axis, tritanopia little but lightness and the red-cyan
+    // one. Chosen with scripts/colour-search, which also keeps them 15 from the game's own group tints,
+    // which a part's state holds and so cannot move.
     static const Color3B kColours[4] = {
-        Color3B(255, 180, 0),   // amber
-        Color3B(30, 195, 255),  // sky blue
-        Color3B(60, 135, 90),   // green
-        Color3B(135, 75, 204),  // violet
+        Color3B(248, 153, 30),   // amber
+        Color3B(141, 165, 255),  // periwinkle
+        Color3B(136, 101, 7),    // bronze
+        Color3B(131, 73, 216),   // violet
     };
     return kColours[((index % 4) + 4) % 4];
 }
 
 std::vector<Color4B> groupTints(bool colourBlind) {
+    // The colour-blind tints stand apart in lightness first: for deuteranopia and protanopia mint reads
+    // as a light yellow, mauve a light grey-blue, raspberry a middle khaki and teal a dark grey; none
+    // comes near white, a part in no group. Also from scripts/colour-search.
     if (colourBlind)
-        return {Color4B(255, 236, 110, 255), Color4B(255, 140, 80, 255), Color4B(100, 160, 255, 255),
-                Color4B(235, 235, 235, 255)};
+        return {Color4B(150, 248, 167, 255), Color4B(255, 62, 131, 255), Color4B(23, 147, 127, 255),
+                Color4B(212, 175, 198, 255)};
     return {Color4B(166, 255, 170, 255), Color4B(255, 199, 199, 255), Color4B(184, 239, 255, 255),
             Color4B(254, 255, 166, 255)};
 }

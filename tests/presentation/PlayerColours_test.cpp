@@ -1,7 +1,8 @@
-// The game's colour tables as people see them: the CIEDE2000 difference against published pairs, then
-// every pair of player colours at least 20 apart for normal vision and simulated deuteranopia,
-// protanopia and tritanopia, no group tint within 15 of a player colour, no player colour near a hull's
-// grey, and the countdown's colour apart from every player's.
+// The game's colour tables as people see them: the CIEDE2000 difference against published pairs, then,
+// for normal vision and simulated deuteranopia, protanopia and tritanopia: every pair of player colours
+// at least 20 apart, no group tint of either palette within 15 of a player colour, the colour-blind
+// tints 15 apart from each other and from an ungrouped part's white, no player colour near a hull's grey
+// or the black field, and the countdown's colour apart from every player's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,25 +88,72 @@ TEST(PlayerColours, EveryPairOfPlayersIsAtLeast20ApartForEveryVision) {
                     << text(colours[b]) << " with " << testsupport::nameOf(vision);
 }
 
-TEST(PlayerColours, NoGroupTintOfEitherPaletteComesWithin15OfAPlayer) {
+std::vector<Color3B> tintsOf(bool colourBlind) {
+    std::vector<Color3B> tints;
+    for (const cocos2d::Color4B& t : PlayerColours::groupTints(colourBlind))
+        tints.emplace_back(t.r, t.g, t.b);
+    return tints;
+}
+
+const char* paletteName(bool colourBlind) {
+    return colourBlind ? "colour-blind" : "game's own";
+}
+
+TEST(PlayerColours, NoGroupTintOfEitherPaletteComesWithin15OfAPlayerForEveryVision) {
+    // The game's own tints are a part's state, in every record and trace, and cannot move; the player
+    // colours are chosen to keep 15 from them for every vision too, so that nobody takes a grouped part
+    // for a player's mark whichever palette is on.
     for (bool colourBlind : {false, true}) {
-        const std::vector<cocos2d::Color4B> tints = PlayerColours::groupTints(colourBlind);
-        ASSERT_EQ(tints.size(), 4u);
-        for (size_t g = 0; g < tints.size(); ++g) {
-            const Color3B tint(tints[g].r, tints[g].g, tints[g].b);
-            for (int p = 0; p < 4; ++p)
-                EXPECT_GE(deltaE2000(tint, PlayerColours::of(p), Vision::Normal), 15.0)
-                    << (colourBlind ? "colour-blind" : "game's") << " tint of group "
-                    << "ABXY"[g] << " " << text(tint) << " and player " << p + 1 << " "
-                    << text(PlayerColours::of(p));
-        }
+        const std::vector<Color3B> tints = tintsOf(colourBlind);
+        ASSERT_EQ(tints.size(), 4u) << paletteName(colourBlind) << " tints";
+        for (Vision vision : testsupport::kVisions)
+            for (size_t g = 0; g < tints.size(); ++g)
+                for (int p = 0; p < 4; ++p)
+                    EXPECT_GE(deltaE2000(tints[g], PlayerColours::of(p), vision), 15.0)
+                        << paletteName(colourBlind) << " tint of group "
+                        << "ABXY"[g] << " " << text(tints[g]) << " and player " << p + 1 << " "
+                        << text(PlayerColours::of(p)) << " with " << testsupport::nameOf(vision);
     }
 }
 
-TEST(PlayerColours, NoPlayerLooksLikeAHullsGreyAndTheCountdownLooksLikeNoPlayer) {
+TEST(PlayerColours, TheColourBlindTintsTellTheGroupsApartForEveryVisionTheGamesOwnForNormalVision) {
+    // The colour-blind tints are what a colour-blind player plays with (colourBlindTints=true in the
+    // settings, or the page's menu): the game's own green, red, blue and yellow are pale and come within
+    // 4 of each other for protanopia, and they cannot move. Every tint also keeps 15 from white, the
+    // colour of a part in no group.
+    const struct Palette {
+        bool colourBlind;
+        std::vector<Vision> visions;
+    } palettes[] = {{false, {Vision::Normal}},
+                    {true, {std::begin(testsupport::kVisions), std::end(testsupport::kVisions)}}};
+    const Color3B ungrouped = Color3B::WHITE;
+    for (const Palette& palette : palettes) {
+        const std::vector<Color3B> tints = tintsOf(palette.colourBlind);
+        ASSERT_EQ(tints.size(), 4u) << paletteName(palette.colourBlind) << " tints";
+        for (Vision vision : palette.visions)
+            for (size_t a = 0; a < tints.size(); ++a) {
+                EXPECT_GE(deltaE2000(tints[a], ungrouped, vision), 15.0)
+                    << paletteName(palette.colourBlind) << " tint of group "
+                    << "ABXY"[a] << " " << text(tints[a]) << " and an ungrouped part's " << text(ungrouped)
+                    << " with " << testsupport::nameOf(vision);
+                for (size_t b = a + 1; b < tints.size(); ++b)
+                    EXPECT_GE(deltaE2000(tints[a], tints[b], vision), 15.0)
+                        << paletteName(palette.colourBlind) << " tints of groups "
+                        << "ABXY"[a] << " " << text(tints[a]) << " and "
+                        << "ABXY"[b] << " " << text(tints[b]) << " with " << testsupport::nameOf(vision);
+            }
+    }
+}
+
+TEST(PlayerColours, NoPlayerLooksLikeAHullsGreyOrTheFieldAndTheCountdownLooksLikeNoPlayer) {
+    // The field behind everything is cleared to black.
+    const Color3B field = Color3B::BLACK;
     for (Vision vision : testsupport::kVisions)
         for (int p = 0; p < 4; ++p) {
             const Color3B colour = PlayerColours::of(p);
+            EXPECT_GE(deltaE2000(colour, field, vision), 35.0)
+                << "player " << p + 1 << " " << text(colour) << " on the black field with "
+                << testsupport::nameOf(vision);
             for (const Color3B& grey : PlayerColours::hullGreys())
                 EXPECT_GE(deltaE2000(colour, grey, vision), 15.0)
                     << "player " << p + 1 << " " << text(colour) << " and the hull's grey " << text(grey)
