@@ -19,8 +19,12 @@ namespace cocos2d {
 
 namespace {
 
-/// Side of a shared page, in pixels.
-constexpr int kPageSize = 2048;
+/// A shared page, in pixels. Every image of the game (about 280,000 pixels, none taller than 366) fits in
+/// one with room to spare, so its sprites share one texture and batch. A page is uploaded whole when it
+/// is made, at start-up: 4 MiB of zeros for this one, against 16 MiB for a square of the same width,
+/// whose upload was an eighth of the game's start-up. Both sides stay powers of two, as GL ES 2 likes.
+constexpr int kPageWidth = 2048;
+constexpr int kPageHeight = 512;
 /// Images larger than this on either side get a texture of their own.
 constexpr int kMaxPackedSide = 512;
 /// Images claiming more than this on either side are refused before decoding: the game's largest is a
@@ -135,7 +139,7 @@ Texture2D* TextureCache::addDecoded(const std::string& key, SDL_Surface* surface
             }
         }
         if (!page) {
-            TexturePage* fresh = TexturePage::createShared(kPageSize);
+            TexturePage* fresh = TexturePage::createShared(kPageWidth, kPageHeight);
             if (fresh && fresh->pack(pixels.data(), w, h, &px, &py)) {
                 _pages.push_back(fresh);  // the cache keeps the creation reference
                 page = fresh;

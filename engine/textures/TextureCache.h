@@ -16,7 +16,7 @@ class TexturePage;
 /// Images by resource path, each loaded once.
 ///
 /// Scope: decodes PNG and TIFF files found through FileUtils (with SDL2_image), packs images up to
-/// 512 x 512 pixels into shared 2048 x 2048 pages, and gives larger ones a texture of their own, up to
+/// 512 x 512 pixels into shared pages of 2048 x 512, and gives larger ones a texture of their own, up to
 /// 8192 pixels a side; an image whose header claims more is refused before it is decoded. A path that
 /// cannot be found or decoded gives null and one line on standard error naming the file. Not covered:
 /// other image formats, asynchronous loading, unloading single images.
