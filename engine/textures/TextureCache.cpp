@@ -19,14 +19,10 @@ namespace cocos2d {
 
 namespace {
 
-/// A shared page, in pixels. Every image of the game (about 280,000 pixels, none taller than 366) fits in
-/// one with room to spare, so its sprites share one texture and batch. A page is uploaded whole when it
-/// is made, at start-up: 4 MiB of zeros for this one, against 16 MiB for a square of the same width,
-/// whose upload was an eighth of the game's start-up. Both sides stay powers of two, as GL ES 2 likes.
-constexpr int kPageWidth = 2048;
-constexpr int kPageHeight = 512;
-/// Images larger than this on either side get a texture of their own.
-constexpr int kMaxPackedSide = 512;
+static_assert(TextureCache::kMaxPackedHeight + 2 * TexturePage::kExtrude + TexturePage::kGap ==
+                  TextureCache::kPageHeight,
+              "the tallest packed image fills a page's height with its border");
+
 /// Images claiming more than this on either side are refused before decoding: the game's largest is a
 /// screen wide, and a decoder would allocate what a hostile header claims (gigabytes) before finding
 /// the pixel data missing.
@@ -131,7 +127,7 @@ Texture2D* TextureCache::addDecoded(const std::string& key, SDL_Surface* surface
 
     TexturePage* page = nullptr;
     int px = 0, py = 0;
-    if (w <= kMaxPackedSide && h <= kMaxPackedSide) {
+    if (w <= kMaxPackedWidth && h <= kMaxPackedHeight) {
         for (TexturePage* candidate : _pages) {
             if (candidate->pack(pixels.data(), w, h, &px, &py)) {
                 page = candidate;
