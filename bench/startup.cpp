@@ -1,8 +1,19 @@
-// Start-up: from process start to the first presented frame of the game, beside the bare SDL2 program
-// (bench_bare_sdl) that opens the same window and GL context, started alternately in the same run. Each
-// child process writes one byte to a pipe once its first frame is presented; the time is taken from
-// just before the process is spawned to that byte.
+// Start-up: from process start to the first presented frame of the game a player launches (the
+// `glimmerhull` program of this build, as it is, with its sound, settings and record), beside the bare SDL2
+// program (bench_bare_sdl) that opens the same window and GL context and clears one frame. The two are
+// started alternately in the same run, each with bench_first_frame.so preloaded: it writes one byte to a
+// pipe once the program's first swap is presented and then asks the program to quit. The time is taken
+// from just before the process is spawned to that byte.
+//
+// Both programs start as on a player's first launch of a fresh install: settings and records in an empty
+// folder of their own (no pads, so the game shows its hint to connect some). Two cases of the GL driver's
+// shader cache:
+//   warm: one cache folder kept over the launches and filled by one untimed launch of each program first,
+//         as at every start after the first (the figure of the target);
+//   cold: an empty cache folder for every launch, as at the very first start (or with the cache off): the
+//         driver compiles every shader and every state variant the first frame draws.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,18 +22,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-
-#include "app/AppDelegate.h"
-#include "app/GameResources.h"
-#include "engine/platform/GL.h"
-#include "engine/scene/Director.h"
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 std::string programDir() {
     char path[4096];
@@ -33,19 +42,63 @@ std::string programDir() {
     return dir.substr(0, dir.rfind('/'));
 }
 
-/// Seconds from spawning `program` with `mode` to its byte on the pipe; negative when it fails.
-double timeToFirstFrame(const std::string& program, const char* mode) {
+/// A folder of this run's own under the system's temporary folder, removed with the object.
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "glimmerhull-startup-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+/// The environment of a launch: this process's, with the settings, records and shader cache in
+/// `scratch`, the first-frame library preloaded and its pipe named.
+std::vector<std::string> launchEnvironment(const fs::path& scratch, const fs::path& shaderCache, int fd) {
+    static const char* const replaced[] = {"XDG_DATA_HOME=",
+                                           "XDG_CONFIG_HOME=",
+                                           "MESA_SHADER_CACHE_DIR=",
+                                           "MESA_SHADER_CACHE_DISABLE=",
+                                           "MESA_GLSL_CACHE_DISABLE=",
+                                           "LD_PRELOAD=",
+                                           "GLIMMERHULL_FIRST_FRAME_FD="};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        bool keep = true;
+        for (const char* name : replaced)
+            if (std::strncmp(*e, name, std::strlen(name)) == 0) keep = false;
+        if (keep) env.emplace_back(*e);
+    }
+    env.push_back("XDG_DATA_HOME=" + (scratch / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
+    env.push_back("MESA_SHADER_CACHE_DIR=" + shaderCache.string());
+    env.push_back("LD_PRELOAD=" + programDir() + "/bench_first_frame.so");
+    env.push_back("GLIMMERHULL_FIRST_FRAME_FD=" + std::to_string(fd));
+    return env;
+}
+
+/// Seconds from spawning `program` to its first presented frame; negative when it fails to show one or
+/// does not then end well.
+double timeToFirstFrame(const std::string& program, const fs::path& scratch, const fs::path& shaderCache) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
-    const std::string fd = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode ? mode : fd.c_str()),
-                    const_cast<char*>(fd.c_str()), nullptr};
+    std::vector<std::string> env = launchEnvironment(scratch, shaderCache, fds[1]);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // The game's own lines (none are expected) stay out of the benchmark's table.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char byte = 0;
@@ -58,30 +111,30 @@ double timeToFirstFrame(const std::string& program, const char* mode) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-/// The game's side, in a child process: the real launch, then one rendered frame.
-int runGameChild(int fd) {
-    int code = 0;
-    {
-        AppDelegate app;
-        if (!app.launch()) return 1;
-        cocos2d::Director::getInstance()->runFrame(1.0f / 60, true);
-        glFinish();
-        if (write(fd, "!", 1) != 1) code = 1;
-    }
-    cocos2d::Director::destroyInstance();
-    GameResources::shutdown();
-    return code;
-}
-
-void startup(benchmark::State& state) {
-    const std::string self = programDir() + "/bench_startup";
+void startup(benchmark::State& state, bool warmCache) {
+    const std::string game = programDir() + "/glimmerhull";
     const std::string bare = programDir() + "/bench_bare_sdl";
+    const ScratchFolder scratch;
+    if (scratch.path.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path cache = scratch.path / "shader-cache";
+    // The launch every warm start follows: it fills the cache (and is not counted).
+    if (warmCache && (timeToFirstFrame(bare, scratch.path, cache) < 0 ||
+                      timeToFirstFrame(game, scratch.path, cache) < 0)) {
+        state.SkipWithError("a program failed to present its first frame");
+        return;
+    }
     double gameTotal = 0, bareTotal = 0;
     for (auto _ : state) {
-        const double b = timeToFirstFrame(bare, nullptr);
-        const double g = timeToFirstFrame(self, "--game-child");
+        std::error_code ignored;
+        if (!warmCache) fs::remove_all(cache, ignored);
+        const double b = timeToFirstFrame(bare, scratch.path, cache);
+        if (!warmCache) fs::remove_all(cache, ignored);
+        const double g = timeToFirstFrame(game, scratch.path, cache);
         if (b < 0 || g < 0) {
-            state.SkipWithError("a child process failed to present its first frame");
+            state.SkipWithError("a program failed to present its first frame");
             return;
         }
         state.SetIterationTime(g);
@@ -94,13 +147,21 @@ void startup(benchmark::State& state) {
     state.counters["game_per_bare"] = bareTotal > 0 ? gameTotal / bareTotal : 0;
 }
 
+void startupWarm(benchmark::State& state) {
+    startup(state, true);
+}
+
+void startupCold(benchmark::State& state) {
+    startup(state, false);
+}
+
 }  // namespace
 
-BENCHMARK(startup)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(startupWarm)->Name("startup_warm")->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(startupCold)->Name("startup_cold")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (argc == 3 && std::strcmp(argv[1], "--game-child") == 0) return runGameChild(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -85,7 +85,12 @@ bool GlyphAtlas::init(void* fontHandle, const char* characters) {
         x = glyph.x + glyph.width;
     }
     _textureWidth = kTextureWidth;
-    _textureHeight = y + kGap + _height + kGap;
+    // Both sides powers of two, as the sprites' page has: a software GL driver (llvmpipe) compiles a
+    // drawing variant of its own for a texture that has a side of another length, a few tens of
+    // milliseconds at the first start. The rows past the last glyphs' gap stay transparent.
+    _textureHeight = 1;
+    while (_textureHeight < y + kGap + _height + kGap)
+        _textureHeight *= 2;
 
     std::vector<uint8_t> pixels(static_cast<size_t>(_textureWidth) * _textureHeight * 4, 0);
     for (int c = kFirst; c <= kLast; ++c) {

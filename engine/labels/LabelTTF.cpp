@@ -257,17 +257,32 @@ void LabelTTF::renderText() {
             _texture->release();
             _texture = nullptr;
         }
-    } else if (_texture) {
-        releaseSlot();
-        _texture->updateWithRGBA(pixels.data(), iw, ih);
     } else {
+        // A texture of its own, with sides of powers of two as every other texture of the game has (a
+        // software GL driver compiles a drawing variant of its own for other lengths, tens of milliseconds
+        // at a first start); the text at its top left, the rest transparent.
+        int tw = 1, th = 1;
+        while (tw < iw)
+            tw *= 2;
+        while (th < ih)
+            th *= 2;
+        std::vector<uint8_t> padded(static_cast<size_t>(tw) * static_cast<size_t>(th) * 4, 0);
+        for (int y = 0; y < ih; ++y)
+            std::memcpy(&padded[static_cast<size_t>(y) * tw * 4], &pixels[static_cast<size_t>(y) * iw * 4],
+                        static_cast<size_t>(iw) * 4);
+        _imageWidth = iw;
+        _imageHeight = ih;
         releaseSlot();
-        _texture = Texture2D::createWithRGBA(pixels.data(), iw, ih);
         if (_texture) {
-            _texture->retain();
+            _texture->updateWithRGBA(padded.data(), tw, th);
         } else {
-            std::fprintf(stderr, "LabelTTF: cannot make a texture for \"%s\": no current GL context\n",
-                         _string.c_str());
+            _texture = Texture2D::createWithRGBA(padded.data(), tw, th);
+            if (_texture) {
+                _texture->retain();
+            } else {
+                std::fprintf(stderr, "LabelTTF: cannot make a texture for \"%s\": no current GL context\n",
+                             _string.c_str());
+            }
         }
     }
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
@@ -291,6 +306,9 @@ void LabelTTF::updateQuad() {
         v0 = static_cast<float>(_slot.y + 1) / size;
         u1 = static_cast<float>(_slot.x + 1 + _imageWidth) / size;
         v1 = static_cast<float>(_slot.y + 1 + _imageHeight) / size;
+    } else if (_texture && _texture->getPixelsWide() > 0 && _texture->getPixelsHigh() > 0) {
+        u1 = static_cast<float>(_imageWidth) / static_cast<float>(_texture->getPixelsWide());
+        v1 = static_cast<float>(_imageHeight) / static_cast<float>(_texture->getPixelsHigh());
     }
     _quad.tl.texCoords = {u0, v0};
     _quad.bl.texCoords = {u0, v1};

@@ -72,7 +72,7 @@ protected:
     void* _font = nullptr;                  ///< TTF_Font*, borrowed from the FontCache (open until exit)
     Texture2D* _texture = nullptr;          ///< retained; null while the text is empty or lies in the page
     LabelPage::Slot _slot;                  ///< where the text lies in the shared page, when it does
-    int _imageWidth = 0, _imageHeight = 0;  ///< pixels of the text image in the slot
+    int _imageWidth = 0, _imageHeight = 0;  ///< pixels of the text image in the slot or its own texture
     int _page = LabelPage::kScenePage;      ///< the shared page the text goes to
     int _outline = 0;                       ///< pixels of outline around the text, 0 for none
     bool _textDirty = true;

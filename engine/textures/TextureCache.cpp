@@ -19,10 +19,10 @@ namespace cocos2d {
 
 namespace {
 
-/// Side of a shared page, in pixels.
-constexpr int kPageSize = 2048;
-/// Images larger than this on either side get a texture of their own.
-constexpr int kMaxPackedSide = 512;
+static_assert(TextureCache::kMaxPackedHeight + 2 * TexturePage::kExtrude + TexturePage::kGap ==
+                  TextureCache::kPageHeight,
+              "the tallest packed image fills a page's height with its border");
+
 /// Images claiming more than this on either side are refused before decoding: the game's largest is a
 /// screen wide, and a decoder would allocate what a hostile header claims (gigabytes) before finding
 /// the pixel data missing.
@@ -127,7 +127,7 @@ Texture2D* TextureCache::addDecoded(const std::string& key, SDL_Surface* surface
 
     TexturePage* page = nullptr;
     int px = 0, py = 0;
-    if (w <= kMaxPackedSide && h <= kMaxPackedSide) {
+    if (w <= kMaxPackedWidth && h <= kMaxPackedHeight) {
         for (TexturePage* candidate : _pages) {
             if (candidate->pack(pixels.data(), w, h, &px, &py)) {
                 page = candidate;
@@ -135,7 +135,7 @@ Texture2D* TextureCache::addDecoded(const std::string& key, SDL_Surface* surface
             }
         }
         if (!page) {
-            TexturePage* fresh = TexturePage::createShared(kPageSize);
+            TexturePage* fresh = TexturePage::createShared(kPageWidth, kPageHeight);
             if (fresh && fresh->pack(pixels.data(), w, h, &px, &py)) {
                 _pages.push_back(fresh);  // the cache keeps the creation reference
                 page = fresh;

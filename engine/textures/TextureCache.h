@@ -15,13 +15,24 @@ class TexturePage;
 
 /// Images by resource path, each loaded once.
 ///
-/// Scope: decodes PNG and TIFF files found through FileUtils (with SDL2_image), packs images up to
-/// 512 x 512 pixels into shared 2048 x 2048 pages, and gives larger ones a texture of their own, up to
-/// 8192 pixels a side; an image whose header claims more is refused before it is decoded. A path that
-/// cannot be found or decoded gives null and one line on standard error naming the file. Not covered:
-/// other image formats, asynchronous loading, unloading single images.
+/// Scope: decodes PNG and TIFF files found through FileUtils (with SDL2_image), packs images of up to
+/// kMaxPackedWidth x kMaxPackedHeight pixels into shared pages of kPageWidth x kPageHeight, and gives
+/// larger ones a texture of their own, up to 8192 pixels a side; an image whose header claims more is refused
+/// before it is decoded. A path that cannot be found or decoded gives null and one line on standard error
+/// naming the file. Not covered: other image formats, asynchronous loading, unloading single images.
 class TextureCache : public Ref {
 public:
+    /// A shared page, in pixels. Every image of the game (about 280,000 pixels, none taller than 366) fits
+    /// in one with room to spare, so its sprites share one texture and batch. A page is uploaded whole when
+    /// it is made, at start-up: 4 MiB of zeros for this one, against 16 MiB for a square of the same width,
+    /// whose upload was an eighth of the game's start-up. Both sides stay powers of two.
+    static constexpr int kPageWidth = 2048;
+    static constexpr int kPageHeight = 512;
+    /// The largest image packed into a shared page: as tall as a page holds with the image's extruded
+    /// border and gap (TexturePage).
+    static constexpr int kMaxPackedWidth = 512;
+    static constexpr int kMaxPackedHeight = 509;
+
     TextureCache();
     ~TextureCache() override;
 

@@ -22,11 +22,11 @@ void setSampling() {
 
 }  // namespace
 
-TexturePage* TexturePage::createShared(int size) {
+TexturePage* TexturePage::createShared(int width, int height) {
     auto* page = new TexturePage();
     page->_shared = true;
-    page->_width = size;
-    page->_height = size;
+    page->_width = width;
+    page->_height = height;
     if (!page->makeTexture()) {
         page->release();
         return nullptr;
@@ -34,15 +34,15 @@ TexturePage* TexturePage::createShared(int size) {
     // Start transparent: the gaps between images must not hold whatever the driver left there, and the
     // driver draws from storage it was given pixels for at full speed. calloc hands out pages already
     // zeroed by the system, so the megabytes cost no filling of our own.
-    void* zeros = std::calloc(static_cast<size_t>(size) * static_cast<size_t>(size), 4);
+    void* zeros = std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4);
     if (!zeros) {
         page->release();
         return nullptr;
     }
     GLPlatform::setTightUnpacking();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros);
     std::free(zeros);
-    page->_skyline.push_back({0, 0, size});
+    page->_skyline.push_back({0, 0, width});
     return page;
 }
 

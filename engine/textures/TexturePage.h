@@ -10,7 +10,7 @@ namespace cocos2d {
 
 /// One GL texture that holds one or more images.
 ///
-/// Scope: a shared page is a fixed-size square into which small images are packed side by side
+/// Scope: a shared page is a fixed-size rectangle into which small images are packed side by side
 /// (skyline packing), each with a one-pixel extrusion of its own edge pixels and a one-pixel gap
 /// around it, so that linear filtering at an image's border never reaches a neighbour. An exclusive
 /// page holds exactly one image filling the whole texture (large images, label text) and may be
@@ -26,9 +26,9 @@ public:
     /// Transparent pixels left between the extruded borders of two packed images.
     static constexpr int kGap = 1;
 
-    /// An empty, transparent shared page of `size` x `size` pixels; null (and silent) without a current
-    /// GL context.
-    static TexturePage* createShared(int size);
+    /// An empty, transparent shared page of `width` x `height` pixels; null (and silent) without a
+    /// current GL context.
+    static TexturePage* createShared(int width, int height);
     /// A page of its own holding `pixels` (premultiplied RGBA, `width` x `height`); null without a GL
     /// context.
     static TexturePage* createExclusive(const uint8_t* pixels, int width, int height);

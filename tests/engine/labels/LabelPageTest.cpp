@@ -113,4 +113,28 @@ TEST_F(LabelPageTest, TextLargerThanThePageStillShows) {
     EXPECT_GT(lit(pixels(0, 300, 1000, 30)), 1000);
 }
 
+// A label too wide for the page has a texture of its own, larger than its text (sides of powers of two):
+// the text is drawn at its own size from it, pixel for pixel as the page draws the same words, when made
+// and when its text changes.
+TEST_F(LabelPageTest, TextInATextureOfItsOwnShowsAsThePageShowsIt) {
+    LabelTTF* word = label("Glimmerhull", 0, 300);
+    EXPECT_EQ(drawNodes({word}), 1);
+    const int w = static_cast<int>(word->getContentSize().width),
+              h = static_cast<int>(word->getContentSize().height);
+    const std::vector<unsigned char> inPage = pixels(0, 300, w, h);
+    ASSERT_GT(lit(inPage), 50) << "the word shows";
+
+    std::string text = "Glimmerhull";
+    for (int i = 0; i < 8; ++i)
+        text += " hull";
+    LabelTTF* wide = label(text + " and more hulls than a page holds", 0, 300);
+    ASSERT_GT(wide->getContentSize().width, static_cast<float>(LabelPage::kSize));
+    EXPECT_EQ(drawNodes({wide}), 1);
+    EXPECT_EQ(pixels(0, 300, w, h), inPage) << "the wide label's first word, drawn from its own texture";
+
+    wide->setString(text + ", other hulls, and a few more than a page holds");
+    EXPECT_EQ(drawNodes({wide}), 1);
+    EXPECT_EQ(pixels(0, 300, w, h), inPage) << "the same, after its text changed";
+}
+
 }  // namespace

@@ -217,8 +217,8 @@ TEST_F(TextureCacheTest, ManyImagesPackWithoutOverlapAndSpillIntoANewPage) {
     // Mixed sizes, from slivers to the largest packed size: more than one page's worth in all.
     std::vector<Texture2D*> textures;
     for (int i = 0; i < 60; ++i) {
-        const int w = i % 4 == 3 ? 512 : 3 + (i * 37) % 200;
-        const int h = i % 4 == 3 ? 512 : 2 + (i * 53) % 150;
+        const int w = i % 4 == 3 ? TextureCache::kMaxPackedWidth : 3 + (i * 37) % 200;
+        const int h = i % 4 == 3 ? TextureCache::kMaxPackedHeight : 2 + (i * 53) % 150;
         const std::string name = "img" + std::to_string(i) + ".png";
         ASSERT_TRUE(images->writePng(name, w, h, solid(Color4B::WHITE)));
         Texture2D* t = cache->addImage(name);
@@ -248,6 +248,33 @@ TEST_F(TextureCacheTest, ManyImagesPackWithoutOverlapAndSpillIntoANewPage) {
                                << ", " << s.y1 << ") touch";
         }
     }
+}
+
+TEST_F(TextureCacheTest, ImagesUpToTheLargestPackedSizeShareAPageAndLargerOnesGetTheirOwn) {
+    const int w = TextureCache::kMaxPackedWidth, h = TextureCache::kMaxPackedHeight;
+    struct Case {
+        int width, height;
+        bool shared;
+    };
+    const Case cases[] = {
+        {w, h, true}, {w + 1, 8, false}, {8, h + 1, false}, {w, h + 1, false}, {1, 1, true}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        ASSERT_TRUE(images->writePng(name, c.width, c.height, solid(Color4B::WHITE))) << name;
+        Texture2D* t = cache->addImage(name);
+        ASSERT_NE(t, nullptr) << name;
+        const int pageWide = c.shared ? TextureCache::kPageWidth : c.width;
+        const int pageHigh = c.shared ? TextureCache::kPageHeight : c.height;
+        EXPECT_EQ(t->getPageWide(), pageWide)
+            << name << " in a page of " << t->getPageWide() << " x " << t->getPageHigh() << ", expected "
+            << pageWide << " x " << pageHigh;
+        EXPECT_EQ(t->getPageHigh(), pageHigh) << name;
+        const PixelRect r = pixelRect(t);
+        EXPECT_EQ(r.x1 - r.x0, c.width) << name;
+        EXPECT_EQ(r.y1 - r.y0, c.height) << name;
+    }
+    // The two shared ones in one page.
+    EXPECT_EQ(cache->getPageCount(), 1u);
 }
 
 TEST_F(TextureCacheTest, LargeImageGetsATextureOfItsOwnAndDraws) {
