@@ -116,7 +116,7 @@ bool LockstepSession::open(const LockstepConfig& config, std::string* error) {
 
 void LockstepSession::send(int peer, const NetMessage& message) {
     const std::vector<uint8_t> bytes = encodeNetMessage(message);
-    if (net_->send(peer, bytes.data(), bytes.size())) ++stats_.messagesSent;
+    if (net_->send(peer, bytes.data(), bytes.size())) stats_.countSent(message, bytes.size());
     lastSent_ = Clock::now();
 }
 
@@ -846,7 +846,7 @@ void LockstepSession::sendFrames(int machine) {
         }
         const std::vector<uint8_t> bytes = encodeNetMessage(m);
         if (bytes.size() <= kDatagramBytes || count == 1) {
-            if (net_->sendUnreliable(to.peer, bytes.data(), bytes.size())) ++stats_.messagesSent;
+            if (net_->sendUnreliable(to.peer, bytes.data(), bytes.size())) stats_.countSent(m, bytes.size());
             return;
         }
         count /= 2;
@@ -887,7 +887,7 @@ void LockstepSession::sendInputs() {
         }
     }
     const std::vector<uint8_t> bytes = encodeNetMessage(m);
-    if (net_->sendUnreliable(0, bytes.data(), bytes.size())) ++stats_.messagesSent;
+    if (net_->sendUnreliable(0, bytes.data(), bytes.size())) stats_.countSent(m, bytes.size());
 }
 
 void LockstepSession::machineGone(int machine, const std::string& why) {
@@ -1296,6 +1296,10 @@ void LockstepSession::setLocalPads(uint8_t mask) {
 
 uint64_t LockstepSession::bytesSent() const {
     return net_ ? net_->bytesSent() : 0;
+}
+
+uint64_t LockstepSession::datagramsSent() const {
+    return net_ ? net_->datagramsSent() : 0;
 }
 
 uint64_t LockstepSession::bytesReceived() const {

@@ -81,6 +81,16 @@ struct LockstepStats {
     /// counter seen before (replayed).
     uint64_t forged = 0;
     uint64_t replayed = 0;
+    /// Messages sent and their bytes (the game's own, without ENet's headers or the channel's tags), by
+    /// NetType.
+    uint64_t sentByType[16] = {};
+    uint64_t bytesByType[16] = {};
+    void countSent(const NetMessage& message, size_t bytes) {
+        const size_t type = static_cast<size_t>(message.type) & 15;
+        ++messagesSent;
+        ++sentByType[type];
+        bytesByType[type] += bytes;
+    }
 };
 
 class LockstepSession {
@@ -184,6 +194,8 @@ public:
     const LockstepStats& stats() const { return stats_; }
     uint64_t bytesSent() const;
     uint64_t bytesReceived() const;
+    /// Datagrams sent, ENet's own (acknowledgements, pings) included.
+    uint64_t datagramsSent() const;
     /// Round trip to the host (guest) or the slowest guest (host), in ms.
     uint32_t roundTrip() const;
 
