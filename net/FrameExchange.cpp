@@ -8,11 +8,15 @@ namespace {
 /// How much later than its round trip explains a machine's pads may come (beyond a quarter of the round
 /// trip for jitter) before it counts as slow by itself.
 constexpr auto kLateBy = std::chrono::milliseconds(34);
-/// The host's messages of frames go to one machine no oftener than this: a frame's, near; up to two
-/// frames', far (a quarter of the round trip), where the input delay leaves room for it. A guest's
-/// acknowledgements alone wait as long; its pads go at once.
-constexpr auto kResend = std::chrono::milliseconds(15);
+/// The host's messages of frames go to one machine no oftener than this: every frame, or every two frames
+/// where the input delay leaves room for the wait (a little less than the frames, so that a message goes
+/// with the frame that makes the count). A guest's acknowledgements alone wait kBatchMost; its pads go at
+/// once.
+constexpr auto kOneFrame = std::chrono::milliseconds(15);
+constexpr auto kTwoFrames = std::chrono::milliseconds(31);
 constexpr auto kBatchMost = std::chrono::milliseconds(33);
+/// A frame at 60 frames a second, in microseconds.
+constexpr int64_t kFrameUs = 16667;
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
 
@@ -158,6 +162,7 @@ int64_t FrameExchange::release(int machine) {
 }
 
 void FrameExchange::reopen(int machine, int64_t from) {
+    if (machine >= 0 && machine < kNetMaxMachines) framesFrom_[machine] = from;
     uint8_t back = 0;
     for (size_t s = 0; s < s_.slots.size(); ++s)
         if (s_.slots[s].machine == machine) {
@@ -186,6 +191,11 @@ void FrameExchange::sendFrames(int machine) {
     m.ack = static_cast<uint32_t>(s_.hasSlot(machine) ? std::max(to.inputNext, completeUpTo_)
                                                       : std::max<int64_t>(to.submittedUpTo + 1, 0));
     m.slotCount = static_cast<uint8_t>(s_.slots.size());
+    // Written against the frame before the first, which it has (it acknowledged up to `first`), unless
+    // that frame came to it in the record of a game joined again.
+    const History& before = history_[static_cast<size_t>((first + kHistory - 1) % kHistory)];
+    if (first > 0 && first - 1 >= framesFrom_[machine] && before.frame == first - 1)
+        m.base.assign(before.pads, before.pads + s_.slots.size());
     for (;;) {
         m.frames = static_cast<uint8_t>(count);
         m.pads.clear();
@@ -195,7 +205,10 @@ void FrameExchange::sendFrames(int machine) {
         }
         const std::vector<uint8_t> bytes = encodeNetMessage(m);
         if (bytes.size() <= kDatagramBytes || count == 1) {
-            if (s_.net->sendUnreliable(to.peer, bytes.data(), bytes.size())) s_.stats.countSent(m, bytes.size());
+            if (s_.net->sendUnreliable(to.peer, bytes.data(), bytes.size()))
+                s_.stats.countSent(m, bytes.size());
+            // A message of frames keeps the link alive as a ping would.
+            s_.lastSent = to.lastBatch;
             return;
         }
         count /= 2;
@@ -203,8 +216,41 @@ void FrameExchange::sendFrames(int machine) {
 }
 
 FrameExchange::Clock::duration FrameExchange::batchTime(int peer) const {
-    return std::clamp<Clock::duration>(std::chrono::milliseconds(s_.net->roundTrip(peer) / 4), kResend,
-                                       kBatchMost);
+    // A frame's pads are sampled the input delay before it is played; on their way they cross the round
+    // trip (ENet's measure, which holds each machine's wait for its next poll too), wait up to a frame
+    // for the other machines' pads and up to a frame for their turn to be played (the two frames of
+    // DelayControl). Waiting for a second frame takes up to one more: only where the delay has it to
+    // spare (at 60 frames a second, a frame less of it held 4% of ticks on loopback).
+    const int64_t roundTripUs = int64_t{s_.net->roundTrip(peer)} * 1000;
+    return int64_t{s_.inputDelay} * kFrameUs >= roundTripUs + 3 * kFrameUs ? Clock::duration(kTwoFrames)
+                                                                           : Clock::duration(kOneFrame);
+}
+
+bool FrameExchange::baseFor(int machine, const NetMessage& header, std::vector<NetPad>* base) const {
+    base->clear();
+    if (header.frame == 0) return false;
+    const int64_t frame = int64_t{header.frame} - 1;
+    if (!s_.config.host) {
+        if (header.type != NetType::Frame || header.slotCount > kNetSlots) return false;
+        const History& h = hostFrames_[static_cast<size_t>(frame % kHistory)];
+        if (h.frame != frame) return false;
+        base->assign(h.pads, h.pads + header.slotCount);
+        return true;
+    }
+    // The machine's own slots in that frame: complete and kept, or still in the window with its pads.
+    if (header.type != NetType::Input || machine <= 0) return false;
+    const History& h = history_[static_cast<size_t>(frame % kHistory)];
+    const FrameSlots* f = findFrame(frame);
+    for (uint8_t slot : header.padSlots) {
+        if (slot >= kNetSlots) return false;
+        if (frame < completeUpTo_ && h.frame == frame)
+            base->push_back(h.pads[slot]);
+        else if (f && (f->have & (1u << slot)))
+            base->push_back(f->pads[slot]);
+        else
+            return false;
+    }
+    return true;
 }
 
 bool FrameExchange::slotKnown(int64_t frame, size_t slot) const {
@@ -245,6 +291,12 @@ void FrameExchange::sendInputs() {
         // From the first frame the host lacks; when it has them all, the last one again.
         const int64_t first = std::min(std::max(hostNeeds_, ownUpTo_ - kHistory + 1), ownUpTo_);
         int64_t count = std::min<int64_t>(ownUpTo_ + 1 - first, kNetMaxBatch);
+        // Written against its own pads of the frame before the first, which the host has (it acknowledged
+        // up to `first`); none kept (the first frame played after joining again): against released pads.
+        const History& before = history_[static_cast<size_t>((first + kHistory - 1) % kHistory)];
+        if (first > 0 && before.frame == first - 1)
+            for (uint8_t slot : m.padSlots)
+                m.base.push_back(before.pads[slot]);
         for (;;) {
             m.frame = static_cast<uint32_t>(first);
             m.frames = static_cast<uint8_t>(count);
@@ -260,6 +312,7 @@ void FrameExchange::sendInputs() {
     }
     const std::vector<uint8_t> bytes = encodeNetMessage(m);
     if (s_.net->sendUnreliable(0, bytes.data(), bytes.size())) s_.stats.countSent(m, bytes.size());
+    s_.lastSent = lastBatch_;
 }
 
 bool FrameExchange::guestFrame(const NetMessage& m, std::string* why) {
@@ -283,6 +336,9 @@ bool FrameExchange::guestFrame(const NetMessage& m, std::string* why) {
         std::copy(m.pads.begin() + static_cast<std::ptrdiff_t>(at),
                   m.pads.begin() + static_cast<std::ptrdiff_t>(at + k), slots.pads);
         slots.have = fullMask(k);
+        History& kept = hostFrames_[static_cast<size_t>(f % kHistory)];
+        kept.frame = f;
+        std::copy(slots.pads, slots.pads + kNetSlots, kept.pads);
         ++completeUpTo_;
         ackDue_ = true;
     }

@@ -74,6 +74,10 @@ public:
     int64_t next() const { return next_; }
     /// Host: frames below this are complete and sent; guest: have come.
     int64_t completeUpTo() const { return completeUpTo_; }
+    /// For reading an Input from `machine` (host) or a Frame (guest, `machine` 0) written against the frame
+    /// before its first: that frame's pads of the message's slots, as this machine has them. False when it
+    /// has not got them (any more).
+    bool baseFor(int machine, const NetMessage& header, std::vector<NetPad>* base) const;
     bool inWindow(int64_t frame) const { return frame >= next_ && frame < next_ + kWindow; }
 
 private:
@@ -97,7 +101,8 @@ private:
     void sendFrames(int machine);
     /// Guest: sends the host this machine's pad states it lacks.
     void sendInputs();
-    /// How long messages of frames or pad states to `peer` wait to go together.
+    /// How long messages of frames to `peer` wait to go together: two frames where the input delay leaves
+    /// a frame to spare beyond the round trip, else one.
     Clock::duration batchTime(int peer) const;
     /// Host: notes whether `machine`'s pad states for frame `frame`, come now, are late.
     void judgeLateness(int machine, int64_t frame);
@@ -114,6 +119,11 @@ private:
     int64_t next_ = 0;                // the next frame the game will play
     int64_t completeUpTo_ = 0;        // host: frames below this are complete and sent; guest: have come
     std::vector<History> history_ = std::vector<History>(static_cast<size_t>(kHistory));
+    /// Guest: the host's frames as they came, the base its messages are written against.
+    std::vector<History> hostFrames_ = std::vector<History>(static_cast<size_t>(kHistory));
+    /// Host: the first frame each machine was sent in Frame messages (0, or where it joined again): the
+    /// frames before it it has from the record, and no message is written against them.
+    int64_t framesFrom_[kNetMaxMachines] = {};
     /// Guest: the latest frame of its own pads, the first the host lacks, and whether frames came
     /// since the host was last told how far this machine has them.
     int64_t ownUpTo_ = -1;

@@ -264,7 +264,12 @@ void LockstepSession::pump(uint32_t timeoutMs) {
 void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
     NetMessage m;
     std::string why;
-    if (!decodeNetMessage(data, size, &m, &why)) return s_.dropped(why);
+    // Frames and pad states are written against the frame before their first, as this machine has it.
+    const int sender = s_.config.host ? s_.machineOfPeer(peer) : 0;
+    auto baseOf = [&](const NetMessage& header, std::vector<NetPad>* base) {
+        return sender >= 0 && exchange_.baseFor(sender, header, base);
+    };
+    if (!decodeNetMessage(data, size, &m, &why, baseOf)) return s_.dropped(why);
     if (s_.config.host) {
         if (admission_.pending(peer)) {
             if (m.type != NetType::Hello) return s_.dropped("a message before the guest's hello");
