@@ -340,7 +340,9 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             w.text(m.version, 32);
             w.text(m.name, kNetMaxName);
             w.u8(m.padMask);
-            w.token(m.token);
+            // The secret follows the fields every protocol shares: a Hello of another protocol (a test's)
+            // is written as this machine reads one.
+            if (m.protocol == kNetProtocol) w.token(m.token);
             break;
         case NetType::Refuse:
             w.text(m.version, 32);
