@@ -2,7 +2,8 @@
 
 // The messages machines of one networked game send each other, and their checked reading.
 //
-// Every message starts with the four bytes 'G' 'H' PROTOCOL TYPE. Numbers are little-endian; a text is
+// Every message starts with the four bytes 'G' 'H' PROTOCOL TYPE. Numbers are little-endian (an Input's or
+// a Frame's frame number and acknowledgement take seven bits a byte, as few bytes as they need); a text is
 // one length byte and that many printable ASCII bytes. A Hello (guest to host) and a Refuse (host to
 // guest) keep their layout in every protocol, so that machines of different versions can still tell
 // each other which versions they are. Reading a message checks its whole size and every field's range
