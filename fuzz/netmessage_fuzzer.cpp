@@ -30,12 +30,31 @@ bool printable(const std::string& text, size_t limit) {
     return true;
 }
 
+/// A base for messages written against the frame before their first: a pad for each of the message's
+/// slots, held or released by the frame's number, so that the reads against it vary.
+bool someBase(const NetMessage& header, std::vector<NetPad>* base) {
+    const size_t n = header.type == NetType::Input ? header.padSlots.size() : header.slotCount;
+    base->clear();
+    for (size_t i = 0; i < n; ++i) {
+        NetPad p;
+        if ((header.frame >> i) & 1) {
+            p.connected = true;
+            p.pad.wButtons = static_cast<WORD>(XINPUT_GAMEPAD_A << i);
+            p.pad.sThumbLX = static_cast<SHORT>(header.frame);
+        }
+        base->push_back(p);
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetMessage m;
     std::string why;
-    if (!decodeNetMessage(data, size, &m, &why)) {
+    // Read as a receiver that has every frame a message may be written against (a message written against
+    // none reads the same with or without).
+    if (!decodeNetMessage(data, size, &m, &why, someBase)) {
         check(!why.empty(), "a refused message has no reason");
         check(printable(why, 200), "the reason is not one printable line");
         return 0;
@@ -56,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(m.padSlots.size() * m.frames == m.pads.size(), "pads without their slots");
     if (m.type == NetType::Frame)
         check(m.slotCount * size_t{m.frames} == m.pads.size(), "pads without their slots");
+    if (!m.base.empty()) {
+        std::vector<NetPad> expected;
+        someBase(m, &expected);
+        check(m.base.size() == expected.size() && m.frame > 0, "a base of another size or before frame 0");
+        for (const NetPad& pad : m.base)
+            check(pad.connected || pad == NetPad{}, "a released pad holding something in the base");
+    }
     check(m.token.empty() || m.token.size() == kNetTokenBytes, "a token of the wrong size");
     for (uint8_t slot : m.padSlots)
         check(slot < kNetSlots, "a pad for no slot");

@@ -1,5 +1,7 @@
 #include "net/NetMessage.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr size_t kMaxText = 120;
@@ -10,22 +12,99 @@ bool operator==(const XINPUT_GAMEPAD& a, const XINPUT_GAMEPAD& b) {
            a.sThumbRX == b.sThumbRX && a.sThumbRY == b.sThumbRY;
 }
 
+/// Pad fields as a changed pad's field byte names them: bit 0 is the connected flag itself, each other
+/// bit a field that follows, in this order.
+enum PadField : uint8_t {
+    kConnected = 1,
+    kButtons = 2,
+    kLeftTrigger = 4,
+    kRightTrigger = 8,
+    kThumbLX = 16,
+    kThumbLY = 32,
+    kThumbRX = 64,
+    kThumbRY = 128,
+};
+
+/// The fields of `now` that differ from `before`, with `now`'s connected flag.
+uint8_t changedFields(const NetPad& before, const NetPad& now) {
+    uint8_t f = now.connected ? kConnected : 0;
+    if (now.pad.wButtons != before.pad.wButtons) f |= kButtons;
+    if (now.pad.bLeftTrigger != before.pad.bLeftTrigger) f |= kLeftTrigger;
+    if (now.pad.bRightTrigger != before.pad.bRightTrigger) f |= kRightTrigger;
+    if (now.pad.sThumbLX != before.pad.sThumbLX) f |= kThumbLX;
+    if (now.pad.sThumbLY != before.pad.sThumbLY) f |= kThumbLY;
+    if (now.pad.sThumbRX != before.pad.sThumbRX) f |= kThumbRX;
+    if (now.pad.sThumbRY != before.pad.sThumbRY) f |= kThumbRY;
+    return f;
+}
+
+/// Frames of no change one run byte stands for, at most: its high four bits are the run less one (the
+/// low four, the change mask, are 0).
+constexpr size_t kMaxRun = 16;
+/// In an Input or Frame message's count of frames: the first frame is written against the frame before it.
+constexpr uint8_t kBasedFlag = 0x80;
+
 class Writer {
 public:
-    /// `frames` frames of `perFrame` pads each, each frame with a mask of the pads that differ from the
-    /// frame before it, then those pads.
-    void batch(const std::vector<NetPad>& pads, size_t frames, size_t perFrame) {
-        for (size_t f = 0; f < frames; ++f) {
+    /// `frames` frames of `perFrame` pads each: each frame's mask of the pads that differ from the frame
+    /// before it (the first frame's, from `base`), then those pads' changed fields; a run of frames
+    /// without a change is one byte.
+    void batch(const std::vector<NetPad>& pads, const std::vector<NetPad>& base, size_t frames,
+               size_t perFrame) {
+        auto at = [&](size_t f, size_t i) {
+            const size_t n = f * perFrame + i;
+            return n < pads.size() ? pads[n] : NetPad{};
+        };
+        auto before = [&](size_t f, size_t i) {
+            if (f > 0) return at(f - 1, i);
+            return i < base.size() ? base[i] : NetPad{};
+        };
+        auto maskOf = [&](size_t f) {
             uint8_t mask = 0;
-            for (size_t i = 0; i < perFrame; ++i) {
-                const size_t at = f * perFrame + i;
-                if (at < pads.size() && (f == 0 || pads[at] != pads[at - perFrame]))
-                    mask |= static_cast<uint8_t>(1u << i);
+            for (size_t i = 0; i < perFrame; ++i)
+                if (at(f, i) != before(f, i)) mask |= static_cast<uint8_t>(1u << i);
+            return mask;
+        };
+        for (size_t f = 0; f < frames;) {
+            const uint8_t mask = maskOf(f);
+            if (mask == 0) {
+                size_t run = 1;
+                while (run < kMaxRun && f + run < frames && maskOf(f + run) == 0)
+                    ++run;
+                u8(static_cast<uint8_t>((run - 1) << 4));
+                f += run;
+                continue;
             }
             u8(mask);
             for (size_t i = 0; i < perFrame; ++i)
-                if (mask & (1u << i)) pad(pads[f * perFrame + i]);
+                if (mask & (1u << i)) padChange(before(f, i), at(f, i));
+            ++f;
         }
+    }
+    /// `now`'s field byte and the fields that differ from `before`.
+    void padChange(const NetPad& before, const NetPad& now) {
+        const uint8_t f = changedFields(before, now);
+        u8(f);
+        if (f & kButtons) u16(now.pad.wButtons);
+        if (f & kLeftTrigger) u8(now.pad.bLeftTrigger);
+        if (f & kRightTrigger) u8(now.pad.bRightTrigger);
+        if (f & kThumbLX) u16(static_cast<uint16_t>(now.pad.sThumbLX));
+        if (f & kThumbLY) u16(static_cast<uint16_t>(now.pad.sThumbLY));
+        if (f & kThumbRX) u16(static_cast<uint16_t>(now.pad.sThumbRX));
+        if (f & kThumbRY) u16(static_cast<uint16_t>(now.pad.sThumbRY));
+    }
+    /// Seven bits a byte, low bits first, the top bit set on every byte but the last.
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            u8(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        u8(static_cast<uint8_t>(v));
+    }
+    /// `to` as its signed distance from `from`, zigzagged (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
+    void offset(uint32_t from, uint32_t to) {
+        const int64_t d = static_cast<int64_t>(to) - static_cast<int64_t>(from);
+        varint(d >= 0 ? static_cast<uint64_t>(d) << 1 : (static_cast<uint64_t>(-d) << 1) - 1);
     }
     void u8(uint8_t v) { bytes.push_back(v); }
     void u16(uint16_t v) {
@@ -134,24 +213,91 @@ public:
         if (!p.connected && !(p.pad == XINPUT_GAMEPAD{})) fail("a released pad with buttons or axes set");
         return p;
     }
-    /// The pads of `frames` frames of `perFrame` each, as Writer::batch wrote them.
-    void batch(std::vector<NetPad>* pads, size_t frames, size_t perFrame) {
+    /// The pads of `frames` frames of `perFrame` each, as Writer::batch wrote them against `base`.
+    void batch(std::vector<NetPad>* pads, const std::vector<NetPad>& base, size_t frames, size_t perFrame) {
         const uint8_t all = static_cast<uint8_t>((1u << perFrame) - 1);
-        for (size_t f = 0; f < frames && ok(); ++f) {
-            const uint8_t mask = u8();
-            if (mask & ~all) fail("a change mask of pads beyond the frame's");
-            if (f == 0 && mask != all) fail("a first frame without every pad");
-            for (size_t i = 0; i < perFrame && ok(); ++i) {
-                if (mask & (1u << i)) {
-                    const NetPad p = pad();
-                    if (f > 0 && p == (*pads)[pads->size() - perFrame])
-                        fail("an unchanged pad sent as changed");
-                    pads->push_back(p);
-                } else {
-                    pads->push_back((*pads)[pads->size() - perFrame]);
+        auto before = [&](size_t i) {
+            if (pads->size() >= perFrame) return (*pads)[pads->size() - perFrame];
+            return i < base.size() ? base[i] : NetPad{};
+        };
+        size_t shortRunEnded = SIZE_MAX;  // the frame after a run of fewer than kMaxRun frames
+        for (size_t f = 0; f < frames && ok();) {
+            const uint8_t entry = u8();
+            const uint8_t mask = entry & 0x0f;
+            if (!ok()) return;
+            if (mask == 0) {
+                const size_t run = (entry >> 4) + 1u;
+                if (run > frames - f) {
+                    fail("a run of " + std::to_string(run) + " unchanged frames beyond the message's");
+                    return;
                 }
+                if (shortRunEnded == f) {
+                    fail("a run of unchanged frames cut in two");
+                    return;
+                }
+                for (size_t n = 0; n < run * perFrame; ++n)
+                    pads->push_back(before(n % perFrame));
+                f += run;
+                if (run < kMaxRun) shortRunEnded = f;
+                continue;
+            }
+            if ((entry & ~all) != 0) {
+                fail((entry >> 4) ? "a run of unchanged frames with a change mask"
+                                  : "a change mask of pads beyond the frame's");
+                return;
+            }
+            for (size_t i = 0; i < perFrame && ok(); ++i) {
+                const NetPad prev = before(i);
+                pads->push_back(mask & (1u << i) ? padChange(prev) : prev);
+            }
+            ++f;
+        }
+    }
+    /// A changed pad as Writer::padChange wrote it against `before`.
+    NetPad padChange(const NetPad& before) {
+        NetPad p = before;
+        const uint8_t f = u8();
+        p.connected = (f & kConnected) != 0;
+        if (f & kButtons) p.pad.wButtons = u16();
+        if (f & kLeftTrigger) p.pad.bLeftTrigger = u8();
+        if (f & kRightTrigger) p.pad.bRightTrigger = u8();
+        if (f & kThumbLX) p.pad.sThumbLX = static_cast<SHORT>(u16());
+        if (f & kThumbLY) p.pad.sThumbLY = static_cast<SHORT>(u16());
+        if (f & kThumbRX) p.pad.sThumbRX = static_cast<SHORT>(u16());
+        if (f & kThumbRY) p.pad.sThumbRY = static_cast<SHORT>(u16());
+        if (!ok()) return p;
+        if (p == before) {
+            fail("an unchanged pad sent as changed");
+        } else if (changedFields(before, p) != f) {
+            fail("a pad field sent as changed that did not");
+        } else if (p.pad.wButtons & (XINPUT_GAMEPAD_LEFT_THUMB | XINPUT_GAMEPAD_RIGHT_THUMB)) {
+            fail("unknown button bits");
+        } else if (!p.connected && !(p.pad == XINPUT_GAMEPAD{})) {
+            fail("a released pad with buttons or axes set");
+        }
+        return p;
+    }
+    /// As Writer::varint wrote it, of at most `most` bytes, in its shortest form.
+    uint64_t varint(int most) {
+        uint64_t v = 0;
+        for (int i = 0; i < most && ok(); ++i) {
+            const uint8_t b = u8();
+            v |= static_cast<uint64_t>(b & 0x7f) << (7 * i);
+            if (!(b & 0x80)) {
+                if (b == 0 && i > 0) fail("a number written longer than it needs");
+                return v;
             }
         }
+        if (ok()) fail("a number of more than " + std::to_string(most) + " bytes");
+        return 0;
+    }
+    /// A frame number as Writer::offset wrote it from `from`.
+    uint32_t offset(uint32_t from) {
+        const uint64_t z = varint(5);
+        const int64_t d = (z & 1) ? -static_cast<int64_t>((z + 1) >> 1) : static_cast<int64_t>(z >> 1);
+        const int64_t to = static_cast<int64_t>(from) + d;
+        if (ok() && (to < 0 || to > static_cast<int64_t>(UINT32_MAX))) fail("a frame number beyond 32 bits");
+        return ok() ? static_cast<uint32_t>(to) : 0;
     }
     void bytes(std::vector<uint8_t>* out, size_t n) {
         for (size_t i = 0; i < n && ok(); ++i)
@@ -194,7 +340,9 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             w.text(m.version, 32);
             w.text(m.name, kNetMaxName);
             w.u8(m.padMask);
-            w.token(m.token);
+            // The secret follows the fields every protocol shares: a Hello of another protocol (a test's)
+            // is written as this machine reads one.
+            if (m.protocol == kNetProtocol) w.token(m.token);
             break;
         case NetType::Refuse:
             w.text(m.version, 32);
@@ -238,21 +386,23 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             w.token(m.token);
             break;
         case NetType::Input:
-            w.u32(m.frame);
-            w.u8(m.frames);
-            w.u32(m.ack);
-            w.u8(static_cast<uint8_t>(m.padSlots.size()));
-            for (uint8_t slot : m.padSlots)
-                w.u8(slot);
-            w.batch(m.pads, m.frames, m.padSlots.size());
+        case NetType::Frame: {
+            // The frame, the count of frames (its top bit set when the first frame is written against
+            // the frame before it, not against released pads), and the acknowledgement as its distance
+            // from the frame (the two are near).
+            const bool based = !m.base.empty() && m.frame > 0;
+            w.varint(m.frame);
+            w.u8(static_cast<uint8_t>(m.frames | (based ? kBasedFlag : 0)));
+            w.offset(m.frame, m.ack);
+            const bool input = m.type == NetType::Input;
+            w.u8(input ? static_cast<uint8_t>(m.padSlots.size()) : m.slotCount);
+            if (input)
+                for (uint8_t slot : m.padSlots)
+                    w.u8(slot);
+            static const std::vector<NetPad> kReleased;
+            w.batch(m.pads, based ? m.base : kReleased, m.frames, input ? m.padSlots.size() : m.slotCount);
             break;
-        case NetType::Frame:
-            w.u32(m.frame);
-            w.u8(m.frames);
-            w.u32(m.ack);
-            w.u8(m.slotCount);
-            w.batch(m.pads, m.frames, m.slotCount);
-            break;
+        }
         case NetType::Delay:
             w.u32(m.frame);
             w.u8(m.inputDelay);
@@ -275,7 +425,8 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
     return w.bytes;
 }
 
-bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::string* why) {
+bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::string* why,
+                      const NetBaseLookup& baseOf) {
     Reader r(data, size);
     *out = NetMessage{};
     if (r.u8() != 'G' || r.u8() != 'H') {
@@ -377,12 +528,17 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
         }
         case NetType::Input:
         case NetType::Frame: {
-            out->frame = r.u32();
-            out->frames = r.u8();
+            const uint64_t frame = r.varint(5);
+            if (r.ok() && frame > UINT32_MAX) r.fail("a frame number beyond 32 bits");
+            out->frame = static_cast<uint32_t>(frame);
+            const uint8_t frames = r.u8();
+            const bool based = (frames & kBasedFlag) != 0;
+            out->frames = static_cast<uint8_t>(frames & ~kBasedFlag);
+            if (r.ok() && based && out->frame == 0) r.fail("frame 0 written against a frame before it");
             if (r.ok() && (out->frames == 0 || out->frames > kNetMaxBatch))
                 r.fail(std::to_string(out->frames) + " frames in one message, not 1 to " +
                        std::to_string(kNetMaxBatch));
-            out->ack = r.u32();
+            out->ack = r.offset(out->frame);
             const int n = count(kNetSlots, out->type == NetType::Input ? "pads" : "slots");
             if (out->type == NetType::Input) {
                 for (int i = 0; i < n && r.ok(); ++i) {
@@ -395,7 +551,13 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
             } else {
                 out->slotCount = static_cast<uint8_t>(n);
             }
-            if (r.ok()) r.batch(&out->pads, out->frames, static_cast<size_t>(n));
+            if (r.ok() && based && n == 0) r.fail("a message of no pads written against the frame before it");
+            if (r.ok() && based) {
+                if (!baseOf || !baseOf(*out, &out->base) || out->base.size() != static_cast<size_t>(n))
+                    r.fail("pads written against frame " + std::to_string(out->frame - 1) +
+                           ", which this machine does not have");
+            }
+            if (r.ok()) r.batch(&out->pads, out->base, out->frames, static_cast<size_t>(n));
             break;
         }
         case NetType::Delay:

@@ -2,7 +2,8 @@
 
 // The messages machines of one networked game send each other, and their checked reading.
 //
-// Every message starts with the four bytes 'G' 'H' PROTOCOL TYPE. Numbers are little-endian; a text is
+// Every message starts with the four bytes 'G' 'H' PROTOCOL TYPE. Numbers are little-endian (an Input's or
+// a Frame's frame number and acknowledgement take seven bits a byte, as few bytes as they need); a text is
 // one length byte and that many printable ASCII bytes. A Hello (guest to host) and a Refuse (host to
 // guest) keep their layout in every protocol, so that machines of different versions can still tell
 // each other which versions they are. Reading a message checks its whole size and every field's range
@@ -10,13 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "xinput/XInput.h"
 
 /// Bumped whenever a message layout (other than Hello and Refuse) changes.
-constexpr uint8_t kNetProtocol = 4;
+constexpr uint8_t kNetProtocol = 5;
 /// Longest machine name, in bytes.
 constexpr size_t kNetMaxName = 16;
 /// Most machines in one game: the host and four guests.
@@ -105,9 +107,13 @@ struct NetMessage {
     uint32_t ack = 0;
     /// Input: the slots its pads are for; pads holds `frames` times as many, frame after frame. Frame:
     /// `frames` times one pad per slot of the table. On the wire each frame sends only the pads that
-    /// differ from the frame before it (the first frame sends all).
+    /// differ from the frame before it, and of those only the fields that differ; runs of unchanged
+    /// frames take one byte. The first frame is written against `base` when it is not empty: the same
+    /// slots' pads in the frame before `frame`, which the receiver has (the sender starts at the first
+    /// frame the receiver lacks); otherwise against released pads.
     std::vector<uint8_t> padSlots;
     std::vector<NetPad> pads;
+    std::vector<NetPad> base;
     /// Frame: the slots of the table (pads.size() / frames).
     uint8_t slotCount = 0;
     /// Hash.
@@ -123,11 +129,19 @@ struct NetMessage {
     uint32_t changeCount = 0;
 };
 
+/// For reading an Input or a Frame message written against the frame before its first: given the message
+/// read so far (its type, `frame`, and `padSlots` or `slotCount`), fills `base` with that frame's pads
+/// (one a slot of the message, in its order; see NetMessage::base), or returns false when this machine
+/// does not have that frame.
+using NetBaseLookup = std::function<bool(const NetMessage& header, std::vector<NetPad>* base)>;
+
 /// The bytes of `message`.
 std::vector<uint8_t> encodeNetMessage(const NetMessage& message);
 /// Reads `size` bytes into `out`. False when the bytes are not one whole, well-formed message of a known
 /// type, with `why` saying what is wrong. A message of another protocol reads only when it is a Hello or a
-/// Refuse.
-bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::string* why);
+/// Refuse. An Input or Frame message written against the frame before its first reads against the base
+/// `baseOf` gives (it is refused without one), kept in `out->base`.
+bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::string* why,
+                      const NetBaseLookup& baseOf = nullptr);
 /// `text` cut to `limit` bytes with every byte outside printable ASCII shown as '?'.
 std::string printableNetText(const std::string& text, size_t limit);

@@ -90,7 +90,11 @@ int NetHost::intercept(ENetHost* host, ENetEvent*) {
 int NetHost::guardedSend(uintptr_t socket, const void* to, const void* buffers, size_t count) {
     const auto* address = static_cast<const ENetAddress*>(to);
     const auto* list = static_cast<const ENetBuffer*>(buffers);
-    if (!guard_ || !address) return enetSocketSend(static_cast<ENetSocket>(socket), address, list, count);
+    if (!guard_ || !address) {
+        const int sent = enetSocketSend(static_cast<ENetSocket>(socket), address, list, count);
+        if (sent > 0) ++datagramsSent_;
+        return sent;
+    }
     sendScratch_.clear();
     for (size_t i = 0; i < count; ++i) {
         const auto* bytes = static_cast<const uint8_t*>(list[i].data);
@@ -102,7 +106,9 @@ int NetHost::guardedSend(uintptr_t socket, const void* to, const void* buffers, 
     ENetBuffer one;
     one.data = sealed_.data();
     one.dataLength = sealed_.size();
-    return enetSocketSend(static_cast<ENetSocket>(socket), address, &one, 1);
+    const int sent = enetSocketSend(static_cast<ENetSocket>(socket), address, &one, 1);
+    if (sent > 0) ++datagramsSent_;
+    return sent;
 }
 
 bool NetHost::owns(uintptr_t socket) const {
@@ -116,7 +122,14 @@ bool NetHost::sendRaw(const NetAddress& to, const void* data, size_t size) {
     ENetBuffer one;
     one.data = const_cast<void*>(data);
     one.dataLength = size;
-    return enetSocketSend(host_->socket, &address, &one, 1) >= 0;
+    const int sent = enetSocketSend(host_->socket, &address, &one, 1);
+    if (sent < 0) return false;
+    // The guard's own datagrams (its handshake) count with ENet's.
+    if (sent > 0) {
+        ++datagramsSent_;
+        bytesSent_ += static_cast<uint64_t>(sent);
+    }
+    return true;
 }
 
 NetHost::NetHost(ENetHost* host) : host_(host), handshakeSince_(host->peerCount) {

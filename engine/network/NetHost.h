@@ -105,6 +105,8 @@ public:
     /// UDP payload bytes sent and received so far, ENet's own headers and acknowledgements included.
     uint64_t bytesSent() const { return bytesSent_; }
     uint64_t bytesReceived() const { return bytesReceived_; }
+    /// Datagrams sent so far (ENet's and the guard's own).
+    uint64_t datagramsSent() const { return datagramsSent_; }
     /// Round-trip time ENet measures to `peer`, in ms.
     uint32_t roundTrip(int peer) const;
     /// The share of reliable datagrams to `peer` that ENet has lately found lost (0 to 1).
@@ -149,6 +151,7 @@ private:
     uint64_t stray_ = 0;
     uint64_t bytesSent_ = 0;
     uint64_t bytesReceived_ = 0;
+    uint64_t datagramsSent_ = 0;
 };
 
 }  // namespace network

@@ -3,6 +3,7 @@
 // hashes that differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -414,6 +415,42 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     EXPECT_EQ(a.inputDelay(), 2);
 }
 
+TEST_F(LockstepSessionTest, AGuestReadsFramesAgainstTheFramesItHasAndDropsOnesAgainstFramesItLacks) {
+    FakeHost fake;
+    ASSERT_NO_FATAL_FAILURE(joinFakeHost(&fake));
+    const auto serviceFake = [&] { fake.service(); };
+    fake.send(fake.start);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.phase() == Phase::Running; }, serviceFake));
+    NetMessage frame;
+    frame.type = NetType::Frame;
+    frame.slotCount = 2;
+    frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(XINPUT_GAMEPAD_B)};
+    fake.send(frame);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.known(0); }, serviceFake));
+    a.played(0);  // played and forgotten: frame 0 still counts as the base of frame 1
+    // Frame 1 against frame 0: slot 0 unchanged, slot 1 let go of B.
+    frame.frame = 1;
+    frame.base = frame.pads;
+    frame.pads = {pressed(XINPUT_GAMEPAD_A), pressed(0)};
+    const NetMessage second = frame;
+    // Frame 3 against frame 2, which never came: dropped, whatever it says.
+    frame.frame = 3;
+    frame.pads = {pressed(XINPUT_GAMEPAD_Y), pressed(0)};
+    fake.send(frame);
+    fake.send(second);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.known(1) && a.stats().malformed == 1; }, serviceFake))
+        << a.stats().lastMalformed;
+    EXPECT_TRUE(a.state(1, 0) == pressed(XINPUT_GAMEPAD_A)) << "unchanged from frame 0";
+    EXPECT_TRUE(a.state(1, 1) == pressed(0));
+    EXPECT_NE(a.stats().lastMalformed.find("pads written against frame 2, which this machine does not have"),
+              std::string::npos)
+        << a.stats().lastMalformed;
+    EXPECT_FALSE(a.known(2));
+}
+
 TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
     // A host that is not one sends a start at delay 2, then a delay of 5 from frame 10.
     FakeHost fake;
@@ -515,6 +552,64 @@ protected:
     int delay = 0;
     std::map<LockstepSession*, int64_t> next;
 };
+
+/// host, a and b (one pad each) play frames as soon as they are known, each pad changing now and then.
+class PadsThatChangeTest : public ASlotlessMachineTest {
+protected:
+    /// Machine `machine`'s pad for frame `frame`: buttons, a trigger and a stick that each hold for a
+    /// while, at a pace of its own; let go for a stretch now and then.
+    static NetPad padOf(int machine, int64_t frame) {
+        const int64_t phase = frame / (5 + 3 * machine);
+        if (phase % 11 == 10) return NetPad{};
+        NetPad p = pressed(
+            static_cast<WORD>(phase % 3 == 0 ? XINPUT_GAMEPAD_A : XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_DPAD_UP));
+        p.pad.bRightTrigger = static_cast<BYTE>(phase % 4 == 1 ? 255 : 0);
+        p.pad.sThumbLX = static_cast<SHORT>((frame / (7 + machine)) % 5 * 8000 - 16000);
+        return p;
+    }
+};
+
+TEST_F(PadsThatChangeTest, ReachEveryMachineFrameForFrameAcrossTheKeptHistory) {
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    delay = host.inputDelay();
+    const std::vector<LockstepSession*> machines = {&host, &a, &b};
+    auto submit = [&](LockstepSession* s, int64_t frame) {
+        const int machine =
+            static_cast<int>(std::find(machines.begin(), machines.end(), s) - machines.begin());
+        const NetPad pads[4] = {padOf(machine, frame)};
+        s->submit(frame, pads);
+    };
+    for (LockstepSession* s : machines)
+        for (int64_t f = 0; f <= delay; ++f)
+            submit(s, f);
+    // More frames than the history kept for sending again, so every ring wraps.
+    const int64_t last = 2 * LockstepSession::kHistory + 40;
+    std::string wrong;
+    ASSERT_TRUE(pumpUntil(
+        everyone,
+        [&] {
+            bool all = true;
+            for (LockstepSession* s : machines) {
+                int64_t& f = next[s];
+                while (f <= last && s->known(f)) {
+                    for (int slot = 0; slot < 3 && wrong.empty(); ++slot)
+                        if (s->state(f, slot) != padOf(slot, f))
+                            wrong = "slot " + std::to_string(slot) + " at frame " + std::to_string(f);
+                    s->played(f);
+                    submit(s, f + 1 + delay);
+                    ++f;
+                }
+                all = all && f > last;
+            }
+            return all;
+        },
+        {}, 60000))
+        << next[&host] << " " << next[&a] << " " << next[&b];
+    EXPECT_EQ(wrong, "") << "every machine plays each slot's pads as its machine gave them";
+    for (LockstepSession* s : machines)
+        EXPECT_EQ(s->stats().malformed, 0u) << s->stats().lastMalformed;
+}
 
 TEST_F(ASlotlessMachineTest, IsNeverSentMoreFramesThanItHoldsAndCatchesUp) {
     begin();

@@ -123,7 +123,7 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(back.roundTrips, lobby.roundTrips);
 }
 
-TEST(NetMessage, ABatchOfFramesSendsOnlyWhatChangedAndReadsBackWhole) {
+TEST(NetMessage, ABatchOfFramesSendsOnlyTheFieldsThatChangedAndReadsBackWhole) {
     // Three frames of two slots: slot 1 changes in the second frame, nothing in the third.
     NetPad other = heldPad();
     other.pad.wButtons = XINPUT_GAMEPAD_B;
@@ -135,20 +135,162 @@ TEST(NetMessage, ABatchOfFramesSendsOnlyWhatChangedAndReadsBackWhole) {
     frame.slotCount = 2;
     frame.pads = {heldPad(), NetPad{}, heldPad(), other, heldPad(), other};
     const std::vector<uint8_t> bytes = encodeNetMessage(frame);
-    // Header (4), frame, frames, ack, slot count (10); masks (3); the first frame's two pads and the
-    // one change (3 pads of 13 bytes).
-    EXPECT_EQ(bytes.size(), 14u + 3u + 3u * 13u);
+    // Header (4), frame, frames, the acknowledgement's distance, slot count (1 each); the first frame's
+    // mask and slot 0's change from released (a field byte, buttons 2, left trigger 1, two sticks 2 each);
+    // the second frame's mask and slot 1's change (as many fields); the third frame, one byte of no change.
+    EXPECT_EQ(bytes.size(), 8u + (1u + 8u) + (1u + 8u) + 1u);
     const NetMessage back = roundTrip(frame);
     EXPECT_EQ(back.frames, 3);
     ASSERT_EQ(back.pads.size(), frame.pads.size());
     for (size_t i = 0; i < frame.pads.size(); ++i)
         EXPECT_TRUE(back.pads[i] == frame.pads[i]) << "pad " << i;
 
+    // Against the frame before, a button let go costs its mask, a field byte and the buttons; a run of 64
+    // frames without a change costs four bytes.
+    NetPad letGo = heldPad();
+    letGo.pad.wButtons = XINPUT_GAMEPAD_START;
+    NetMessage quiet = frame;
+    quiet.frames = kNetMaxBatch;
+    quiet.base = {heldPad(), other};
+    quiet.pads.clear();
+    for (int f = 0; f < kNetMaxBatch; ++f)
+        quiet.pads.insert(quiet.pads.end(), {letGo, other});
+    const std::vector<uint8_t> quietBytes = encodeNetMessage(quiet);
+    EXPECT_EQ(quietBytes.size(), 8u + (1u + 3u) + 4u) << "63 frames of no change after the first";
+
     NetMessage hash;
     hash.type = NetType::Hash;
     hash.frame = 120;
     hash.hash = 0x0123456789abcdefull;
     EXPECT_EQ(roundTrip(hash).hash, 0x0123456789abcdefull);
+}
+
+TEST(NetMessage, ABatchWrittenAgainstTheFrameBeforeReadsOnlyAgainstThatFrame) {
+    NetPad turned = heldPad();
+    turned.pad.sThumbLY = 1234;
+    NetMessage input;
+    input.type = NetType::Input;
+    input.frame = 300;
+    input.frames = 2;
+    input.ack = 290;
+    input.padSlots = {2};
+    input.base = {heldPad()};
+    input.pads = {heldPad(), turned};
+    const std::vector<uint8_t> bytes = encodeNetMessage(input);
+
+    // The reader is asked for frame 299's pads of the message's slots.
+    std::vector<uint32_t> asked;
+    auto baseOf = [&](const NetMessage& header, std::vector<NetPad>* base) {
+        asked.push_back(header.frame);
+        EXPECT_EQ(header.padSlots, input.padSlots);
+        *base = {heldPad()};
+        return true;
+    };
+    NetMessage back;
+    std::string why;
+    ASSERT_TRUE(decodeNetMessage(bytes.data(), bytes.size(), &back, &why, baseOf)) << why;
+    EXPECT_EQ(asked, std::vector<uint32_t>{300}) << "asked once, for the message's first frame";
+    ASSERT_EQ(back.pads.size(), 2u);
+    EXPECT_TRUE(back.pads[0] == heldPad()) << "unchanged from the frame before";
+    EXPECT_TRUE(back.pads[1] == turned);
+    EXPECT_EQ(back.ack, 290u);
+    EXPECT_EQ(encodeNetMessage(back), bytes) << "written back as it came, against the same base";
+
+    struct Case {
+        const char* what;
+        NetBaseLookup baseOf;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no lookup at all", nullptr, "which this machine does not have"},
+        {"a frame this machine no longer has", [](const NetMessage&, std::vector<NetPad>*) { return false; },
+         "pads written against frame 299"},
+        {"a base of another size",
+         [](const NetMessage&, std::vector<NetPad>* base) {
+             *base = {heldPad(), heldPad()};
+             return true;
+         },
+         "does not have"},
+        {"a base the change does not change",
+         [&](const NetMessage&, std::vector<NetPad>* base) {
+             *base = {turned};  // frame 301's field is then sent unchanged
+             return true;
+         },
+         "an unchanged pad sent as changed"},
+    };
+    for (const Case& c : cases) {
+        NetMessage out;
+        std::string reason;
+        EXPECT_FALSE(decodeNetMessage(bytes.data(), bytes.size(), &out, &reason, c.baseOf)) << c.what;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << c.what << ": " << reason;
+    }
+}
+
+TEST(NetMessage, RandomRunsOfPadsReadBackExactlyAgainstTheirBase) {
+    // Pads that change now and then, a field or a few at a time, in batches of every length and slot count.
+    std::mt19937 random(11);
+    auto change = [&](NetPad p) {
+        switch (random() % 6) {
+            case 0:
+                p.pad.wButtons = static_cast<WORD>(random() & 0xff3f);
+                break;
+            case 1:
+                p.pad.bRightTrigger = static_cast<BYTE>(random());
+                break;
+            case 2:
+                p.pad.sThumbRX = static_cast<SHORT>(random());
+                break;
+            case 3:
+                p.pad.sThumbLY = static_cast<SHORT>(random());
+                p.pad.bLeftTrigger = static_cast<BYTE>(random());
+                break;
+            case 4:
+                p = NetPad{};
+                break;
+            default:
+                p.connected = true;
+                break;
+        }
+        if (!p.connected) p = NetPad{};
+        return p;
+    };
+    for (int round = 0; round < 400; ++round) {
+        NetMessage m;
+        m.type = round % 2 ? NetType::Frame : NetType::Input;
+        m.frame = static_cast<uint32_t>(random() % 100000);
+        m.ack = static_cast<uint32_t>(std::max<int64_t>(0, int64_t{m.frame} + int64_t(random() % 200) - 100));
+        m.frames = static_cast<uint8_t>(1 + random() % kNetMaxBatch);
+        const size_t slots = 1 + random() % kNetSlots;
+        if (m.type == NetType::Frame)
+            m.slotCount = static_cast<uint8_t>(slots);
+        else
+            for (size_t i = 0; i < slots; ++i)
+                m.padSlots.push_back(static_cast<uint8_t>(i));
+        std::vector<NetPad> now(slots);
+        for (NetPad& p : now)
+            p = change(heldPad());
+        if (m.frame > 0 && round % 3) m.base = now;
+        for (int f = 0; f < m.frames; ++f)
+            for (NetPad& p : now) {
+                if (random() % 10 == 0) p = change(p);
+                m.pads.push_back(p);
+            }
+        const std::vector<uint8_t> bytes = encodeNetMessage(m);
+        auto baseOf = [&](const NetMessage&, std::vector<NetPad>* base) {
+            *base = m.base;
+            return true;
+        };
+        NetMessage back;
+        std::string why;
+        ASSERT_TRUE(decodeNetMessage(bytes.data(), bytes.size(), &back, &why, baseOf))
+            << "round " << round << ": " << why;
+        ASSERT_EQ(back.pads.size(), m.pads.size()) << "round " << round;
+        for (size_t i = 0; i < m.pads.size(); ++i)
+            ASSERT_TRUE(back.pads[i] == m.pads[i]) << "round " << round << ", pad " << i;
+        EXPECT_EQ(back.frame, m.frame);
+        EXPECT_EQ(back.ack, m.ack);
+        EXPECT_EQ(encodeNetMessage(back), bytes) << "round " << round;
+    }
 }
 
 std::vector<uint8_t> bytesOf(const NetMessage& m) {
@@ -186,36 +328,78 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     b = goodInput;
     b.push_back(0);
     cases.push_back({"one byte too many", b, "too many"});
-    // Input: header 0-3, frame 4-7, frames 8, ack 9-12, slot count 13, slot 14, change mask 15, pad 16-28.
+    // Input: header 0-3, frame 4, frames 5, the acknowledgement's distance 6, slot count 7, slot 8, change
+    // mask 9, the pad's field byte 10, buttons 11-12, left trigger 13, left stick X 14-15, right stick Y
+    // 16-17.
+    ASSERT_EQ(goodInput.size(), 18u);
     b = goodInput;
-    b[13] = 5;
+    b[7] = 5;
     cases.push_back({"five pads", b, "more than 4"});
     b = goodInput;
-    b[14] = 4;
+    b[8] = 4;
     cases.push_back({"slot 4", b, "slot 4"});
     b = goodInput;
-    b[16] = 2;
-    cases.push_back({"connected flag 2", b, "0 or 1"});
-    b = goodInput;
-    b[17] |= XINPUT_GAMEPAD_LEFT_THUMB;
+    b[11] |= XINPUT_GAMEPAD_LEFT_THUMB;
     cases.push_back({"thumb button bits", b, "unknown button bits"});
     b = goodInput;
-    b[8] = 0;
+    b[10] &= ~1;  // released, with its fields still sent
+    cases.push_back({"a released pad with buttons", b, "released pad"});
+    b = goodInput;
+    b[5] = 0;
     cases.push_back({"no frame", b, "0 frames in one message"});
     b = goodInput;
-    b[8] = kNetMaxBatch + 1;
+    b[5] = kNetMaxBatch + 1;
     cases.push_back({"too many frames", b, "frames in one message"});
     b = goodInput;
-    b[15] = 0;
-    cases.push_back({"a first frame missing its pad", b, "without every pad"});
+    b[9] = 0x10;  // a run of two unchanged frames in a message of one
+    b.resize(10);
+    cases.push_back({"a run beyond the message", b, "beyond the message's"});
     b = goodInput;
-    b[15] = 3;
+    b[9] = 3;
     cases.push_back({"a change mask beyond the slots", b, "beyond"});
     b = goodInput;
-    b[8] = 2;  // a second frame that says its unchanged pad changed
+    b[9] = 0x11;
+    cases.push_back({"a run with a change mask", b, "with a change mask"});
+    b = goodInput;
+    b[5] = 2;  // a second frame that says its unchanged pad changed
     b.push_back(1);
-    b.insert(b.end(), goodInput.begin() + 16, goodInput.end());
+    b.push_back(1);
     cases.push_back({"an unchanged pad sent as changed", b, "unchanged pad"});
+    b = goodInput;
+    b[5] = 2;  // a second frame that sends its buttons again as they were, with a new left trigger
+    b.insert(b.end(), {1, 7, b[11], b[12], 7});
+    cases.push_back({"a field sent unchanged", b, "did not"});
+    b = goodInput;
+    b[5] = 3;  // two runs of one frame where one run of two says it
+    b.insert(b.end(), {0, 0});
+    cases.push_back({"a run cut in two", b, "cut in two"});
+    b = goodInput;
+    b[4] = 0x85;  // frame 5 in two bytes
+    b.insert(b.begin() + 5, 0);
+    cases.push_back({"a number longer than it needs", b, "longer than it needs"});
+    b = goodInput;
+    b[4] = 0x80;
+    b.insert(b.begin() + 5, {0x80, 0x80, 0x80, 0x10});  // 2^32
+    cases.push_back({"a frame beyond 32 bits", b, "beyond 32 bits"});
+    b = goodInput;
+    b[4] = 0xff;
+    b.insert(b.begin() + 5, {0xff, 0xff, 0xff, 0xff, 0x01});
+    cases.push_back({"a number of six bytes", b, "more than 5 bytes"});
+    NetMessage first = input;
+    first.frame = 0;
+    b = bytesOf(first);
+    b[5] |= 0x80;
+    cases.push_back({"frame 0 against a frame before it", b, "frame 0 written against"});
+    NetMessage based = input;
+    based.base = {NetPad{}};
+    cases.push_back(
+        {"pads against a frame this reader was given no way to find", bytesOf(based), "does not have"});
+    NetMessage slotless = input;
+    slotless.padSlots.clear();
+    slotless.pads.clear();
+    b = bytesOf(slotless);
+    b[5] |= 0x80;
+    cases.push_back({"no pads against a frame before them", b, "no pads written against"});
     NetMessage released = input;
     released.pads[0].connected = false;
     b = bytesOf(released);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -131,6 +132,15 @@ int runGarbageGuest(const SimOptions& options) {
         const std::vector<uint8_t> bytes = encodeNetMessage(progress);
         host->send(0, bytes.data(), bytes.size());
     };
+    // The host's frames as they came (the latest few hundred): each message of frames is written against
+    // the frame before its first.
+    std::map<uint32_t, std::vector<NetPad>> kept;
+    auto baseOf = [&](const NetMessage& header, std::vector<NetPad>* base) {
+        const auto it = kept.find(header.frame - 1);
+        if (it == kept.end()) return false;
+        *base = it->second;
+        return true;
+    };
     auto lastBurst = Clock::now();
     while (Clock::now() < deadline && !hostDone) {
         while (host->poll(&event, 2)) {
@@ -147,7 +157,7 @@ int runGarbageGuest(const SimOptions& options) {
             } else if (event.type == NetEvent::Type::Received) {
                 NetMessage m;
                 std::string why;
-                if (!decodeNetMessage(event.data, event.size, &m, &why)) continue;
+                if (!decodeNetMessage(event.data, event.size, &m, &why, baseOf)) continue;
                 if (m.type == NetType::Start) {
                     running = true;
                     inputDelay = m.inputDelay;
@@ -155,6 +165,11 @@ int runGarbageGuest(const SimOptions& options) {
                         played(static_cast<uint32_t>(f));
                 }
                 if (m.type == NetType::Frame) {
+                    for (uint32_t f = 0; f < m.frames && m.slotCount > 0; ++f)
+                        kept[m.frame + f].assign(m.pads.begin() + f * m.slotCount,
+                                                 m.pads.begin() + (f + 1) * m.slotCount);
+                    while (kept.size() > 300)
+                        kept.erase(kept.begin());
                     frame = std::max(frame, m.frame + m.frames - 1u);
                     gotFrames = true;
                     played(frame + 1 + static_cast<uint32_t>(inputDelay));

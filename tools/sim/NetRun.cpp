@@ -63,7 +63,7 @@ int runNetworked(const SimOptions& options) {
     if (!options.chooseMode(script, &modeError)) return fail(modeError);
     XInputSetVirtualOnly(true);
     VirtualPads pads(script);
-    RandomPads randomPads(options.randomPadsSeed);
+    RandomPads randomPads(options.randomPadsSeed, false, options.randomPadsCount);
     int64_t randomUpTo = 0;
     bool padsFailed = false;
     auto playUpTo = [&](int64_t frame) {
@@ -250,6 +250,31 @@ int runNetworked(const SimOptions& options) {
                      static_cast<unsigned long long>(game.heldFrames()),
                      static_cast<unsigned long long>(game.waits()),
                      static_cast<unsigned long long>(s.stats().malformed), roundTrip);
+        // What the bytes sent were: the game's messages by kind, and the rest (ENet's headers,
+        // acknowledgements and pings, the channel's tags and handshake).
+        static const char* const kKinds[] = {"",      "hello", "refuse", "pads",   "lobby", "start",
+                                             "input", "frame", "hash",   "desync", "left",  "finished",
+                                             "ping",  "delay", "record", "rejoin"};
+        std::string kinds;
+        uint64_t payload = 0;
+        char part[96];
+        for (size_t t = 1; t < 16; ++t) {
+            const LockstepStats& st = s.stats();
+            payload += st.bytesByType[t];
+            if (st.sentByType[t] == 0) continue;
+            std::snprintf(part, sizeof part, "%s %s %.1f/s %.0f B/s", kinds.empty() ? "" : ",", kKinds[t],
+                          static_cast<double>(st.sentByType[t]) * perSecond,
+                          static_cast<double>(st.bytesByType[t]) * perSecond);
+            kinds += part;
+        }
+        const uint64_t sent = s.bytesSent();
+        std::fprintf(stderr,
+                     "net sent: %.1f datagrams/s; messages%s; ENet and tags %.0f B/s (%.1f B a datagram)\n",
+                     static_cast<double>(s.datagramsSent()) * perSecond, kinds.c_str(),
+                     static_cast<double>(sent > payload ? sent - payload : 0) * perSecond,
+                     s.datagramsSent() ? static_cast<double>(sent > payload ? sent - payload : 0) /
+                                             static_cast<double>(s.datagramsSent())
+                                       : 0.0);
     }
     if (!closeOutputs() && code == 0) code = fail("cannot write the trace or the dump");
     if (!game.over()) game.session().leave("");

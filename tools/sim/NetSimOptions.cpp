@@ -32,7 +32,7 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
         {"--net-timeout SECONDS", "give up after SECONDS of real time (default 60)"},
         {"--realtime", "at most 60 frames per second, as the game runs"},
         {"--desync-at F", "after frame F nudge a body here only (a desync test)"},
-        {"--net-stats", "at the end, one line of network figures"},
+        {"--net-stats", "at the end, two lines of network figures"},
         {"--garbage", "join as a machine sending only hostile messages"},
         {"--slow MS", "sleep MS milliseconds a frame (a slow machine's test)"},
         {"--port-mapping", "host: ask the home router to forward the port"},
