@@ -198,7 +198,7 @@ void Admission::sendStart(uint8_t matchPoints) {
         NetMessage m;
         m.type = NetType::Start;
         m.token = s_.machines[i].secret;
-        m.inputDelay = static_cast<uint8_t>(s_.inputDelay);
+        m.inputDelay = static_cast<uint8_t>(s_.machines[i].delay);
         m.you = static_cast<uint8_t>(i);
         m.machines = s_.names;
         m.slots = s_.slots;

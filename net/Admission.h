@@ -44,7 +44,7 @@ public:
     bool readyToStart(bool autoDelay) const;
     /// Fixes the slot table from the pads connected now (`localPads`, the host's).
     void fixSlots(uint8_t localPads);
-    /// Gives every guest its secret and starts the game there at the current input delay.
+    /// Gives every guest its secret and starts the game there at its own input delay.
     void sendStart(uint8_t matchPoints);
     /// Sends returning `machine` at `peer` the game so far (`record`), and the frame `from` it plays its
     /// slots again from, with a new secret; `delayAt` is the input delay at `from`, and a change still

@@ -82,10 +82,10 @@ bool FrameExchange::hostInput(int machine, const NetMessage& m, std::string* why
 }
 
 void FrameExchange::judgeLateness(int machine, int64_t frame) {
-    // An honest machine samples `frame` once it has played the frame the input delay before it, which
+    // An honest machine samples `frame` once it has played the frame its input delay before it, which
     // the host completed and sent: its pads come a round trip after that (the host's own measure), however
     // far away it is. Later than that, and it is slow by itself.
-    const int64_t played = frame - s_.inputDelay - 1;
+    const int64_t played = frame - s_.delayOfPad(machine, frame) - 1;
     SessionMachine& m = s_.machines[machine];
     if (played < 0 || played >= completeUpTo_ || played < completeUpTo_ - kHistory + 1) return;
     const auto sent = completedAt_[static_cast<size_t>(played % kHistory)];
@@ -97,13 +97,13 @@ int64_t FrameExchange::sendLimit(int machine) const {
     // Its pads go with every frame, so it never falls behind the frames it is sent.
     const SessionMachine& m = s_.machines[machine];
     if (s_.hasSlot(machine) || !m.inGame || m.finished) return std::numeric_limits<int64_t>::max();
-    return m.submittedUpTo - s_.inputDelay + kWindow;
+    return m.submittedUpTo - s_.delayOfPad(machine, m.submittedUpTo) + kWindow;
 }
 
 int64_t FrameExchange::completeLimit() const {
-    // A guest sends pads for up to the input delay beyond the frames it has; they must fall in this
+    // A guest sends pads for up to its input delay beyond the frames it has; they must fall in this
     // machine's window too.
-    int64_t limit = next_ + kWindow - s_.inputDelay - 1;
+    int64_t limit = next_ + kWindow - s_.mostDelay() - 1;
     for (size_t i = 1; i < s_.machines.size(); ++i) {
         limit = std::min(limit, sendLimit(static_cast<int>(i)));
         // Frames it has not acknowledged are kept to be sent again.

@@ -305,12 +305,20 @@ void LockstepSession::rejoin(int peer, int machine) {
     m.ackDue = false;
     m.catchingUpTo = from;
     pace_.forget(machine);
+    delayControl_.forget(machine);
+    // It plays on at the delay it had (a change it was told of and has reached, included); a change still
+    // to come is told again.
+    if (m.delayFrom >= 0 && m.delayFrom <= from) {
+        m.delay = m.nextDelay;
+        m.delayFrom = -1;
+    }
+    m.previousDelay = m.delay;
+    m.delayChangedAt = from;
     net_->setPeerTimeout(peer, s_.config.silenceMs + kEnetGrace);
     // A frame not complete yet may already hold the released pads of its slots.
     exchange_.reopen(machine, from);
-    admission_.sendRejoin(peer, machine, from, exchange_.record(),
-                          delayFrom_ >= 0 && delayFrom_ <= from ? nextDelay_ : s_.inputDelay, delayFrom_,
-                          nextDelay_, matchPoints_);
+    admission_.sendRejoin(peer, machine, from, exchange_.record(), m.delay, m.delayFrom, m.nextDelay,
+                          matchPoints_);
     net_->flush();
 }
 
@@ -398,17 +406,24 @@ void LockstepSession::reportLoss(int peer, const std::string& name, bool* told) 
     }
 }
 
-uint32_t LockstepSession::worstRoundTrip() const {
-    // A guest's pad state goes to the host (half its round trip) and on to every guest (half theirs),
-    // itself included: the worst path is the slowest guest's whole round trip.
-    uint32_t worst = 0;
-    for (size_t a = 1; a < s_.machines.size(); ++a)
-        for (size_t b = 1; b < s_.machines.size(); ++b) {
-            const SessionMachine &from = s_.machines[a], &to = s_.machines[b];
-            if (from.peer < 0 || to.peer < 0 || !from.inGame || !to.inGame) continue;
-            worst = std::max(worst, (net_->roundTrip(from.peer) + net_->roundTrip(to.peer)) / 2);
-        }
-    return worst;
+std::string LockstepSession::delaysText() const {
+    std::string text;
+    for (size_t i = 0; i < s_.machines.size(); ++i) {
+        const SessionMachine& m = s_.machines[i];
+        if (!m.inGame) continue;
+        text += text.empty() ? std::to_string(m.delay) + " frames for " + m.name
+                             : ", " + std::to_string(m.delay) + " for " + m.name;
+        if (i > 0 && m.peer >= 0) text += " (" + std::to_string(net_->roundTrip(m.peer)) + " ms round trip)";
+    }
+    return text;
+}
+
+std::vector<int> LockstepSession::machineDelays() const {
+    std::vector<int> delays;
+    if (!s_.config.host || s_.phase != Phase::Running) return delays;
+    for (const SessionMachine& m : s_.machines)
+        delays.push_back(m.inGame ? m.delay : 0);
+    return delays;
 }
 
 bool LockstepSession::readyToStart() const {
@@ -416,27 +431,42 @@ bool LockstepSession::readyToStart() const {
 }
 
 void LockstepSession::checkDelay(Clock::time_point now) {
-    if (delayFrom_ >= 0 || !delayControl_.due(now)) return;
-    const uint32_t worst = worstRoundTrip();
-    const int wanted = delayControl_.decide(s_.inputDelay, worst);
-    if (wanted < 0) return;
-    // Far enough ahead that every guest hears of it before it samples that frame.
-    delayFrom_ = exchange_.next() + s_.inputDelay + kDelayLead;
-    nextDelay_ = wanted;
-    NetMessage m;
-    m.type = NetType::Delay;
-    m.frame = static_cast<uint32_t>(delayFrom_);
-    m.inputDelay = static_cast<uint8_t>(wanted);
-    s_.sendToGuests(m);
-    s_.notices.push_back("input delay " + std::to_string(wanted) + " frames from frame " +
-                         frameText(delayFrom_) + " (auto: round trips up to " + std::to_string(worst) +
-                         " ms)");
+    if (!delayControl_.due(now)) return;
+    // Each guest's delay fits its own round trip; the host's own pads are at hand and keep the least.
+    for (size_t i = 1; i < s_.machines.size(); ++i) {
+        SessionMachine& machine = s_.machines[i];
+        if (!machine.inGame || machine.peer < 0 || machine.delayFrom >= 0) continue;
+        const uint32_t roundTrip = net_->roundTrip(machine.peer);
+        const int wanted = delayControl_.decide(static_cast<int>(i), machine.delay, roundTrip);
+        if (wanted < 0) continue;
+        // Far enough ahead that the guest hears of it before it samples that frame: it plays behind the
+        // host by half its round trip, and hears from it as late.
+        machine.delayFrom = exchange_.next() + machine.delay + kDelayLead;
+        machine.nextDelay = wanted;
+        NetMessage m;
+        m.type = NetType::Delay;
+        m.frame = static_cast<uint32_t>(machine.delayFrom);
+        m.inputDelay = static_cast<uint8_t>(wanted);
+        s_.send(machine.peer, m);
+        s_.notices.push_back("input delay of " + machine.name + ": " + std::to_string(wanted) +
+                             " frames from frame " + frameText(machine.delayFrom) +
+                             " (auto: its round trip " + std::to_string(roundTrip) + " ms)");
+    }
 }
 
 bool LockstepSession::start() {
     if (!readyToStart()) return false;
     admission_.fixSlots(localPads_);
-    if (autoDelay()) s_.inputDelay = delayFor(worstRoundTrip());
+    // With the delay chosen automatically each machine gets its own, from its own round trip; else every
+    // machine plays the host's.
+    for (size_t i = 0; i < s_.machines.size(); ++i) {
+        SessionMachine& m = s_.machines[i];
+        const uint32_t roundTrip = i > 0 && m.peer >= 0 ? net_->roundTrip(m.peer) : 0;
+        m.delay = m.previousDelay = autoDelay() ? delayFor(roundTrip) : s_.inputDelay;
+        m.delayFrom = -1;
+        m.delayChangedAt = 0;
+    }
+    s_.inputDelay = s_.machines[0].delay;
     admission_.sendStart(s_.config.matchPoints);
     s_.localMachine = 0;
     matchPoints_ = s_.config.matchPoints;
@@ -444,10 +474,9 @@ bool LockstepSession::start() {
     const auto now = Clock::now();
     delayControl_.start(now);
     pace_.start(now);
-    s_.notices.push_back("input delay " + std::to_string(s_.inputDelay) + " frames" +
-                         (autoDelay()
-                              ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
-                              : std::string()));
+    s_.notices.push_back("input delay " + (autoDelay()
+                                               ? delaysText() + " (auto: each machine's from its own path)"
+                                               : std::to_string(s_.inputDelay) + " frames"));
     net_->flush();
     return true;
 }
@@ -609,7 +638,18 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 void LockstepSession::played(int64_t frame) {
     exchange_.advance(frame);
     const int64_t next = exchange_.next();
-    if (delayFrom_ >= 0 && next >= delayFrom_) {
+    if (s_.config.host) {
+        // The host follows each machine's change at the frame it named: from then on its pads come that
+        // much ahead.
+        for (SessionMachine& m : s_.machines)
+            if (m.delayFrom >= 0 && next >= m.delayFrom) {
+                m.previousDelay = m.delay;
+                m.delay = m.nextDelay;
+                m.delayChangedAt = m.delayFrom;
+                m.delayFrom = -1;
+            }
+        if (!s_.machines.empty()) s_.inputDelay = s_.machines[0].delay;
+    } else if (delayFrom_ >= 0 && next >= delayFrom_) {
         s_.inputDelay = nextDelay_;
         delayFrom_ = -1;
     }

@@ -20,9 +20,13 @@
 // frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
 // So the host alone decides what a slot holds when its machine has gone (released pads from the frame it
 // stopped at), and every machine plays the same frames. A frame is known on the host when every slot's
-// state has come in, on a guest when the host's frame has come. What is simulated, and when, is the
-// caller's (NetGame): this class never touches the game. Every message received is checked (size,
-// version, sender, slot, frame window); a bad one is dropped and counted. Main thread only.
+// state has come in, on a guest when the host's frame has come. A guest thus plays behind the host by
+// half its round trip, and its own pads need about its whole round trip to be at the host in time: with
+// the delay chosen automatically each machine samples its pads its own input delay ahead, from its own
+// round trip (a near machine never plays a far one's delay), and the host names each change to that
+// machine alone, at a frame ahead. What is simulated, and when, is the caller's (NetGame): this class never
+// touches the game. Every message received is checked (size, version, sender, slot, frame window); a bad one
+// is dropped and counted. Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -76,9 +80,9 @@ public:
     /// Host: whether start() would start now. With the delay chosen automatically, every guest must
     /// have been in the lobby long enough for its round trip to be measured.
     bool readyToStart() const;
-    /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
-    /// goes to the host and on to every guest, itself included).
-    static int delayFor(uint32_t worstMs) { return DelayControl::delayFor(worstMs); }
+    /// The input delay the host chooses for a machine whose round trip to it is `roundTripMs` (its pads go
+    /// to the host, and the host's whole frame comes back to it).
+    static int delayFor(uint32_t roundTripMs) { return DelayControl::delayFor(roundTripMs); }
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -95,9 +99,14 @@ public:
     bool catchingUp() const {
         return s_.phase == Phase::Running && exchange_.next() < exchange_.catchUp().end();
     }
-    /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
-    /// frame the host names to every machine ahead of it.
+    /// This machine's input delay for the next frame to play: it samples its pads that many frames
+    /// ahead. With the delay chosen automatically each machine has its own, from its own round trip to
+    /// the host, and it changes at a frame the host names to that machine ahead of it; the frames every
+    /// machine plays are the host's all the same.
     int inputDelay() const { return s_.inputDelay; }
+    /// Host, in a game: each machine's input delay now (machine 0 is the host), 0 for one gone; empty
+    /// elsewhere.
+    std::vector<int> machineDelays() const;
     /// The game's mode, as the host sent it (Start's matchPoints).
     uint8_t matchPoints() const { return matchPoints_; }
     bool autoDelay() const { return s_.config.inputDelay == LockstepConfig::kAutoDelay; }
@@ -150,8 +159,9 @@ private:
     void rejoin(int peer, int machine);
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
-    /// Host: the slowest guest's round trip in ms, and the delay it asks for.
-    uint32_t worstRoundTrip() const;
+    /// Host: each machine's input delay, for the player's lines: "2 frames for host, 4 for a (21 ms round
+    /// trip), ...".
+    std::string delaysText() const;
     /// Tells the player of a link (`name`'s, at `peer`) that loses many packets, once until it is better.
     void reportLoss(int peer, const std::string& name, bool* told);
     bool hostLossyTold_ = false;
@@ -182,7 +192,8 @@ private:
     std::string endLine_;
     int64_t desyncFrame_ = -1;
 
-    /// The input delay from a frame on, once the host has named it; -1 when none is coming.
+    /// Guest: this machine's input delay from a frame on, once the host has named it; -1 when none is
+    /// coming. (The host keeps each machine's in its table.)
     int64_t delayFrom_ = -1;
     int nextDelay_ = 0;
     /// Host: the automatic input delay's looks, and the watch on the pace.

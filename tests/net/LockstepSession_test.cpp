@@ -208,9 +208,11 @@ TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
     // The delay fits the round trip measured, which on a busy machine (or under Wine) is not always the
     // millisecond or two of an idle loopback: within a frame of what the lobby's figure gives, as the
     // measurement may move a little between the lobby's figure and the start.
-    EXPECT_GE(host.inputDelay(), LockstepSession::delayFor(0)) << "sampling and playing take a frame each";
-    EXPECT_NEAR(host.inputDelay(), shown, 1) << "the lobby showed " << host.machineRoundTrips()[1] << " ms";
-    EXPECT_EQ(a.inputDelay(), host.inputDelay()) << "the host's choice counts everywhere";
+    EXPECT_EQ(host.inputDelay(), LockstepSession::delayFor(0))
+        << "the host's own pads are at hand: sampling and playing take a frame each";
+    EXPECT_NEAR(a.inputDelay(), shown, 1) << "the lobby showed " << host.machineRoundTrips()[1] << " ms";
+    EXPECT_EQ(host.machineDelays(), (std::vector<int>{host.inputDelay(), a.inputDelay()}))
+        << "the host knows the delay it gave the guest";
 }
 
 TEST_F(LockstepSessionTest, AFrameIsKnownOnlyOnceEverySlotIsInAndIsTheSameEverywhere) {
