@@ -41,8 +41,6 @@ bool FrameExchange::hostInput(int machine, const NetMessage& m, std::string* why
         return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
     const int64_t first = m.frame;
     const int64_t last = first + m.frames - 1;
-    // Pads for the frame it joined again at: it has caught up.
-    if (from.catchingUpTo >= 0 && last >= from.catchingUpTo) from.catchingUpTo = -1;
     if (m.padSlots.empty()) {
         // A machine with no slot says how far it has played; an older message overtaken by a
         // newer one says nothing new.
@@ -121,6 +119,7 @@ void FrameExchange::completeFrames() {
     while (completeUpTo_ < limit) {
         FrameSlots& f = slotsOf(completeUpTo_);
         for (size_t s = 0; s < s_.slots.size(); ++s) {
+            if (reopenAt_[s] >= 0 && completeUpTo_ >= reopenAt_[s]) releasedFrom_[s] = reopenAt_[s] = -1;
             if (releasedFrom_[s] >= 0 && completeUpTo_ >= releasedFrom_[s]) {
                 f.pads[s] = NetPad{};
                 f.have |= static_cast<uint8_t>(1u << s);
@@ -152,19 +151,24 @@ void FrameExchange::completeFrames() {
 int64_t FrameExchange::release(int machine) {
     const int64_t from = completeUpTo_;
     for (size_t s = 0; s < s_.slots.size(); ++s)
-        if (s_.slots[s].machine == machine) releasedFrom_[s] = from;
+        if (s_.slots[s].machine == machine) {
+            releasedFrom_[s] = from;
+            reopenAt_[s] = -1;
+        }
     completeFrames();
     return from;
 }
 
-void FrameExchange::reopen(int machine, int64_t from) {
+void FrameExchange::reopen(int machine, int64_t at) {
+    at = std::max(at, completeUpTo_);
     uint8_t back = 0;
     for (size_t s = 0; s < s_.slots.size(); ++s)
         if (s_.slots[s].machine == machine) {
-            releasedFrom_[s] = -1;
+            if (releasedFrom_[s] >= 0) reopenAt_[s] = at;
             back |= static_cast<uint8_t>(1u << s);
         }
-    for (int64_t f = from; f < next_ + kWindow; ++f) {
+    // A frame not complete yet may already hold their released pads.
+    for (int64_t f = at; f < next_ + kWindow; ++f) {
         FrameSlots& slots = frames_[static_cast<size_t>(f % kWindow)];
         if (slots.frame == f) slots.have &= static_cast<uint8_t>(~back);
     }
@@ -289,11 +293,21 @@ bool FrameExchange::guestFrame(const NetMessage& m, std::string* why) {
     return true;
 }
 
-void FrameExchange::rejoinAt(int64_t from) {
-    catchUp_.begin(from);
-    completeUpTo_ = from;
-    hostNeeds_ = from;
-    ownUpTo_ = from - 1;
+void FrameExchange::rejoinAt(int64_t end) {
+    catchUp_.begin(end);
+    replayTo(end);
+}
+
+void FrameExchange::replayTo(int64_t end) {
+    catchUp_.extend(end);
+    completeUpTo_ = end;
+    hostNeeds_ = end;
+    ownUpTo_ = end - 1;
+}
+
+void FrameExchange::resumeAt(int64_t at) {
+    hostNeeds_ = at;
+    ownUpTo_ = at - 1;
 }
 
 // Both ------------------------------------------------------------------------------------------

@@ -33,9 +33,15 @@ constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
 constexpr int kPeerSlots = 256;
 constexpr uint32_t kHandshakeMs = 2000;
-/// How long a machine joining again may take to replay the game before the rules for a stuck machine
-/// count it (it still answers meanwhile, or the silence rule drops it).
+/// How long a machine joining again may take to catch up with the game before it is dropped (it still
+/// answers meanwhile, or the silence rule drops it sooner). The others play on meanwhile.
 constexpr auto kCatchUpLimit = std::chrono::seconds(60);
+/// A machine joining again that has replayed the game to within this many frames of the host's plays its
+/// slots again; further behind, it is sent the frames played meanwhile to replay first.
+constexpr int64_t kLiveGap = 60;
+/// How far beyond its input delay, ahead of the frames complete, a machine joining again plays its slots
+/// again: room for the frames between to reach it and be played (as fast as it runs).
+constexpr int64_t kResumeLead = 30;
 
 std::string frameText(int64_t frame) {
     return std::to_string(frame);
@@ -181,13 +187,20 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         admission_.expire(now, std::min<Clock::duration>(silence, kHelloLimit));
         for (size_t i = 1; i < s_.machines.size(); ++i) {
             SessionMachine& m = s_.machines[i];
-            if (m.peer >= 0 && m.inGame && now - m.lastHeard > silence) {
-                net_->disconnectNow(m.peer, kDropped);
-                m.peer = -1;
-                machineGone(static_cast<int>(i),
-                            "no word for " + std::to_string(s_.config.silenceMs / 1000) + " s");
-                break;  // s_.machines may have changed
-            }
+            if (m.peer < 0 || !(m.inGame || m.returning)) continue;
+            std::string why;
+            if (now - m.lastHeard > silence)
+                why = "no word for " + std::to_string(s_.config.silenceMs / 1000) + " s";
+            else if (m.returning && now - m.joinedAt > kCatchUpLimit)
+                why =
+                    "could not catch up with the game in " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCatchUpLimit).count()) +
+                    " s";
+            if (why.empty()) continue;
+            net_->disconnectNow(m.peer, kDropped);
+            m.peer = -1;
+            machineGone(static_cast<int>(i), why);
+            break;  // s_.machines may have changed
         }
         // A machine that keeps talking but never sends the pads the game waits for is gone too.
         if (s_.phase == Phase::Running && exchange_.completeUpTo() <= exchange_.next()) {
@@ -200,7 +213,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     SessionMachine& m = s_.machines[machine];
                     if (machine == 0 || !m.inGame || exchange_.slotKnown(exchange_.completeUpTo(), s))
                         continue;
-                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     // One that has fallen silent as well goes by the silence rule, which says so.
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
@@ -212,7 +224,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < s_.machines.size(); ++i) {
                     SessionMachine& m = s_.machines[i];
                     if (exchange_.sendLimit(static_cast<int>(i)) > exchange_.completeUpTo()) continue;
-                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
@@ -283,48 +294,73 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
 // Host ------------------------------------------------------------------------------------------
 
 void LockstepSession::rejoin(int peer, int machine) {
-    // The machine itself, back before the host saw it go (its program ended and started again): its old
-    // connection is dead.
-    if (s_.machines[machine].inGame) {
-        if (s_.machines[machine].peer >= 0) net_->disconnectNow(s_.machines[machine].peer, kDropped);
-        s_.machines[machine].peer = -1;
+    // The machine itself, back before the host saw it go (its program ended and started again), or back
+    // again while it was catching up: its old connection is dead.
+    SessionMachine& m = s_.machines[machine];
+    if (m.inGame || m.returning) {
+        if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
+        m.peer = -1;
         machineGone(machine, "came back on a new connection");
     }
-    // Its slots play again from the first frame not complete yet; every frame before it is in the
-    // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
+    // It is sent every frame complete so far and replays them while the others play on, its slots
+    // released; once it has caught up (caughtUp()), its slots play again from a frame ahead.
     const int64_t from = exchange_.completeUpTo();
     const auto now = Clock::now();
-    SessionMachine& m = s_.machines[machine];
     m.peer = peer;
-    m.inGame = true;
+    m.returning = true;
+    m.replayedTo = from;
     m.finished = false;
     m.lastHeard = m.joinedAt = m.lastBatch = now;
-    m.submittedUpTo = from - 1;
-    m.inputNext = m.acked = from;
     m.late = false;
-    m.ackDue = false;
-    m.catchingUpTo = from;
+    m.ackDue = m.framesDue = false;
     pace_.forget(machine);
     delayControl_.forget(machine);
-    // It plays on at the delay it had (a change it was told of and has reached, included); a change still
-    // to come is told again.
-    if (m.delayFrom >= 0 && m.delayFrom <= from) {
+    // It plays on at the delay it had (a change it was told of included).
+    if (m.delayFrom >= 0) {
         m.delay = m.nextDelay;
         m.delayFrom = -1;
     }
-    m.previousDelay = m.delay;
-    m.delayChangedAt = from;
     net_->setPeerTimeout(peer, s_.config.silenceMs + kEnetGrace);
-    // A frame not complete yet may already hold the released pads of its slots.
-    exchange_.reopen(machine, from);
-    admission_.sendRejoin(peer, machine, from, exchange_.record(), m.delay, m.delayFrom, m.nextDelay,
-                          matchPoints_);
+    admission_.sendRejoin(peer, machine, from, exchange_.record(), m.delay, matchPoints_);
+    net_->flush();
+}
+
+void LockstepSession::caughtUp(int machine, int64_t frame) {
+    SessionMachine& m = s_.machines[machine];
+    const int64_t complete = exchange_.completeUpTo();
+    // Everything played since what it was last sent, for it to replay too.
+    admission_.sendMore(m.peer, frame, complete, exchange_.record());
+    m.replayedTo = complete;
+    const auto now = Clock::now();
+    if (complete - frame > kLiveGap) return;
+    // Near enough: its slots play again from a frame far enough ahead that its pads for it reach this
+    // machine in time; the frames before it reach it as they reach every guest.
+    const int64_t at = complete + m.delay + kResumeLead;
+    m.returning = false;
+    m.inGame = true;
+    m.lastBatch = now;
+    m.submittedUpTo = at - 1;
+    m.inputNext = at;
+    m.acked = complete;
+    m.previousDelay = m.delay;
+    m.delayChangedAt = at;
+    exchange_.reopen(machine, at);
+    NetMessage resume;
+    resume.type = NetType::Resume;
+    resume.frame = static_cast<uint32_t>(at);
+    s_.send(m.peer, resume);
+    s_.notices.push_back(
+        m.name + " joined again from " + net_->peerAddress(m.peer) + " at frame " + frameText(at) +
+        ": it caught up with the game in " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - m.joinedAt).count()) +
+        " ms while the others played on");
+    exchange_.completeFrames();
     net_->flush();
 }
 
 void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     SessionMachine& from = s_.machines[machine];
-    if (!from.inGame) return;
+    if (!from.inGame && !from.returning) return;
     // Only a message that passes every check counts as a word from the machine.
     const auto heardBefore = from.lastHeard;
     from.lastHeard = Clock::now();
@@ -332,8 +368,21 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
         s_.dropped(why + " from " + from.name);
         from.lastHeard = heardBefore;
     };
+    if (from.returning) {
+        // Catching up: it says only that it has replayed what it was sent.
+        if (m.type == NetType::Ping) return;
+        if (m.type != NetType::CaughtUp) return bad("a message while catching up with the game");
+        if (m.frame != from.replayedTo)
+            return bad("caught up to frame " + frameText(m.frame) + " when it was sent " +
+                       frameText(from.replayedTo));
+        return caughtUp(machine, m.frame);
+    }
     switch (m.type) {
         case NetType::Ping:
+            return;
+        case NetType::CaughtUp:
+            // Sent as it went back into the game, before it heard so.
+            if (m.frame != from.replayedTo) return bad("caught up to frame " + frameText(m.frame));
             return;
         case NetType::Pads:
             if (s_.phase != Phase::Lobby) return bad("pads after the start");
@@ -490,6 +539,12 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
         admission_.sendLobby();
         return;
     }
+    if (m.returning) {
+        // Its slots were released all along.
+        m.returning = false;
+        s_.notices.push_back(name + " " + why + " while catching up with the game");
+        return;
+    }
     if (!m.inGame) return;
     m.inGame = false;
     if (s_.phase != Phase::Running) return;
@@ -548,7 +603,9 @@ void LockstepSession::guestReceived(const NetMessage& m) {
                                  " frames, as the host chose");
             return;
         case NetType::Record:
-            if (s_.phase != Phase::Lobby || !s_.names.empty()) return bad("a game's record after joining");
+            if (!(s_.phase == Phase::Lobby && s_.names.empty()) &&
+                !(s_.phase == Phase::Running && resume_ < 0))
+                return bad("a game's record after joining");
             {
                 std::string why;
                 if (!exchange_.catchUp().add(m.changes, &why)) return bad(why);
@@ -570,10 +627,33 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             s_.inputDelay = m.inputDelay;
             matchPoints_ = m.matchPoints;
             exchange_.rejoinAt(m.frame);
+            resume_ = -1;
             ticket_->write(m.token);
             s_.phase = Phase::Running;
-            s_.notices.push_back("joining the game again at frame " + frameText(m.frame) + ", input delay " +
-                                 std::to_string(s_.inputDelay) + " frames: replaying the game so far");
+            s_.notices.push_back("joining the game again, input delay " + std::to_string(s_.inputDelay) +
+                                 " frames: replaying the game so far (" + frameText(m.frame) +
+                                 " frames) while the others play on");
+            sayIfCaughtUp();
+            return;
+        case NetType::More:
+            if (s_.phase != Phase::Running || resume_ >= 0 || m.frame < exchange_.catchUp().end())
+                return bad("more of the game to replay at frame " + frameText(m.frame));
+            {
+                std::string why;
+                if (!exchange_.catchUp().matches(m.changeCount, s_.slots.size(), m.frame, &why))
+                    return bad(why);
+            }
+            exchange_.replayTo(m.frame);
+            sayIfCaughtUp();
+            return;
+        case NetType::Resume:
+            if (s_.phase != Phase::Running || resume_ >= 0 || m.frame < exchange_.catchUp().end() ||
+                m.frame >= exchange_.catchUp().end() + kWindow)
+                return bad("a frame to play again from of " + frameText(m.frame));
+            resume_ = m.frame;
+            exchange_.resumeAt(m.frame);
+            s_.notices.push_back("caught up with the game: this machine's pads play again from frame " +
+                                 frameText(m.frame));
             return;
         case NetType::Delay:
             if (s_.phase != Phase::Running) return bad("an input delay outside a game");
@@ -638,6 +718,7 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 void LockstepSession::played(int64_t frame) {
     exchange_.advance(frame);
     const int64_t next = exchange_.next();
+    sayIfCaughtUp();
     if (s_.config.host) {
         // The host follows each machine's change at the frame it named: from then on its pads come that
         // much ahead.
@@ -656,6 +737,19 @@ void LockstepSession::played(int64_t frame) {
     ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(next - kHashMemory));
     theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound({next - kHashMemory, 0}));
     exchange_.completeFrames();
+}
+
+void LockstepSession::sayIfCaughtUp() {
+    // Joining again: once all it was sent is replayed, the host hears so (once for each end).
+    const int64_t end = exchange_.catchUp().end();
+    if (s_.config.host || s_.phase != Phase::Running || resume_ >= 0 || exchange_.next() < end ||
+        caughtUpTo_ == end)
+        return;
+    caughtUpTo_ = end;
+    NetMessage m;
+    m.type = NetType::CaughtUp;
+    m.frame = static_cast<uint32_t>(end);
+    s_.send(0, m);
 }
 
 bool LockstepSession::hashInWindow(int64_t frame) const {

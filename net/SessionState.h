@@ -92,9 +92,10 @@ struct SessionMachine {
     bool framesDue = false;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point joinedAt;
-    /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
-    /// game waits for it, for at most the catch-up allowance, without counting it as stuck. -1 otherwise.
-    int64_t catchingUpTo = -1;
+    /// Joining again and catching up with the game while the others play on: not in the game yet, its
+    /// slots released. It has been sent the game up to replayedTo (excluded).
+    bool returning = false;
+    int64_t replayedTo = -1;
     /// Host: the input delay of its pads (frames between sampling and playing), and a change it has been
     /// told of: from frame delayFrom on (-1: none to come) it is nextDelay. A machine plays frame n with
     /// its pads for n + delay sampled, so a raised delay leaves frames it samples all at once and a lowered
