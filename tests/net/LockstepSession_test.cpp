@@ -416,6 +416,71 @@ TEST_F(LockstepSessionTest, AGuestHearsOnlyWellFormedFramesInOrder) {
     EXPECT_EQ(a.inputDelay(), 2);
 }
 
+TEST_F(LockstepSessionTest, AGuestTakesMoreOfTheGameAndTheFrameToPlayAgainFromOnlyWhileJoiningAgain) {
+    // A host that is not one: it takes `a` back into a game, sends it what a machine joining again is sent
+    // but out of turn, then in turn, then again once it is back.
+    FakeHost fake;
+    ASSERT_NO_FATAL_FAILURE(joinFakeHost(&fake));
+    const auto serviceFake = [&] { fake.service(); };
+    struct Case {
+        const char* what;
+        NetType type;
+        uint32_t frame;
+        uint32_t changeCount;
+    };
+    auto sendAll = [&](const std::vector<Case>& cases) {
+        const uint64_t before = a.stats().malformed;
+        for (const Case& c : cases) {
+            NetMessage m;
+            m.type = c.type;
+            m.frame = c.frame;
+            m.changeCount = c.changeCount;
+            fake.send(m);
+        }
+        EXPECT_TRUE(pumpUntil(
+            {&a}, [&] { return a.stats().malformed == before + cases.size(); }, serviceFake))
+            << a.stats().malformed - before << " of " << cases.size()
+            << " dropped; the last: " << a.stats().lastMalformed;
+        EXPECT_EQ(a.phase(), Phase::Running);
+    };
+    NetMessage rejoin = fake.start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 10;  // the game so far: 10 frames, no pad changes
+    rejoin.changeCount = 0;
+    fake.send(rejoin);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.phase() == Phase::Running; }, serviceFake));
+    EXPECT_EQ(a.resumeFrame(), -1) << "not known until it has caught up";
+    EXPECT_TRUE(a.catchingUp());
+    sendAll({
+        {"more that ends before what came", NetType::More, 5, 0},
+        {"more that names changes that never came", NetType::More, 20, 3},
+        {"a frame before the end of the replay", NetType::Resume, 9, 0},
+        {"a frame beyond the window", NetType::Resume, 10 + static_cast<uint32_t>(LockstepSession::kWindow),
+         0},
+        {"a caught-up only guests send", NetType::CaughtUp, 10, 0},
+    });
+    EXPECT_EQ(a.resumeFrame(), -1);
+    EXPECT_EQ(a.catchUpEnd(), 10);
+    NetMessage more;
+    more.type = NetType::More;
+    more.frame = 25;
+    fake.send(more);
+    NetMessage resume;
+    resume.type = NetType::Resume;
+    resume.frame = 40;
+    fake.send(resume);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.resumeFrame() == 40; }, serviceFake))
+        << a.stats().lastMalformed;
+    EXPECT_EQ(a.catchUpEnd(), 25) << "the frames played meanwhile are replayed too";
+    EXPECT_TRUE(a.catchingUp()) << "until frame 40";
+    // Once back in the game, none of it counts any more.
+    sendAll({{"more after the return", NetType::More, 60, 0}, {"a second return", NetType::Resume, 60, 0}});
+    EXPECT_EQ(a.resumeFrame(), 40);
+    EXPECT_EQ(a.catchUpEnd(), 25);
+}
+
 TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
     // A host that is not one sends a start at delay 2, then a delay of 5 from frame 10.
     FakeHost fake;
