@@ -18,8 +18,8 @@ const std::vector<HelpOption> kOptions = {
      "host: do not ask the home router (UPnP or NAT-PMP) to forward the port, as it does by default, "
      "printing the address friends should join"},
     {"--delay auto|FRAMES",
-     "input delay of a networked game: auto (the default) fits it to the measured round trips, or 0 to 40 "
-     "frames; the host's counts"},
+     "input delay of a networked game: auto (the default) fits each machine's to its own measured round "
+     "trip, or 0 to 40 frames for every machine; the host's counts"},
     {"--name NAME", "this machine's name in a networked game, 1 to 16 characters"},
     {"--password TEXT",
      "a networked game's password: the host asks it of every guest (also the setting password=TEXT, "

@@ -198,7 +198,7 @@ void Admission::sendStart(uint8_t matchPoints) {
         NetMessage m;
         m.type = NetType::Start;
         m.token = s_.machines[i].secret;
-        m.inputDelay = static_cast<uint8_t>(s_.inputDelay);
+        m.inputDelay = static_cast<uint8_t>(s_.machines[i].delay);
         m.you = static_cast<uint8_t>(i);
         m.machines = s_.names;
         m.slots = s_.slots;
@@ -207,24 +207,16 @@ void Admission::sendStart(uint8_t matchPoints) {
     }
 }
 
-void Admission::sendRejoin(int peer, int machine, int64_t from, const PadRecord& record, int delayAt,
-                           int64_t delayFrom, int nextDelay, uint8_t matchPoints) {
-    SessionMachine& m = s_.machines[machine];
-    NetMessage r;
-    r.type = NetType::Rejoin;
-    r.frame = static_cast<uint32_t>(from);
-    r.inputDelay = static_cast<uint8_t>(delayAt);
-    r.you = static_cast<uint8_t>(machine);
-    r.machines = s_.names;
-    r.slots = s_.slots;
-    r.matchPoints = matchPoints;
-    // A secret is good for one return: the next one needs the new one.
-    m.secret.assign(kNetTokenBytes, 0);
-    SessionKeys::random(m.secret.data(), kNetTokenBytes);
-    r.token = m.secret;
-    // The record goes first, in messages of a bounded size, on the reliable channel: in order, and
-    // all of it before the Rejoin that names the count.
-    const std::vector<NetPadChange> changes = record.changes();
+void Admission::sendRecord(int peer, int64_t from, int64_t to, const PadRecord& record, uint32_t* count) {
+    // In messages of a bounded size, on the reliable channel: in order, and all of it before the Rejoin or
+    // More that names the count.
+    std::vector<NetPadChange> changes;
+    *count = 0;
+    for (const NetPadChange& c : record.changes()) {
+        if (c.frame >= to) break;
+        ++*count;
+        if (c.frame >= from) changes.push_back(c);
+    }
     for (size_t at = 0; at < changes.size(); at += kNetMaxRecordBatch) {
         NetMessage part;
         part.type = NetType::Record;
@@ -233,15 +225,34 @@ void Admission::sendRejoin(int peer, int machine, int64_t from, const PadRecord&
             changes.begin() + static_cast<std::ptrdiff_t>(std::min(changes.size(), at + kNetMaxRecordBatch)));
         s_.send(peer, part);
     }
-    r.changeCount = static_cast<uint32_t>(changes.size());
+}
+
+void Admission::sendRejoin(int peer, int machine, int64_t from, const PadRecord& record, int delay,
+                           uint8_t matchPoints) {
+    SessionMachine& m = s_.machines[machine];
+    NetMessage r;
+    r.type = NetType::Rejoin;
+    r.frame = static_cast<uint32_t>(from);
+    r.inputDelay = static_cast<uint8_t>(delay);
+    r.you = static_cast<uint8_t>(machine);
+    r.machines = s_.names;
+    r.slots = s_.slots;
+    r.matchPoints = matchPoints;
+    // A secret is good for one return: the next one needs the new one.
+    m.secret.assign(kNetTokenBytes, 0);
+    SessionKeys::random(m.secret.data(), kNetTokenBytes);
+    r.token = m.secret;
+    sendRecord(peer, 0, from, record, &r.changeCount);
     s_.send(peer, r);
-    if (delayFrom > from) {
-        NetMessage d;
-        d.type = NetType::Delay;
-        d.frame = static_cast<uint32_t>(delayFrom);
-        d.inputDelay = static_cast<uint8_t>(nextDelay);
-        s_.send(peer, d);
-    }
-    s_.notices.push_back(m.name + " joined again from " + s_.net->peerAddress(peer) + " at frame " +
-                         std::to_string(from) + ": it replays the game so far, then plays on");
+    s_.notices.push_back(m.name + " is back from " + s_.net->peerAddress(peer) +
+                         ": it replays the game so far (" + std::to_string(from) +
+                         " frames) while the others play on");
+}
+
+void Admission::sendMore(int peer, int64_t from, int64_t to, const PadRecord& record) {
+    NetMessage more;
+    more.type = NetType::More;
+    more.frame = static_cast<uint32_t>(to);
+    sendRecord(peer, from, to, record, &more.changeCount);
+    s_.send(peer, more);
 }

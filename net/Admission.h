@@ -44,13 +44,15 @@ public:
     bool readyToStart(bool autoDelay) const;
     /// Fixes the slot table from the pads connected now (`localPads`, the host's).
     void fixSlots(uint8_t localPads);
-    /// Gives every guest its secret and starts the game there at the current input delay.
+    /// Gives every guest its secret and starts the game there at its own input delay.
     void sendStart(uint8_t matchPoints);
-    /// Sends returning `machine` at `peer` the game so far (`record`), and the frame `from` it plays its
-    /// slots again from, with a new secret; `delayAt` is the input delay at `from`, and a change still
-    /// to come (`delayFrom`, -1 for none) goes after.
-    void sendRejoin(int peer, int machine, int64_t from, const PadRecord& record, int delayAt,
-                    int64_t delayFrom, int nextDelay, uint8_t matchPoints);
+    /// Sends returning `machine` at `peer` the game so far (`record`, the frames before `from`) with a new
+    /// secret, at its input delay `delay`.
+    void sendRejoin(int peer, int machine, int64_t from, const PadRecord& record, int delay,
+                    uint8_t matchPoints);
+    /// Sends a machine catching up at `peer` the frames from `from` to `to` (excluded) of `record`, played
+    /// meanwhile.
+    void sendMore(int peer, int64_t from, int64_t to, const PadRecord& record);
 
     /// With the delay chosen automatically: how long a guest is in the lobby before its round trip counts.
     static constexpr auto kMeasureTime = std::chrono::milliseconds(1200);
@@ -61,6 +63,9 @@ private:
     void admit(int peer, const NetMessage& hello);
     void refuse(int peer, const std::string& name, const std::string& reason, const std::string& why = {});
     void reportRefusals(Clock::time_point now);
+    /// Sends `peer` the changes of `record` in frames from..to (excluded); `count`: how many changes the
+    /// record holds before `to`.
+    void sendRecord(int peer, int64_t from, int64_t to, const PadRecord& record, uint32_t* count);
 
     SessionState& s_;
     /// Peers connected but not introduced yet.

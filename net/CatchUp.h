@@ -1,8 +1,8 @@
 #pragma once
 
 // A guest joining a game again: the host's record of every slot's pad changes so far, gathered from its
-// Record messages, checked against the Rejoin that ends them, and replayed frame by frame up to the frame
-// from which this machine plays its slots again. Main thread only.
+// Record messages, checked against the Rejoin (or, for the frames the others played meanwhile, the More)
+// that ends them, and replayed frame by frame up to the end of what has come. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,8 @@ public:
     bool matches(uint32_t count, size_t slots, int64_t from, std::string* why) const;
     /// Replays from frame 0 up to `end` (excluded).
     void begin(int64_t end);
+    /// More of the game has come: replays on up to `end` (excluded, not before the end so far).
+    void extend(int64_t end) { end_ = end; }
     /// The pads of `frame`, the next frame to play: every change up to it applied.
     void apply(int64_t frame);
     /// The first frame not replayed, 0 when not joining again.

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-int DelayControl::delayFor(uint32_t worstMs) {
+int DelayControl::delayFor(uint32_t roundTripMs) {
     // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
     // for playing, which each fall anywhere within a frame.
-    const uint64_t path = uint64_t{worstMs} * 11 * 60;  // in 1/10000 frames
+    const uint64_t path = uint64_t{roundTripMs} * 11 * 60;  // in 1/10000 frames
     const uint64_t frames = (path + 9999) / 10000 + 2;
     return static_cast<int>(std::min<uint64_t>(frames, kMaxInputDelay));
 }
 
 void DelayControl::start(Clock::time_point now) {
     checked_ = now;
-    lowerLooks_ = 0;
+    lowerLooks_.clear();
 }
 
 bool DelayControl::due(Clock::time_point now) {
@@ -21,13 +21,14 @@ bool DelayControl::due(Clock::time_point now) {
     return true;
 }
 
-int DelayControl::decide(int current, uint32_t worstMs) {
-    const int wanted = delayFor(worstMs);
+int DelayControl::decide(int machine, int current, uint32_t roundTripMs) {
+    const int wanted = delayFor(roundTripMs);
+    int& looks = lowerLooks_[machine];
     if (wanted < current - 1)
-        ++lowerLooks_;
+        ++looks;
     else
-        lowerLooks_ = 0;
-    if (wanted <= current && lowerLooks_ < kLowerAfterLooks) return -1;
-    lowerLooks_ = 0;
+        looks = 0;
+    if (wanted <= current && looks < kLowerAfterLooks) return -1;
+    looks = 0;
     return wanted;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-// The host's choice of input delay when it is chosen automatically: the frames a pad waits between being
-// sampled and being played, from the round trips the host measures, raised at once when they grow and
-// lowered only after several looks in a row ask for less (so that a brief good spell does not bring a
-// stall). What a round trip is, and telling the others, is the session's; this class only decides.
-// Main thread only.
+// The host's choice of input delay when it is chosen automatically: the frames a machine's pads wait
+// between being sampled and being played, each machine's from its own round trip to the host, raised at
+// once when it grows and lowered only after several looks in a row ask for less (so that a brief good
+// spell does not bring a stall). What a round trip is, and telling the machines, is the session's; this
+// class only decides. Main thread only.
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 
 class DelayControl {
 public:
@@ -16,16 +17,21 @@ public:
     /// Input delays allowed, in frames.
     static constexpr int kMaxInputDelay = 40;
 
-    /// The input delay for round trips of up to `worstMs` (a guest's pad state goes to the host and on
-    /// to every guest, itself included).
-    static int delayFor(uint32_t worstMs);
+    /// The input delay for a machine whose round trip to the host is `roundTripMs`: a guest plays a frame
+    /// when the host's whole frame has come (half a round trip after the host completed it), and its own
+    /// pads for a later frame must be back at the host (the other half) before the host needs them,
+    /// whatever the other machines' paths are.
+    static int delayFor(uint32_t roundTripMs);
 
     /// The game starts: looks are counted from `now`.
     void start(Clock::time_point now);
     /// Whether a look at the round trips is due (once a second); if so, it counts as taken at `now`.
     bool due(Clock::time_point now);
-    /// A look: the delay to change to from `current` for round trips of up to `worstMs`, or -1 to keep it.
-    int decide(int current, uint32_t worstMs);
+    /// A look at `machine`: the delay to change its `current` one to for its round trip `roundTripMs`, or
+    /// -1 to keep it.
+    int decide(int machine, int current, uint32_t roundTripMs);
+    /// `machine` has come back: its looks start again.
+    void forget(int machine) { lowerLooks_.erase(machine); }
 
 private:
     static constexpr auto kLook = std::chrono::milliseconds(1000);
@@ -33,5 +39,6 @@ private:
     static constexpr int kLowerAfterLooks = 3;
 
     Clock::time_point checked_;
-    int lowerLooks_ = 0;
+    /// Looks in a row that asked for less, by machine.
+    std::map<int, int> lowerLooks_;
 };

@@ -45,8 +45,6 @@ bool FrameExchange::hostInput(int machine, const NetMessage& m, std::string* why
         return bad("an acknowledgement of frame " + frameText(m.ack) + ", not sent yet");
     const int64_t first = m.frame;
     const int64_t last = first + m.frames - 1;
-    // Pads for the frame it joined again at: it has caught up.
-    if (from.catchingUpTo >= 0 && last >= from.catchingUpTo) from.catchingUpTo = -1;
     if (m.padSlots.empty()) {
         // A machine with no slot says how far it has played; an older message overtaken by a
         // newer one says nothing new.
@@ -86,10 +84,10 @@ bool FrameExchange::hostInput(int machine, const NetMessage& m, std::string* why
 }
 
 void FrameExchange::judgeLateness(int machine, int64_t frame) {
-    // An honest machine samples `frame` once it has played the frame the input delay before it, which
+    // An honest machine samples `frame` once it has played the frame its input delay before it, which
     // the host completed and sent: its pads come a round trip after that (the host's own measure), however
     // far away it is. Later than that, and it is slow by itself.
-    const int64_t played = frame - s_.inputDelay - 1;
+    const int64_t played = frame - s_.delayOfPad(machine, frame) - 1;
     SessionMachine& m = s_.machines[machine];
     if (played < 0 || played >= completeUpTo_ || played < completeUpTo_ - kHistory + 1) return;
     const auto sent = completedAt_[static_cast<size_t>(played % kHistory)];
@@ -101,13 +99,13 @@ int64_t FrameExchange::sendLimit(int machine) const {
     // Its pads go with every frame, so it never falls behind the frames it is sent.
     const SessionMachine& m = s_.machines[machine];
     if (s_.hasSlot(machine) || !m.inGame || m.finished) return std::numeric_limits<int64_t>::max();
-    return m.submittedUpTo - s_.inputDelay + kWindow;
+    return m.submittedUpTo - s_.delayOfPad(machine, m.submittedUpTo) + kWindow;
 }
 
 int64_t FrameExchange::completeLimit() const {
-    // A guest sends pads for up to the input delay beyond the frames it has; they must fall in this
+    // A guest sends pads for up to its input delay beyond the frames it has; they must fall in this
     // machine's window too.
-    int64_t limit = next_ + kWindow - s_.inputDelay - 1;
+    int64_t limit = next_ + kWindow - s_.mostDelay() - 1;
     for (size_t i = 1; i < s_.machines.size(); ++i) {
         limit = std::min(limit, sendLimit(static_cast<int>(i)));
         // Frames it has not acknowledged are kept to be sent again.
@@ -125,6 +123,7 @@ void FrameExchange::completeFrames() {
     while (completeUpTo_ < limit) {
         FrameSlots& f = slotsOf(completeUpTo_);
         for (size_t s = 0; s < s_.slots.size(); ++s) {
+            if (reopenAt_[s] >= 0 && completeUpTo_ >= reopenAt_[s]) releasedFrom_[s] = reopenAt_[s] = -1;
             if (releasedFrom_[s] >= 0 && completeUpTo_ >= releasedFrom_[s]) {
                 f.pads[s] = NetPad{};
                 f.have |= static_cast<uint8_t>(1u << s);
@@ -146,7 +145,7 @@ void FrameExchange::completeFrames() {
     for (size_t i = 1; i < s_.machines.size(); ++i) {
         SessionMachine& m = s_.machines[i];
         if (!m.inGame || m.peer < 0 || !(completeUpTo_ > before || m.ackDue)) continue;
-        if (now - m.lastBatch >= batchTime(m.peer))
+        if (now - m.lastBatch >= batchTime(static_cast<int>(i)))
             sendFrames(static_cast<int>(i));
         else
             m.framesDue = true;
@@ -156,20 +155,27 @@ void FrameExchange::completeFrames() {
 int64_t FrameExchange::release(int machine) {
     const int64_t from = completeUpTo_;
     for (size_t s = 0; s < s_.slots.size(); ++s)
-        if (s_.slots[s].machine == machine) releasedFrom_[s] = from;
+        if (s_.slots[s].machine == machine) {
+            releasedFrom_[s] = from;
+            reopenAt_[s] = -1;
+        }
     completeFrames();
     return from;
 }
 
-void FrameExchange::reopen(int machine, int64_t from) {
-    if (machine >= 0 && machine < kNetMaxMachines) framesFrom_[machine] = from;
+void FrameExchange::reopen(int machine, int64_t at) {
+    // Frames before this one came to it in the record of the game so far, not in messages of frames:
+    // none is written against them.
+    if (machine >= 0 && machine < kNetMaxMachines) framesFrom_[machine] = completeUpTo_;
+    at = std::max(at, completeUpTo_);
     uint8_t back = 0;
     for (size_t s = 0; s < s_.slots.size(); ++s)
         if (s_.slots[s].machine == machine) {
-            releasedFrom_[s] = -1;
+            if (releasedFrom_[s] >= 0) reopenAt_[s] = at;
             back |= static_cast<uint8_t>(1u << s);
         }
-    for (int64_t f = from; f < next_ + kWindow; ++f) {
+    // A frame not complete yet may already hold their released pads.
+    for (int64_t f = at; f < next_ + kWindow; ++f) {
         FrameSlots& slots = frames_[static_cast<size_t>(f % kWindow)];
         if (slots.frame == f) slots.have &= static_cast<uint8_t>(~back);
     }
@@ -215,15 +221,19 @@ void FrameExchange::sendFrames(int machine) {
     }
 }
 
-FrameExchange::Clock::duration FrameExchange::batchTime(int peer) const {
+FrameExchange::Clock::duration FrameExchange::batchTime(int machine) const {
     // A frame's pads are sampled the input delay before it is played; on their way they cross the round
     // trip (ENet's measure, which holds each machine's wait for its next poll too), wait up to a frame
     // for the other machines' pads and up to a frame for their turn to be played (the two frames of
     // DelayControl). Waiting for a second frame takes up to one more: only where the delay has it to
     // spare (at 60 frames a second, a frame less of it held 4% of ticks on loopback).
-    const int64_t roundTripUs = int64_t{s_.net->roundTrip(peer)} * 1000;
-    return int64_t{s_.inputDelay} * kFrameUs >= roundTripUs + 3 * kFrameUs ? Clock::duration(kTwoFrames)
-                                                                           : Clock::duration(kOneFrame);
+    // The frames go to that machine, and only its own pads' delay is the budget: a machine plays each
+    // frame once it has come, so a frame held back a frame more makes its pads reach the host a frame later.
+    const SessionMachine& m = s_.machines[static_cast<size_t>(machine)];
+    const int delay = std::min(m.delay, m.delayFrom >= 0 ? m.nextDelay : m.delay);
+    const int64_t roundTripUs = int64_t{s_.net->roundTrip(m.peer)} * 1000;
+    return int64_t{delay} * kFrameUs >= roundTripUs + 3 * kFrameUs ? Clock::duration(kTwoFrames)
+                                                                   : Clock::duration(kOneFrame);
 }
 
 bool FrameExchange::baseFor(int machine, const NetMessage& header, std::vector<NetPad>* base) const {
@@ -345,11 +355,21 @@ bool FrameExchange::guestFrame(const NetMessage& m, std::string* why) {
     return true;
 }
 
-void FrameExchange::rejoinAt(int64_t from) {
-    catchUp_.begin(from);
-    completeUpTo_ = from;
-    hostNeeds_ = from;
-    ownUpTo_ = from - 1;
+void FrameExchange::rejoinAt(int64_t end) {
+    catchUp_.begin(end);
+    replayTo(end);
+}
+
+void FrameExchange::replayTo(int64_t end) {
+    catchUp_.extend(end);
+    completeUpTo_ = end;
+    hostNeeds_ = end;
+    ownUpTo_ = end - 1;
+}
+
+void FrameExchange::resumeAt(int64_t at) {
+    hostNeeds_ = at;
+    ownUpTo_ = at - 1;
 }
 
 // Both ------------------------------------------------------------------------------------------
@@ -363,12 +383,11 @@ void FrameExchange::sendDue(Clock::time_point now) {
         const uint32_t rtt = s_.net->roundTrip(peer);
         return std::chrono::milliseconds(rtt + rtt / 4 + 20);
     };
-    auto batch = [&](int peer) { return batchTime(peer); };
     if (s_.config.host) {
         for (size_t i = 1; i < s_.machines.size(); ++i) {
             SessionMachine& m = s_.machines[i];
             if (!m.inGame || m.peer < 0) continue;
-            if ((m.framesDue && now - m.lastBatch >= batch(m.peer)) ||
+            if ((m.framesDue && now - m.lastBatch >= batchTime(static_cast<int>(i))) ||
                 (m.ackDue && now - m.lastBatch >= kBatchMost) ||
                 (m.acked < completeUpTo_ && now - m.lastBatch >= overdue(m.peer)))
                 sendFrames(static_cast<int>(i));

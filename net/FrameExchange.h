@@ -39,9 +39,9 @@ public:
     /// `machine` has gone: its slots play released pads from the first frame not complete yet, which is
     /// returned.
     int64_t release(int machine);
-    /// `machine` plays its slots again from `from`: a frame not complete yet may already hold their
-    /// released pads.
-    void reopen(int machine, int64_t from);
+    /// `machine` plays its slots again from `at` (not before the first frame not complete yet); until then
+    /// they go on released.
+    void reopen(int machine, int64_t at);
     /// Frames below this may be sent to `machine`, whose ring holds kWindow frames from the next frame it
     /// plays.
     int64_t sendLimit(int machine) const;
@@ -55,8 +55,13 @@ public:
     // Guest -------------------------------------------------------------------------------------
     /// The host's Frame; false with `why` when it fails a check.
     bool guestFrame(const NetMessage& m, std::string* why);
-    /// Joining again: the host's record is replayed up to `from`, where this machine's slots play again.
-    void rejoinAt(int64_t from);
+    /// Joining again: the host's record is replayed up to `end`...
+    void rejoinAt(int64_t end);
+    /// ...and on up to a later `end`, with the frames the others played meanwhile...
+    void replayTo(int64_t end);
+    /// ...until the host names the frame `at` this machine's slots play again from: the frames from the
+    /// end of the record to it come as every guest's do.
+    void resumeAt(int64_t at);
     CatchUp& catchUp() { return catchUp_; }
     const CatchUp& catchUp() const { return catchUp_; }
 
@@ -101,15 +106,17 @@ private:
     void sendFrames(int machine);
     /// Guest: sends the host this machine's pad states it lacks.
     void sendInputs();
-    /// How long messages of frames to `peer` wait to go together: two frames where the input delay leaves
-    /// a frame to spare beyond the round trip, else one.
-    Clock::duration batchTime(int peer) const;
+    /// Host: how long messages of frames to `machine` wait to go together: two frames where its own input
+    /// delay leaves a frame to spare beyond its round trip, else one.
+    Clock::duration batchTime(int machine) const;
     /// Host: notes whether `machine`'s pad states for frame `frame`, come now, are late.
     void judgeLateness(int machine, int64_t frame);
 
     SessionState& s_;
-    /// Host: from which frame each slot is released because its machine has gone; -1 while it plays.
+    /// Host: from which frame each slot is released because its machine has gone, -1 while it plays; and
+    /// the frame it plays again from once its machine has come back, -1 while that is not known.
     int64_t releasedFrom_[kNetSlots] = {-1, -1, -1, -1};
+    int64_t reopenAt_[kNetSlots] = {-1, -1, -1, -1};
     /// Host: every frame completed so far, for a machine joining again.
     PadRecord completed_;
     /// Guest joining again: the host's record, replayed.

@@ -33,9 +33,15 @@ constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
 constexpr int kPeerSlots = 256;
 constexpr uint32_t kHandshakeMs = 2000;
-/// How long a machine joining again may take to replay the game before the rules for a stuck machine
-/// count it (it still answers meanwhile, or the silence rule drops it).
+/// How long a machine joining again may take to catch up with the game before it is dropped (it still
+/// answers meanwhile, or the silence rule drops it sooner). The others play on meanwhile.
 constexpr auto kCatchUpLimit = std::chrono::seconds(60);
+/// A machine joining again that has replayed the game to within this many frames of the host's plays its
+/// slots again; further behind, it is sent the frames played meanwhile to replay first.
+constexpr int64_t kLiveGap = 60;
+/// How far beyond its input delay, ahead of the frames complete, a machine joining again plays its slots
+/// again: room for the frames between to reach it and be played (as fast as it runs).
+constexpr int64_t kResumeLead = 30;
 
 std::string frameText(int64_t frame) {
     return std::to_string(frame);
@@ -181,13 +187,20 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         admission_.expire(now, std::min<Clock::duration>(silence, kHelloLimit));
         for (size_t i = 1; i < s_.machines.size(); ++i) {
             SessionMachine& m = s_.machines[i];
-            if (m.peer >= 0 && m.inGame && now - m.lastHeard > silence) {
-                net_->disconnectNow(m.peer, kDropped);
-                m.peer = -1;
-                machineGone(static_cast<int>(i),
-                            "no word for " + std::to_string(s_.config.silenceMs / 1000) + " s");
-                break;  // s_.machines may have changed
-            }
+            if (m.peer < 0 || !(m.inGame || m.returning)) continue;
+            std::string why;
+            if (now - m.lastHeard > silence)
+                why = "no word for " + std::to_string(s_.config.silenceMs / 1000) + " s";
+            else if (m.returning && now - m.joinedAt > kCatchUpLimit)
+                why =
+                    "could not catch up with the game in " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCatchUpLimit).count()) +
+                    " s";
+            if (why.empty()) continue;
+            net_->disconnectNow(m.peer, kDropped);
+            m.peer = -1;
+            machineGone(static_cast<int>(i), why);
+            break;  // s_.machines may have changed
         }
         // A machine that keeps talking but never sends the pads the game waits for is gone too.
         if (s_.phase == Phase::Running && exchange_.completeUpTo() <= exchange_.next()) {
@@ -200,7 +213,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                     SessionMachine& m = s_.machines[machine];
                     if (machine == 0 || !m.inGame || exchange_.slotKnown(exchange_.completeUpTo(), s))
                         continue;
-                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     // One that has fallen silent as well goes by the silence rule, which says so.
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
@@ -212,7 +224,6 @@ void LockstepSession::pump(uint32_t timeoutMs) {
                 for (size_t i = 1; i < s_.machines.size(); ++i) {
                     SessionMachine& m = s_.machines[i];
                     if (exchange_.sendLimit(static_cast<int>(i)) > exchange_.completeUpTo()) continue;
-                    if (m.catchingUpTo >= 0 && now - m.joinedAt < kCatchUpLimit) continue;
                     if (now - m.lastHeard > std::chrono::seconds(1)) continue;
                     if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
                     m.peer = -1;
@@ -288,40 +299,73 @@ void LockstepSession::received(int peer, const uint8_t* data, size_t size) {
 // Host ------------------------------------------------------------------------------------------
 
 void LockstepSession::rejoin(int peer, int machine) {
-    // The machine itself, back before the host saw it go (its program ended and started again): its old
-    // connection is dead.
-    if (s_.machines[machine].inGame) {
-        if (s_.machines[machine].peer >= 0) net_->disconnectNow(s_.machines[machine].peer, kDropped);
-        s_.machines[machine].peer = -1;
+    // The machine itself, back before the host saw it go (its program ended and started again), or back
+    // again while it was catching up: its old connection is dead.
+    SessionMachine& m = s_.machines[machine];
+    if (m.inGame || m.returning) {
+        if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
+        m.peer = -1;
         machineGone(machine, "came back on a new connection");
     }
-    // Its slots play again from the first frame not complete yet; every frame before it is in the
-    // record it is sent. Until it has replayed them and sent its pads, the game waits for it.
+    // It is sent every frame complete so far and replays them while the others play on, its slots
+    // released; once it has caught up (caughtUp()), its slots play again from a frame ahead.
     const int64_t from = exchange_.completeUpTo();
     const auto now = Clock::now();
-    SessionMachine& m = s_.machines[machine];
     m.peer = peer;
-    m.inGame = true;
+    m.returning = true;
+    m.replayedTo = from;
     m.finished = false;
     m.lastHeard = m.joinedAt = m.lastBatch = now;
-    m.submittedUpTo = from - 1;
-    m.inputNext = m.acked = from;
     m.late = false;
-    m.ackDue = false;
-    m.catchingUpTo = from;
+    m.ackDue = m.framesDue = false;
     pace_.forget(machine);
+    delayControl_.forget(machine);
+    // It plays on at the delay it had (a change it was told of included).
+    if (m.delayFrom >= 0) {
+        m.delay = m.nextDelay;
+        m.delayFrom = -1;
+    }
     net_->setPeerTimeout(peer, s_.config.silenceMs + kEnetGrace);
-    // A frame not complete yet may already hold the released pads of its slots.
-    exchange_.reopen(machine, from);
-    admission_.sendRejoin(peer, machine, from, exchange_.record(),
-                          delayFrom_ >= 0 && delayFrom_ <= from ? nextDelay_ : s_.inputDelay, delayFrom_,
-                          nextDelay_, matchPoints_);
+    admission_.sendRejoin(peer, machine, from, exchange_.record(), m.delay, matchPoints_);
+    net_->flush();
+}
+
+void LockstepSession::caughtUp(int machine, int64_t frame) {
+    SessionMachine& m = s_.machines[machine];
+    const int64_t complete = exchange_.completeUpTo();
+    // Everything played since what it was last sent, for it to replay too.
+    admission_.sendMore(m.peer, frame, complete, exchange_.record());
+    m.replayedTo = complete;
+    const auto now = Clock::now();
+    if (complete - frame > kLiveGap) return;
+    // Near enough: its slots play again from a frame far enough ahead that its pads for it reach this
+    // machine in time; the frames before it reach it as they reach every guest.
+    const int64_t at = complete + m.delay + kResumeLead;
+    m.returning = false;
+    m.inGame = true;
+    m.lastBatch = now;
+    m.submittedUpTo = at - 1;
+    m.inputNext = at;
+    m.acked = complete;
+    m.previousDelay = m.delay;
+    m.delayChangedAt = at;
+    exchange_.reopen(machine, at);
+    NetMessage resume;
+    resume.type = NetType::Resume;
+    resume.frame = static_cast<uint32_t>(at);
+    s_.send(m.peer, resume);
+    s_.notices.push_back(
+        m.name + " joined again from " + net_->peerAddress(m.peer) + " at frame " + frameText(at) +
+        ": it caught up with the game in " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - m.joinedAt).count()) +
+        " ms while the others played on");
+    exchange_.completeFrames();
     net_->flush();
 }
 
 void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     SessionMachine& from = s_.machines[machine];
-    if (!from.inGame) return;
+    if (!from.inGame && !from.returning) return;
     // Only a message that passes every check counts as a word from the machine.
     const auto heardBefore = from.lastHeard;
     from.lastHeard = Clock::now();
@@ -329,8 +373,21 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
         s_.dropped(why + " from " + from.name);
         from.lastHeard = heardBefore;
     };
+    if (from.returning) {
+        // Catching up: it says only that it has replayed what it was sent.
+        if (m.type == NetType::Ping) return;
+        if (m.type != NetType::CaughtUp) return bad("a message while catching up with the game");
+        if (m.frame != from.replayedTo)
+            return bad("caught up to frame " + frameText(m.frame) + " when it was sent " +
+                       frameText(from.replayedTo));
+        return caughtUp(machine, m.frame);
+    }
     switch (m.type) {
         case NetType::Ping:
+            return;
+        case NetType::CaughtUp:
+            // Sent as it went back into the game, before it heard so.
+            if (m.frame != from.replayedTo) return bad("caught up to frame " + frameText(m.frame));
             return;
         case NetType::Pads:
             if (s_.phase != Phase::Lobby) return bad("pads after the start");
@@ -403,17 +460,24 @@ void LockstepSession::reportLoss(int peer, const std::string& name, bool* told) 
     }
 }
 
-uint32_t LockstepSession::worstRoundTrip() const {
-    // A guest's pad state goes to the host (half its round trip) and on to every guest (half theirs),
-    // itself included: the worst path is the slowest guest's whole round trip.
-    uint32_t worst = 0;
-    for (size_t a = 1; a < s_.machines.size(); ++a)
-        for (size_t b = 1; b < s_.machines.size(); ++b) {
-            const SessionMachine &from = s_.machines[a], &to = s_.machines[b];
-            if (from.peer < 0 || to.peer < 0 || !from.inGame || !to.inGame) continue;
-            worst = std::max(worst, (net_->roundTrip(from.peer) + net_->roundTrip(to.peer)) / 2);
-        }
-    return worst;
+std::string LockstepSession::delaysText() const {
+    std::string text;
+    for (size_t i = 0; i < s_.machines.size(); ++i) {
+        const SessionMachine& m = s_.machines[i];
+        if (!m.inGame) continue;
+        text += text.empty() ? std::to_string(m.delay) + " frames for " + m.name
+                             : ", " + std::to_string(m.delay) + " for " + m.name;
+        if (i > 0 && m.peer >= 0) text += " (" + std::to_string(net_->roundTrip(m.peer)) + " ms round trip)";
+    }
+    return text;
+}
+
+std::vector<int> LockstepSession::machineDelays() const {
+    std::vector<int> delays;
+    if (!s_.config.host || s_.phase != Phase::Running) return delays;
+    for (const SessionMachine& m : s_.machines)
+        delays.push_back(m.inGame ? m.delay : 0);
+    return delays;
 }
 
 bool LockstepSession::readyToStart() const {
@@ -421,27 +485,42 @@ bool LockstepSession::readyToStart() const {
 }
 
 void LockstepSession::checkDelay(Clock::time_point now) {
-    if (delayFrom_ >= 0 || !delayControl_.due(now)) return;
-    const uint32_t worst = worstRoundTrip();
-    const int wanted = delayControl_.decide(s_.inputDelay, worst);
-    if (wanted < 0) return;
-    // Far enough ahead that every guest hears of it before it samples that frame.
-    delayFrom_ = exchange_.next() + s_.inputDelay + kDelayLead;
-    nextDelay_ = wanted;
-    NetMessage m;
-    m.type = NetType::Delay;
-    m.frame = static_cast<uint32_t>(delayFrom_);
-    m.inputDelay = static_cast<uint8_t>(wanted);
-    s_.sendToGuests(m);
-    s_.notices.push_back("input delay " + std::to_string(wanted) + " frames from frame " +
-                         frameText(delayFrom_) + " (auto: round trips up to " + std::to_string(worst) +
-                         " ms)");
+    if (!delayControl_.due(now)) return;
+    // Each guest's delay fits its own round trip; the host's own pads are at hand and keep the least.
+    for (size_t i = 1; i < s_.machines.size(); ++i) {
+        SessionMachine& machine = s_.machines[i];
+        if (!machine.inGame || machine.peer < 0 || machine.delayFrom >= 0) continue;
+        const uint32_t roundTrip = net_->roundTrip(machine.peer);
+        const int wanted = delayControl_.decide(static_cast<int>(i), machine.delay, roundTrip);
+        if (wanted < 0) continue;
+        // Far enough ahead that the guest hears of it before it samples that frame: it plays behind the
+        // host by half its round trip, and hears from it as late.
+        machine.delayFrom = exchange_.next() + machine.delay + kDelayLead;
+        machine.nextDelay = wanted;
+        NetMessage m;
+        m.type = NetType::Delay;
+        m.frame = static_cast<uint32_t>(machine.delayFrom);
+        m.inputDelay = static_cast<uint8_t>(wanted);
+        s_.send(machine.peer, m);
+        s_.notices.push_back("input delay of " + machine.name + ": " + std::to_string(wanted) +
+                             " frames from frame " + frameText(machine.delayFrom) +
+                             " (auto: its round trip " + std::to_string(roundTrip) + " ms)");
+    }
 }
 
 bool LockstepSession::start() {
     if (!readyToStart()) return false;
     admission_.fixSlots(localPads_);
-    if (autoDelay()) s_.inputDelay = delayFor(worstRoundTrip());
+    // With the delay chosen automatically each machine gets its own, from its own round trip; else every
+    // machine plays the host's.
+    for (size_t i = 0; i < s_.machines.size(); ++i) {
+        SessionMachine& m = s_.machines[i];
+        const uint32_t roundTrip = i > 0 && m.peer >= 0 ? net_->roundTrip(m.peer) : 0;
+        m.delay = m.previousDelay = autoDelay() ? delayFor(roundTrip) : s_.inputDelay;
+        m.delayFrom = -1;
+        m.delayChangedAt = 0;
+    }
+    s_.inputDelay = s_.machines[0].delay;
     admission_.sendStart(s_.config.matchPoints);
     s_.localMachine = 0;
     matchPoints_ = s_.config.matchPoints;
@@ -449,10 +528,9 @@ bool LockstepSession::start() {
     const auto now = Clock::now();
     delayControl_.start(now);
     pace_.start(now);
-    s_.notices.push_back("input delay " + std::to_string(s_.inputDelay) + " frames" +
-                         (autoDelay()
-                              ? " (auto: round trips up to " + std::to_string(worstRoundTrip()) + " ms)"
-                              : std::string()));
+    s_.notices.push_back("input delay " + (autoDelay()
+                                               ? delaysText() + " (auto: each machine's from its own path)"
+                                               : std::to_string(s_.inputDelay) + " frames"));
     net_->flush();
     return true;
 }
@@ -464,6 +542,12 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
         s_.machines.erase(s_.machines.begin() + machine);
         s_.notices.push_back(name + " left the lobby");
         admission_.sendLobby();
+        return;
+    }
+    if (m.returning) {
+        // Its slots were released all along.
+        m.returning = false;
+        s_.notices.push_back(name + " " + why + " while catching up with the game");
         return;
     }
     if (!m.inGame) return;
@@ -524,7 +608,9 @@ void LockstepSession::guestReceived(const NetMessage& m) {
                                  " frames, as the host chose");
             return;
         case NetType::Record:
-            if (s_.phase != Phase::Lobby || !s_.names.empty()) return bad("a game's record after joining");
+            if (!(s_.phase == Phase::Lobby && s_.names.empty()) &&
+                !(s_.phase == Phase::Running && resume_ < 0))
+                return bad("a game's record after joining");
             {
                 std::string why;
                 if (!exchange_.catchUp().add(m.changes, &why)) return bad(why);
@@ -546,10 +632,33 @@ void LockstepSession::guestReceived(const NetMessage& m) {
             s_.inputDelay = m.inputDelay;
             matchPoints_ = m.matchPoints;
             exchange_.rejoinAt(m.frame);
+            resume_ = -1;
             ticket_->write(m.token);
             s_.phase = Phase::Running;
-            s_.notices.push_back("joining the game again at frame " + frameText(m.frame) + ", input delay " +
-                                 std::to_string(s_.inputDelay) + " frames: replaying the game so far");
+            s_.notices.push_back("joining the game again, input delay " + std::to_string(s_.inputDelay) +
+                                 " frames: replaying the game so far (" + frameText(m.frame) +
+                                 " frames) while the others play on");
+            sayIfCaughtUp();
+            return;
+        case NetType::More:
+            if (s_.phase != Phase::Running || resume_ >= 0 || m.frame < exchange_.catchUp().end())
+                return bad("more of the game to replay at frame " + frameText(m.frame));
+            {
+                std::string why;
+                if (!exchange_.catchUp().matches(m.changeCount, s_.slots.size(), m.frame, &why))
+                    return bad(why);
+            }
+            exchange_.replayTo(m.frame);
+            sayIfCaughtUp();
+            return;
+        case NetType::Resume:
+            if (s_.phase != Phase::Running || resume_ >= 0 || m.frame < exchange_.catchUp().end() ||
+                m.frame >= exchange_.catchUp().end() + kWindow)
+                return bad("a frame to play again from of " + frameText(m.frame));
+            resume_ = m.frame;
+            exchange_.resumeAt(m.frame);
+            s_.notices.push_back("caught up with the game: this machine's pads play again from frame " +
+                                 frameText(m.frame));
             return;
         case NetType::Delay:
             if (s_.phase != Phase::Running) return bad("an input delay outside a game");
@@ -614,13 +723,38 @@ const NetPad& LockstepSession::state(int64_t frame, int slot) const {
 void LockstepSession::played(int64_t frame) {
     exchange_.advance(frame);
     const int64_t next = exchange_.next();
-    if (delayFrom_ >= 0 && next >= delayFrom_) {
+    sayIfCaughtUp();
+    if (s_.config.host) {
+        // The host follows each machine's change at the frame it named: from then on its pads come that
+        // much ahead.
+        for (SessionMachine& m : s_.machines)
+            if (m.delayFrom >= 0 && next >= m.delayFrom) {
+                m.previousDelay = m.delay;
+                m.delay = m.nextDelay;
+                m.delayChangedAt = m.delayFrom;
+                m.delayFrom = -1;
+            }
+        if (!s_.machines.empty()) s_.inputDelay = s_.machines[0].delay;
+    } else if (delayFrom_ >= 0 && next >= delayFrom_) {
         s_.inputDelay = nextDelay_;
         delayFrom_ = -1;
     }
     ownHashes_.erase(ownHashes_.begin(), ownHashes_.lower_bound(next - kHashMemory));
     theirHashes_.erase(theirHashes_.begin(), theirHashes_.lower_bound({next - kHashMemory, 0}));
     exchange_.completeFrames();
+}
+
+void LockstepSession::sayIfCaughtUp() {
+    // Joining again: once all it was sent is replayed, the host hears so (once for each end).
+    const int64_t end = exchange_.catchUp().end();
+    if (s_.config.host || s_.phase != Phase::Running || resume_ >= 0 || exchange_.next() < end ||
+        caughtUpTo_ == end)
+        return;
+    caughtUpTo_ = end;
+    NetMessage m;
+    m.type = NetType::CaughtUp;
+    m.frame = static_cast<uint32_t>(end);
+    s_.send(0, m);
 }
 
 bool LockstepSession::hashInWindow(int64_t frame) const {

@@ -13,16 +13,22 @@
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
 // below 30 frames a second for 10 s is dropped. A guest that has left may join again, proving it is the
 // machine that left with the secret the host gave it at the start (its name counts for nothing; the
-// password it proves like any other): the host sends it every slot's pads so far, it
-// replays the game up to the first frame not yet complete, and its slots play again from that frame.
+// password it proves like any other): the host sends it every slot's pads so far and it replays them as
+// fast as it runs, while the others play on with its slots released; then the frames played meanwhile,
+// until it is within a second of the host; then the host names a frame ahead from which its slots play
+// again, and the frames up to it come as to every guest. The others never wait for its replay.
 //
 // The machines form a star: guests talk only to the host. Each machine sends its own pads' states for a
 // frame; the host gathers every slot's state for that frame and sends the whole frame to every guest.
 // So the host alone decides what a slot holds when its machine has gone (released pads from the frame it
 // stopped at), and every machine plays the same frames. A frame is known on the host when every slot's
-// state has come in, on a guest when the host's frame has come. What is simulated, and when, is the
-// caller's (NetGame): this class never touches the game. Every message received is checked (size,
-// version, sender, slot, frame window); a bad one is dropped and counted. Main thread only.
+// state has come in, on a guest when the host's frame has come. A guest thus plays behind the host by
+// half its round trip, and its own pads need about its whole round trip to be at the host in time: with
+// the delay chosen automatically each machine samples its pads its own input delay ahead, from its own
+// round trip (a near machine never plays a far one's delay), and the host names each change to that
+// machine alone, at a frame ahead. What is simulated, and when, is the caller's (NetGame): this class never
+// touches the game. Every message received is checked (size, version, sender, slot, frame window); a bad one
+// is dropped and counted. Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -76,9 +82,9 @@ public:
     /// Host: whether start() would start now. With the delay chosen automatically, every guest must
     /// have been in the lobby long enough for its round trip to be measured.
     bool readyToStart() const;
-    /// The input delay the host would choose for round trips of up to `worstMs` (a guest's pad state
-    /// goes to the host and on to every guest, itself included).
-    static int delayFor(uint32_t worstMs) { return DelayControl::delayFor(worstMs); }
+    /// The input delay the host chooses for a machine whose round trip to it is `roundTripMs` (its pads go
+    /// to the host, and the host's whole frame comes back to it).
+    static int delayFor(uint32_t roundTripMs) { return DelayControl::delayFor(roundTripMs); }
     /// Host: fixes the slot table from the pads connected now and starts the game on every machine.
     /// False (nothing happens) before at least one guest has joined.
     bool start();
@@ -90,14 +96,26 @@ public:
     /// This machine's number in machineNames().
     int localMachine() const { return s_.localMachine; }
     /// A guest joining again: frames below this are the host's record of the game, replayed here (known
-    /// one after another as they are played); from it on this machine plays its slots again. 0 otherwise.
+    /// one after another as they are played); it grows as the host sends the frames the others played
+    /// meanwhile. 0 otherwise.
     int64_t catchUpEnd() const { return exchange_.catchUp().end(); }
+    /// A guest joining again: the frame from which it plays its slots again, once it has caught up and the
+    /// host has named it; -1 until then; 0 when not joining again. The frames between the record's end
+    /// and it come as they come to every guest.
+    int64_t resumeFrame() const { return resume_; }
+    /// Joining again and not yet at the frame it plays its slots again from: frames are to be played as
+    /// fast as this machine runs.
     bool catchingUp() const {
-        return s_.phase == Phase::Running && exchange_.next() < exchange_.catchUp().end();
+        return s_.phase == Phase::Running && (resume_ < 0 || exchange_.next() < resume_);
     }
-    /// The input delay of the next frame to play; with the delay chosen automatically it changes at a
-    /// frame the host names to every machine ahead of it.
+    /// This machine's input delay for the next frame to play: it samples its pads that many frames
+    /// ahead. With the delay chosen automatically each machine has its own, from its own round trip to
+    /// the host, and it changes at a frame the host names to that machine ahead of it; the frames every
+    /// machine plays are the host's all the same.
     int inputDelay() const { return s_.inputDelay; }
+    /// Host, in a game: each machine's input delay now (machine 0 is the host), 0 for one gone; empty
+    /// elsewhere.
+    std::vector<int> machineDelays() const;
     /// The game's mode, as the host sent it (Start's matchPoints).
     uint8_t matchPoints() const { return matchPoints_; }
     bool autoDelay() const { return s_.config.inputDelay == LockstepConfig::kAutoDelay; }
@@ -148,12 +166,18 @@ private:
     void received(int peer, const uint8_t* data, size_t size);
     void hostReceived(int machine, int peer, const NetMessage& m);
     void guestReceived(const NetMessage& m);
-    /// Host: gives `machine`'s slots back to it at `peer` and sends it the game so far.
+    /// Host: takes `machine` back at `peer`: it is sent the game so far to replay, its slots released.
     void rejoin(int peer, int machine);
+    /// Host: returning `machine` has replayed the game up to `frame`: it is sent what was played
+    /// meanwhile, and once near enough, named the frame its slots play again from.
+    void caughtUp(int machine, int64_t frame);
+    /// Guest joining again: tells the host once it has replayed all it was sent.
+    void sayIfCaughtUp();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
-    /// Host: the slowest guest's round trip in ms, and the delay it asks for.
-    uint32_t worstRoundTrip() const;
+    /// Host: each machine's input delay, for the player's lines: "2 frames for host, 4 for a (21 ms round
+    /// trip), ...".
+    std::string delaysText() const;
     /// Tells the player of a link (`name`'s, at `peer`) that loses many packets, once until it is better.
     void reportLoss(int peer, const std::string& name, bool* told);
     bool hostLossyTold_ = false;
@@ -184,9 +208,13 @@ private:
     std::string endLine_;
     int64_t desyncFrame_ = -1;
 
-    /// The input delay from a frame on, once the host has named it; -1 when none is coming.
+    /// Guest: this machine's input delay from a frame on, once the host has named it; -1 when none is
+    /// coming. (The host keeps each machine's in its table.)
     int64_t delayFrom_ = -1;
     int nextDelay_ = 0;
+    /// Guest: resumeFrame(); and the end of the replay it last told the host it has reached.
+    int64_t resume_ = 0;
+    int64_t caughtUpTo_ = -1;
     /// Host: the automatic input delay's looks, and the watch on the pace.
     DelayControl delayControl_;
     PaceWatch pace_;

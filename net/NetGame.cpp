@@ -287,16 +287,20 @@ bool NetGame::admitFrame(float* dt) {
         if (session_.phase() != LockstepSession::Phase::Running) return false;
     }
     if (!inBurst_) burstBegan_ = std::chrono::steady_clock::now();
-    if (session_.catchUpEnd() > 0 && sampledUpTo_ < session_.catchUpEnd() - 1) {
-        // Joining again: the frames before the end of the host's record are replayed, not sampled.
-        sampledUpTo_ = session_.catchUpEnd() - 1;
+    // Joining again: the host's record is replayed while the others play on, and so are the frames up to
+    // the one the host names for this machine's slots to play again; its pads are sampled from there.
+    const int64_t resume = session_.resumeFrame();
+    if (resume != 0 && !catchUpTold_) {
+        catchUpTold_ = true;
         catchUpBegan_ = std::chrono::steady_clock::now();
         std::fprintf(stderr, "%s: catching up with the game: replaying %lld frames\n",
                      options_.program.c_str(), static_cast<long long>(session_.catchUpEnd()));
     }
+    if (resume > 0 && sampledUpTo_ < resume - 1) sampledUpTo_ = resume - 1;
+    const bool sampling = resume >= 0;
     if (!layer_) {
         // Frames 0 to the input delay are all played with the pads as they are at the start.
-        if (sampledUpTo_ < 0) sampleLocal(0, session_.inputDelay());
+        if (sampling && sampledUpTo_ < 0) sampleLocal(0, session_.inputDelay());
         if (!session_.known(0)) session_.pump(options_.waitMs);
         if (!session_.known(0)) {
             showStatus("Starting: waiting for " + session_.waitingFor(0));
@@ -308,7 +312,7 @@ bool NetGame::admitFrame(float* dt) {
     }
     const int64_t frame = played_ + 1;
     // A larger delay from this frame on leaves frames between those sampled: each gets its own sample.
-    if (sampledUpTo_ < frame + session_.inputDelay())
+    if (sampling && sampledUpTo_ < frame + session_.inputDelay())
         sampleLocal(sampledUpTo_ + 1, frame + session_.inputDelay());
     if (!session_.known(frame)) session_.pump(options_.waitMs);
     if (!session_.known(frame)) {
@@ -343,11 +347,11 @@ void NetGame::frameUpdated() {
     running_ = -1;
     session_.played(played_);
     session_.reportHash(played_, StateHash::of(*layer_));
-    if (played_ + 1 == session_.catchUpEnd()) {
+    if (played_ + 1 == session_.resumeFrame()) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - catchUpBegan_).count();
         std::fprintf(stderr, "%s: caught up with the game at frame %lld in %.2f s; playing on\n",
-                     options_.program.c_str(), static_cast<long long>(session_.catchUpEnd()), seconds);
+                     options_.program.c_str(), static_cast<long long>(session_.resumeFrame()), seconds);
         showStatus("");
     }
     if (over()) reportEnd();

@@ -121,6 +121,8 @@ private:
     HelloWorld* layer_ = nullptr;
     int64_t played_ = 0;
     int64_t sampledUpTo_ = -1;
+    /// Joining again: the player has been told the game is being caught up with.
+    bool catchUpTold_ = false;
     int64_t running_ = -1;  // the frame admitted and being updated, or -1
     bool startPressed_ = false;
     /// Host: START was pressed; the game starts once the round trips are measured.

@@ -417,7 +417,13 @@ std::vector<uint8_t> encodeNetMessage(const NetMessage& m) {
             w.u8(m.machine);
             break;
         case NetType::Finished:
+        case NetType::CaughtUp:
+        case NetType::Resume:
             w.u32(m.frame);
+            break;
+        case NetType::More:
+            w.u32(m.frame);
+            w.u32(m.changeCount);
             break;
         case NetType::Ping:
             break;
@@ -439,7 +445,7 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
         *why = r.why;
         return false;
     }
-    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Rejoin)) {
+    if (type < static_cast<uint8_t>(NetType::Hello) || type > static_cast<uint8_t>(NetType::Resume)) {
         *why = "unknown message type " + std::to_string(type);
         return false;
     }
@@ -575,7 +581,13 @@ bool decodeNetMessage(const uint8_t* data, size_t size, NetMessage* out, std::st
             if (r.ok() && out->machine >= kNetMaxMachines) r.fail("machine " + std::to_string(out->machine));
             break;
         case NetType::Finished:
+        case NetType::CaughtUp:
+        case NetType::Resume:
             out->frame = r.u32();
+            break;
+        case NetType::More:
+            out->frame = r.u32();
+            out->changeCount = r.u32();
             break;
         case NetType::Ping:
             break;

@@ -48,6 +48,9 @@ enum class NetType : uint8_t {
     Delay,      ///< host -> guests: the input delay from a frame on
     Record,     ///< host -> a guest joining again: some of the game's pad changes so far, in order
     Rejoin,     ///< host -> a guest joining again, after every Record: the start's fields, the frame
+    CaughtUp,   ///< guest joining again -> host: it has replayed the game up to a frame
+    More,       ///< host -> a guest joining again, after more Records: the game so far up to a frame
+    Resume,     ///< host -> a guest joining again: the frame it plays its slots in again
 };
 
 /// One slot's pad for one frame: XInput's raw state, so every machine decodes it with the same rules.
@@ -98,8 +101,9 @@ struct NetMessage {
     /// Start, Rejoin: the game's mode, 0 for the sandbox, else a match to that many points (1..99).
     uint8_t matchPoints = 0;
     /// Input, Frame: the first of `frames` frames carried; Hash, Desync, Left, Finished: the frame
-    /// concerned; Delay: the first frame played with the new delay; Rejoin: the first frame the receiver
-    /// plays its slots in again (the frames before it are in `changes`).
+    /// concerned; Delay: the first frame played with the new delay; Rejoin, More: the end of the game so
+    /// far, which the receiver replays (the frames before it are in the Records); CaughtUp: the end the
+    /// sender has replayed to; Resume: the first frame the receiver plays its slots in again.
     uint32_t frame = 0;
     /// Input, Frame: how many frames follow `frame` (1 to kNetMaxBatch), and the first frame the sender
     /// still lacks from the receiver (Input: of the host's frames; Frame: of that guest's pad states).
@@ -123,8 +127,8 @@ struct NetMessage {
     /// Hello: as above; Start, Rejoin: the secret the receiver proves itself with if it joins again.
     /// kNetTokenBytes on the wire.
     std::vector<uint8_t> token;
-    /// Record: changes of the slots' pads (a slot starts released), in frame order; Rejoin: how many
-    /// changes the Records before it carried, all of them before `frame`.
+    /// Record: changes of the slots' pads (a slot starts released), in frame order; Rejoin, More: how
+    /// many changes all the Records so far carried, all of them before `frame`.
     std::vector<NetPadChange> changes;
     uint32_t changeCount = 0;
 };

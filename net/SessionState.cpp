@@ -1,5 +1,7 @@
 #include "net/SessionState.h"
 
+#include <algorithm>
+
 void SessionState::send(int peer, const NetMessage& message) {
     const std::vector<uint8_t> bytes = encodeNetMessage(message);
     if (net->send(peer, bytes.data(), bytes.size())) stats.countSent(message, bytes.size());
@@ -26,4 +28,21 @@ int SessionState::machineOfPeer(int peer) const {
     for (size_t i = 1; i < machines.size(); ++i)
         if (machines[i].peer == peer) return static_cast<int>(i);
     return -1;
+}
+
+int SessionState::delayOfPad(int machine, int64_t frame) const {
+    // It sampled `frame` when it was about to play frame - delay, by the delay of that frame.
+    const SessionMachine& m = machines[machine];
+    if (m.delayFrom >= 0) return frame - m.nextDelay >= m.delayFrom ? m.nextDelay : m.delay;
+    return frame - m.delay >= m.delayChangedAt ? m.delay : m.previousDelay;
+}
+
+int SessionState::mostDelay() const {
+    int most = 0;
+    for (const SessionMachine& m : machines) {
+        if (!m.inGame) continue;
+        most = std::max(most, m.delay);
+        if (m.delayFrom >= 0) most = std::max(most, m.nextDelay);
+    }
+    return most;
 }

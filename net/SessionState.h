@@ -102,9 +102,20 @@ struct SessionMachine {
     bool framesDue = false;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point joinedAt;
-    /// Joined again and replaying the game up to this frame, which it has sent no pads for yet: the
-    /// game waits for it, for at most the catch-up allowance, without counting it as stuck. -1 otherwise.
-    int64_t catchingUpTo = -1;
+    /// Joining again and catching up with the game while the others play on: not in the game yet, its
+    /// slots released. It has been sent the game up to replayedTo (excluded).
+    bool returning = false;
+    int64_t replayedTo = -1;
+    /// Host: the input delay of its pads (frames between sampling and playing), and a change it has been
+    /// told of: from frame delayFrom on (-1: none to come) it is nextDelay. A machine plays frame n with
+    /// its pads for n + delay sampled, so a raised delay leaves frames it samples all at once and a lowered
+    /// one frames it has sampled already: never a gap or a frame twice. The delay before the last change,
+    /// and the frame it changed at, say how the pads that come late were sampled.
+    int delay = 3;
+    int64_t delayFrom = -1;
+    int nextDelay = 0;
+    int previousDelay = 3;
+    int64_t delayChangedAt = 0;
 };
 
 struct SessionState {
@@ -124,7 +135,7 @@ struct SessionState {
     /// The slot table: slot s is played by slots[s].
     std::vector<NetSlot> slots;
     int localMachine = 0;
-    /// The input delay of the next frame to play, in frames.
+    /// This machine's input delay for the next frame to play, in frames (on the host, machine 0's delay).
     int inputDelay = 3;
 
     LockstepStats stats;
@@ -138,6 +149,10 @@ struct SessionState {
     /// Counts a message dropped for failing a check, and says why.
     void dropped(const std::string& why);
     bool hasSlot(int machine) const;
+    /// Host: the input delay `machine` sampled its pads for `frame` with.
+    int delayOfPad(int machine, int64_t frame) const;
+    /// Host: the largest input delay of a machine in the game, now or to come.
+    int mostDelay() const;
     /// The host machine of `peer`, or -1.
     int machineOfPeer(int peer) const;
 };

@@ -209,9 +209,11 @@ TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
     // The delay fits the round trip measured, which on a busy machine (or under Wine) is not always the
     // millisecond or two of an idle loopback: within a frame of what the lobby's figure gives, as the
     // measurement may move a little between the lobby's figure and the start.
-    EXPECT_GE(host.inputDelay(), LockstepSession::delayFor(0)) << "sampling and playing take a frame each";
-    EXPECT_NEAR(host.inputDelay(), shown, 1) << "the lobby showed " << host.machineRoundTrips()[1] << " ms";
-    EXPECT_EQ(a.inputDelay(), host.inputDelay()) << "the host's choice counts everywhere";
+    EXPECT_EQ(host.inputDelay(), LockstepSession::delayFor(0))
+        << "the host's own pads are at hand: sampling and playing take a frame each";
+    EXPECT_NEAR(a.inputDelay(), shown, 1) << "the lobby showed " << host.machineRoundTrips()[1] << " ms";
+    EXPECT_EQ(host.machineDelays(), (std::vector<int>{host.inputDelay(), a.inputDelay()}))
+        << "the host knows the delay it gave the guest";
 }
 
 TEST_F(LockstepSessionTest, AFrameIsKnownOnlyOnceEverySlotIsInAndIsTheSameEverywhere) {
@@ -449,6 +451,71 @@ TEST_F(LockstepSessionTest, AGuestReadsFramesAgainstTheFramesItHasAndDropsOnesAg
               std::string::npos)
         << a.stats().lastMalformed;
     EXPECT_FALSE(a.known(2));
+}
+
+TEST_F(LockstepSessionTest, AGuestTakesMoreOfTheGameAndTheFrameToPlayAgainFromOnlyWhileJoiningAgain) {
+    // A host that is not one: it takes `a` back into a game, sends it what a machine joining again is sent
+    // but out of turn, then in turn, then again once it is back.
+    FakeHost fake;
+    ASSERT_NO_FATAL_FAILURE(joinFakeHost(&fake));
+    const auto serviceFake = [&] { fake.service(); };
+    struct Case {
+        const char* what;
+        NetType type;
+        uint32_t frame;
+        uint32_t changeCount;
+    };
+    auto sendAll = [&](const std::vector<Case>& cases) {
+        const uint64_t before = a.stats().malformed;
+        for (const Case& c : cases) {
+            NetMessage m;
+            m.type = c.type;
+            m.frame = c.frame;
+            m.changeCount = c.changeCount;
+            fake.send(m);
+        }
+        EXPECT_TRUE(pumpUntil(
+            {&a}, [&] { return a.stats().malformed == before + cases.size(); }, serviceFake))
+            << a.stats().malformed - before << " of " << cases.size()
+            << " dropped; the last: " << a.stats().lastMalformed;
+        EXPECT_EQ(a.phase(), Phase::Running);
+    };
+    NetMessage rejoin = fake.start;
+    rejoin.type = NetType::Rejoin;
+    rejoin.frame = 10;  // the game so far: 10 frames, no pad changes
+    rejoin.changeCount = 0;
+    fake.send(rejoin);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.phase() == Phase::Running; }, serviceFake));
+    EXPECT_EQ(a.resumeFrame(), -1) << "not known until it has caught up";
+    EXPECT_TRUE(a.catchingUp());
+    sendAll({
+        {"more that ends before what came", NetType::More, 5, 0},
+        {"more that names changes that never came", NetType::More, 20, 3},
+        {"a frame before the end of the replay", NetType::Resume, 9, 0},
+        {"a frame beyond the window", NetType::Resume, 10 + static_cast<uint32_t>(LockstepSession::kWindow),
+         0},
+        {"a caught-up only guests send", NetType::CaughtUp, 10, 0},
+    });
+    EXPECT_EQ(a.resumeFrame(), -1);
+    EXPECT_EQ(a.catchUpEnd(), 10);
+    NetMessage more;
+    more.type = NetType::More;
+    more.frame = 25;
+    fake.send(more);
+    NetMessage resume;
+    resume.type = NetType::Resume;
+    resume.frame = 40;
+    fake.send(resume);
+    ASSERT_TRUE(pumpUntil(
+        {&a}, [&] { return a.resumeFrame() == 40; }, serviceFake))
+        << a.stats().lastMalformed;
+    EXPECT_EQ(a.catchUpEnd(), 25) << "the frames played meanwhile are replayed too";
+    EXPECT_TRUE(a.catchingUp()) << "until frame 40";
+    // Once back in the game, none of it counts any more.
+    sendAll({{"more after the return", NetType::More, 60, 0}, {"a second return", NetType::Resume, 60, 0}});
+    EXPECT_EQ(a.resumeFrame(), 40);
+    EXPECT_EQ(a.catchUpEnd(), 25);
 }
 
 TEST_F(LockstepSessionTest, ANewInputDelayTakesEffectAtTheFrameTheHostNames) {
@@ -765,6 +832,102 @@ TEST_F(LockstepSessionTest, AMachineComesBackOnlyWithItsSecretAndAStrangerUnderI
     EXPECT_NE(second, first) << "a secret takes a machine back once";
     back.leave("");
     EXPECT_TRUE(ticket.read().empty()) << "leaving on purpose removes the ticket";
+}
+
+TEST_F(LockstepSessionTest, AMachineJoiningAgainCatchesUpWhileTheOthersPlayOnAndPlaysAgainFromAFrameAhead) {
+    silenceMs = 300;
+    rejoinDir = ::testing::TempDir();
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    const NetPad hostPad[4] = {pressed(XINPUT_GAMEPAD_A)}, aPad[4] = {pressed(XINPUT_GAMEPAD_B)},
+                 backPad[4] = {pressed(XINPUT_GAMEPAD_X)};
+    // host and a play at 60 frames a second, as the game does, each sampling its pads up to its delay
+    // ahead; every slot's state in each frame the host plays is noted.
+    const auto began = std::chrono::steady_clock::now();
+    std::map<LockstepSession*, int64_t> next, sampled{{&host, -1}, {&a, -1}};
+    std::vector<std::vector<NetPad>> hostFrames;
+    auto playPaced = [&](LockstepSession* s, const NetPad pads[4]) {
+        const int64_t due =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count() *
+            60 / 1000;
+        for (; sampled[s] < next[s] + s->inputDelay(); ++sampled[s])
+            s->submit(sampled[s] + 1, pads);
+        if (next[s] > due || !s->known(next[s])) return;
+        if (s == &host) {
+            hostFrames.emplace_back();
+            for (int slot = 0; slot < 3; ++slot)
+                hostFrames.back().push_back(host.state(next[s], slot));
+        }
+        s->played(next[s]++);
+    };
+    auto others = [&] {
+        playPaced(&host, hostPad);
+        playPaced(&a, aPad);
+    };
+    // b falls silent (not pumped any more) and is dropped; the game goes on without it.
+    int64_t left = -1;
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a},
+        [&] {
+            for (const std::string& line : host.takeNotices())
+                if (line.find("b no word") == 0) left = std::stoll(line.substr(line.find("at frame ") + 9));
+            return left >= 0 && next[&host] > left + 120;
+        },
+        others, 10000));
+
+    // It comes back and replays the game as fast as it runs: the others never wait for it meanwhile.
+    LockstepSession back;
+    back.setLocalPads(0b0001);
+    std::string error;
+    ASSERT_TRUE(back.open(guestConfig("b"), &error)) << error;
+    const int64_t cameBack = next[&host];
+    int64_t backNext = 0, backSampled = -1, resumedAt = -1;
+    std::vector<std::vector<NetPad>> backFrames;
+    std::string waitedFor;
+    auto everyone = [&] {
+        others();
+        if (back.resumeFrame() <= 0 && host.waitingFor(next[&host]).find('b') != std::string::npos)
+            waitedFor = host.waitingFor(next[&host]);
+        if (back.resumeFrame() > 0)
+            for (backSampled = std::max(backSampled, back.resumeFrame() - 1);
+                 backSampled < backNext + back.inputDelay(); ++backSampled)
+                back.submit(backSampled + 1, backPad);
+        while (back.known(backNext)) {
+            backFrames.emplace_back();
+            for (int slot = 0; slot < 3; ++slot)
+                backFrames.back().push_back(back.state(backNext, slot));
+            back.played(backNext++);
+        }
+        for (const std::string& line : host.takeNotices())
+            if (line.find("b joined again") == 0)
+                resumedAt = std::stoll(line.substr(line.find("at frame ") + 9));
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &back}, [&] { return resumedAt >= 0; }, everyone, 10000))
+        << "b replayed " << backNext << " of " << next[&host] << " frames";
+    EXPECT_EQ(waitedFor, "") << "the game waited for b while it caught up";
+    EXPECT_GT(resumedAt, cameBack) << "the others played on while it caught up";
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &back}, [&] { return back.resumeFrame() > 0; }, everyone, 2000));
+    EXPECT_EQ(back.resumeFrame(), resumedAt) << "the host names the frame to b";
+    // From that frame its pads play again, everywhere the same.
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &back}, [&] { return backNext > resumedAt + 60 && next[&host] > resumedAt + 60; },
+        everyone, 10000))
+        << backNext << " " << next[&host] << " " << host.waitingFor(next[&host]);
+    for (int64_t f = 0; f <= resumedAt + 60; ++f) {
+        const auto& frame = hostFrames[static_cast<size_t>(f)];
+        for (int slot = 0; slot < 3; ++slot)
+            ASSERT_TRUE(backFrames[static_cast<size_t>(f)][slot] == frame[slot])
+                << "frame " << f << " slot " << slot;
+        // b sent no pads before it went: its slot is released from frame 0 until it plays again.
+        const NetPad& expected = f >= resumedAt ? backPad[0] : NetPad{};
+        EXPECT_TRUE(frame[2] == expected)
+            << "b's slot at frame " << f << " (plays again at " << resumedAt << ")";
+    }
+    for (LockstepSession* s : {&host, &a, &back})
+        EXPECT_EQ(s->stats().malformed, 0u) << s->stats().lastMalformed;
 }
 
 TEST_F(LockstepSessionTest, ThirtyTwoSilentConnectionsFromOneAddressLeaveTheLobbyOpen) {

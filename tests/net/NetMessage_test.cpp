@@ -64,6 +64,19 @@ TEST(NetMessage, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(back.slots.size(), 3u);
     EXPECT_EQ(back.you, 2);
 
+    // Joining again while the others play on: the game replayed so far, more of it, the frame to play
+    // the slots again from.
+    for (NetType type : {NetType::CaughtUp, NetType::More, NetType::Resume}) {
+        NetMessage catchUp;
+        catchUp.type = type;
+        catchUp.frame = 123456;
+        catchUp.changeCount = 789;
+        back = roundTrip(catchUp);
+        EXPECT_EQ(back.type, type);
+        EXPECT_EQ(back.frame, 123456u) << static_cast<int>(type);
+        EXPECT_EQ(back.changeCount, type == NetType::More ? 789u : 0u) << static_cast<int>(type);
+    }
+
     NetMessage record;
     record.type = NetType::Record;
     record.changes = {{0, 0, heldPad()}, {0, 2, heldPad()}, {9999, 0, NetPad{}}};
@@ -320,6 +333,10 @@ TEST(NetMessage, MalformedBytesAreRefusedWithAReason) {
     cases.push_back({"empty", {}, "cut short"});
     cases.push_back({"foreign", {'X', 'Y', kNetProtocol, 1}, "not a message"});
     cases.push_back({"unknown type", {'G', 'H', kNetProtocol, 99}, "unknown message type"});
+    cases.push_back(
+        {"type after the last",
+         {'G', 'H', kNetProtocol, static_cast<uint8_t>(static_cast<uint8_t>(NetType::Resume) + 1)},
+         "unknown message type"});
     cases.push_back(
         {"other protocol", {'G', 'H', kNetProtocol + 1, static_cast<uint8_t>(NetType::Ping)}, "protocol"});
     std::vector<uint8_t> b = goodInput;

@@ -615,12 +615,17 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
 
     Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
                            common + "--trace " + back.string());
+    // It replays the game so far while the others play on, then plays its slots again from a frame ahead.
+    const std::string replayed =
+        host.awaitErr("two is back from [^ ]+: it replays the game so far \\(([0-9]+) frames\\)");
+    ASSERT_FALSE(replayed.empty()) << host.err();
     const std::string rejoined = host.awaitErr("two joined again from [^ ]+ at frame ([0-9]+)");
     ASSERT_FALSE(rejoined.empty()) << host.err();
+    EXPECT_GT(std::stoll(rejoined), std::stoll(replayed)) << "the others played on meanwhile";
     EXPECT_EQ(host.wait(), 0) << host.err();
     EXPECT_EQ(one.wait(), 0) << one.err();
     EXPECT_EQ(two.wait(), 0) << two.err();
-    EXPECT_NE(two.err().find("catching up with the game: replaying " + rejoined + " frames"),
+    EXPECT_NE(two.err().find("catching up with the game: replaying " + replayed + " frames"),
               std::string::npos)
         << two.err();
     EXPECT_NE(two.err().find("caught up with the game at frame " + rejoined), std::string::npos) << two.err();

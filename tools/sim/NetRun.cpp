@@ -161,6 +161,7 @@ int runNetworked(const SimOptions& options) {
             continue;
         }
         const bool render = !options.noRender && game.layer();
+        const int64_t playedBefore = game.framesPlayed();
         director->runFrame(options.dt, render);
         if (padsFailed) {
             code = fail(pads.error());
@@ -212,7 +213,11 @@ int runNetworked(const SimOptions& options) {
             playEnded = Clock::now();
         }
         if (net.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(net.slowMs));
-        if (net.realtime) {
+        if (net.realtime && game.session().catchingUp() && game.framesPlayed() > playedBefore) {
+            // Joining again: the game so far is replayed as fast as this machine runs, as the game does
+            // (a frame still to come is waited for as any other).
+            nextFrame = Clock::now();
+        } else if (net.realtime) {
             nextFrame += interval;
             const auto now = Clock::now();
             if (nextFrame > now)

@@ -23,7 +23,7 @@ std::vector<HelpOption> NetSimOptions::helpOptions() {
     return {
         {"--host [PORT]", "host a networked game on UDP PORT (default 27960)"},
         {"--join [HOST[:PORT]]", "join the game at HOST, or the one on this network"},
-        {"--delay auto|FRAMES", "input delay: auto (default) or 0 to 40 frames"},
+        {"--delay auto|FRAMES", "input delay: auto (default, each machine's own) or 0 to 40 frames"},
         {"--name NAME", "this machine's name for the others"},
         {"--password TEXT", "the networked game's password (host and guests)"},
         {"--guests N", "host: start once N guests, 1 to 4, joined (default 1)"},
