@@ -118,6 +118,9 @@ void HelloWorld::setupLevel(const std::string&) {
         if (!label) continue;
         label->setPosition(Vec2(kScoreLineLeft, winSize.height - kScoreLineDrop - kScoreLineStep * i));
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
+        // A changed score is rendered when the line is next drawn, not inside the frame update; nothing
+        // lays out by the line's size.
+        label->setRenderedWhenDrawn(true);
         addChild(label);
     }
 }
@@ -325,6 +328,9 @@ void HelloWorld::applySoftWalls() {
 void HelloWorld::updateLabels() {
     char text[64];
     for (Player* player : players) {
+        const ShownScore now{player->score, mode.matchPoints, mode.match, player->alive, true};
+        if (shownScores[player->index] == now) continue;
+        shownScores[player->index] = now;
         if (mode.match)
             std::snprintf(text, sizeof text, "Player #%d Score: %d of %d %s", player->index + 1,
                           player->score, mode.matchPoints, player->alive ? "" : "(Respawning)");

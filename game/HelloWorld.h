@@ -95,4 +95,18 @@ private:
 
     /// The text of the label being written, kept so that writing it allocates nothing.
     std::string labelText;
+    /// What each pad index's score line was last written from: it is written again only when one of
+    /// these changes (formatting four lines every frame cost more than the rest of the labels' work).
+    struct ShownScore {
+        int score = 0;
+        int matchPoints = 0;
+        bool match = false;
+        bool alive = false;
+        bool written = false;
+        bool operator==(const ShownScore& o) const {
+            return score == o.score && matchPoints == o.matchPoints && match == o.match && alive == o.alive &&
+                   written == o.written;
+        }
+    };
+    ShownScore shownScores[4];
 };

@@ -30,6 +30,7 @@ void Player::waitForFirstShip() {
         for (DestructiblePObject*& cell : column)
             cell = nullptr;
     used = Box();
+    ++gridEdits;
     for (IBSRing<1>& group : groups)
         group.clear();
     alive = false;
@@ -80,6 +81,7 @@ void Player::spawnShip(b2Vec2 position, const ShipPlan& plan) {
         for (DestructiblePObject*& cell : column)
             cell = nullptr;
     used = Box();
+    ++gridEdits;
 
     DestructiblePObject* heart = createPart("destructible_heart", position, 0.0f);
     placeInGrid(heart, kHeartX, kHeartY);
@@ -96,6 +98,7 @@ void Player::placeInGrid(DestructiblePObject* part, int x, int y) {
     part->gridX = x;
     part->gridY = y;
     grid[x][y] = part;
+    ++gridEdits;
     used.minX = std::min(used.minX, x);
     used.maxX = std::max(used.maxX, x);
     used.minY = std::min(used.minY, y);
@@ -134,6 +137,7 @@ void Player::removeFromGrid(int x, int y) {
     part->gridX = -1;
     part->gridY = -1;
     grid[x][y] = nullptr;
+    ++gridEdits;
 }
 
 Player::Connected Player::findConnected() const {

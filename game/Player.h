@@ -100,6 +100,11 @@ public:
     struct Box {
         int minX = kGridSize, maxX = -1, minY = kGridSize, maxY = -1;
     } used;
+    /// Grows with every change of the grid's cells (placement, removal, emptying).
+    uint64_t gridEdits = 0;
+    /// The gridEdits at which every part in the grid was last found connected to the heart; the break-up
+    /// need not look again while the grid stays so.
+    uint64_t connectedAtEdits = UINT64_MAX;
     /// The cursor cell.
     int cursorX = kHeartX;
     int cursorY = kHeartY;

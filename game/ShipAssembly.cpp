@@ -1,5 +1,7 @@
 #include "game/ShipAssembly.h"
 
+#include <cmath>
+
 #include "engine/maths/PortableMath.h"
 #include "game/HelloWorld.h"
 #include "game/Player.h"
@@ -17,12 +19,18 @@ constexpr int kDockOffsets[4][2] = {{+1, 0}, {0, +1}, {-1, 0}, {0, -1}};
 namespace ShipAssembly {
 
 void breakUp(HelloWorld& layer, Player& player) {
+    if (player.connectedAtEdits == player.gridEdits) return;
     const Player::Connected connected = player.findConnected();
     const Player::Box& used = player.used;
+    bool allConnected = true;
     for (int x = used.minX; x <= used.maxX; ++x)
         for (int y = used.minY; y <= used.maxY; ++y)
             if (DestructiblePObject* part = player.grid[x][y])
-                if (!connected[x][y]) part->scheduleDestruction(layer.destructionQueue, 0.0f);
+                if (!connected[x][y]) {
+                    part->scheduleDestruction(layer.destructionQueue, 0.0f);
+                    allConnected = false;
+                }
+    if (allConnected) player.connectedAtEdits = player.gridEdits;
 }
 
 void dock(HelloWorld& layer, Player& player) {
@@ -33,35 +41,40 @@ void dock(HelloWorld& layer, Player& player) {
         for (int y = used.minY; y <= used.maxY; ++y) {
             DestructiblePObject* catcher = player.grid[x][y];
             if (!catcher) continue;
-            forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink,
-                          [&](DestructiblePObject* loose) {
-                              const b2Vec2 s = catcher->body->GetPosition();
-                              const b2Vec2 l = loose->body->GetPosition();
-                              if (b2Distance(l, s) >= kCatchDistance) return;
-                              const float a = catcher->body->GetAngle();
-                              int best = -1;
-                              float bestDistance = 1000000000.0f;
-                              b2Vec2 bestOffset(0.0f, 0.0f);
-                              for (int j = 0; j < 4; ++j) {
-                                  const int cx = x + kDockOffsets[j][0];
-                                  const int cy = y + kDockOffsets[j][1];
-                                  if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
-                                  const float theta = j * 1.5707964f + a;
-                                  const b2Vec2 offset(PortableMath::cos(theta), PortableMath::sin(theta));
-                                  const float e = b2Distance(s + offset, l);
-                                  if (e < bestDistance) {
-                                      best = j;
-                                      bestDistance = e;
-                                      bestOffset = offset;
-                                  }
-                              }
-                              if (best < 0) return;
-                              loose->body->SetTransform(s + bestOffset, a);
-                              player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
-                              loose->stateLink().unlink();
-                              // A match damps loose parts only: in a ship a part flies freely.
-                              loose->body->SetLinearDamping(0.0f);
-                          });
+            forEachInRing(
+                layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* loose) {
+                    const b2Vec2 s = catcher->body->GetPosition();
+                    const b2Vec2 l = loose->body->GetPosition();
+                    // Most pairs are far apart along one axis: then the distance, whose
+                    // rounded root is never below that axis's gap, cannot be short of the
+                    // catch distance either, and the root is spared.
+                    if (std::fabs(l.x - s.x) >= kCatchDistance || std::fabs(l.y - s.y) >= kCatchDistance)
+                        return;
+                    if (b2Distance(l, s) >= kCatchDistance) return;
+                    const float a = catcher->body->GetAngle();
+                    int best = -1;
+                    float bestDistance = 1000000000.0f;
+                    b2Vec2 bestOffset(0.0f, 0.0f);
+                    for (int j = 0; j < 4; ++j) {
+                        const int cx = x + kDockOffsets[j][0];
+                        const int cy = y + kDockOffsets[j][1];
+                        if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
+                        const float theta = j * 1.5707964f + a;
+                        const b2Vec2 offset(PortableMath::cos(theta), PortableMath::sin(theta));
+                        const float e = b2Distance(s + offset, l);
+                        if (e < bestDistance) {
+                            best = j;
+                            bestDistance = e;
+                            bestOffset = offset;
+                        }
+                    }
+                    if (best < 0) return;
+                    loose->body->SetTransform(s + bestOffset, a);
+                    player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
+                    loose->stateLink().unlink();
+                    // A match damps loose parts only: in a ship a part flies freely.
+                    loose->body->SetLinearDamping(0.0f);
+                });
         }
     }
 }

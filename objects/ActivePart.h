@@ -2,6 +2,8 @@
 
 #include "objects/DestructiblePObject.h"
 
+class Engine;
+
 /// The link by which an active part stands in one of its player's activation groups.
 struct GroupLink : IBSRingItem<1> {};
 
@@ -17,6 +19,9 @@ public:
     bool isActivePart() const override;
     /// Called once per frame for a grouped part with whether its group's button is held.
     virtual void activate(bool pressed);
+    /// This part as an engine when it is one, else null (a virtual call where a cast would search the
+    /// class tree).
+    virtual const Engine* asEngine() const { return nullptr; }
 
     /// The part's link in its activation group.
     IBSRingItem<1>& groupLink() { return static_cast<GroupLink&>(*this); }

@@ -18,6 +18,7 @@ public:
     /// Pressed: a force of `thrust` along the body's +y (waking it) and 100 particles per second;
     /// released: no particles. Allocates nothing.
     void activate(bool pressed) override;
+    const Engine* asEngine() const override { return this; }
     /// Makes the exhaust and attaches it 0.6 m behind the engine, silent.
     void setUpExhaust();
 

@@ -130,12 +130,18 @@ void PlayOverlay::update(float) {
     // more, wherever the rules deleted them (a hit, a cut-off, a self-destruct, a lost heart's rest);
     // cows leave without a burst.
     seen_.clear();
+    // A part's square is made with it and never changes: its side comes from the last frame's list
+    // (by id, in the ring's order) when the part was in it.
+    auto last = before_.cbegin();
     forEachInRing(layer_->objects, PObjectBase::fromObjectLink, [&](PObjectBase* object) {
         DestructiblePObject* o = DestructiblePObject::of(object);
         if (!o || o->mainVisIndex < 0 || !o->body) return;
         const b2Vec2 p = o->body->GetPosition();
+        while (last != before_.cend() && last->id < o->id)
+            ++last;
+        const float side = last != before_.cend() && last->id == o->id ? last->size : sideOf(o);
         seen_.push_back(
-            SeenPart{o->id, p.x * kPoints, p.y * kPoints, sideOf(o), isHeart(o), static_cast<int>(o->owner)});
+            SeenPart{o->id, p.x * kPoints, p.y * kPoints, side, isHeart(o), static_cast<int>(o->owner)});
     });
     // The ring holds the objects in the order they were made, and so by id: sorted already, unless an
     // object joined it after a newer one.

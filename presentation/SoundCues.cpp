@@ -176,7 +176,7 @@ void SoundCues::observe(HelloWorld& layer) {
                     if (contains(loose_, part->id))
                         audio->play(clunk_, clunkVoices_, kClunkVolume, panAt(layer, partX));
                     if (!part->isActivePart()) continue;
-                    const auto* engine = dynamic_cast<const Engine*>(part);
+                    const Engine* engine = static_cast<const ActivePart*>(part)->asEngine();
                     if (engine && engine->exhaust && engine->exhaust->getEmissionRate() > 0.0f) {
                         ++firing;
                         firingX += partX;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ struct OpenController {
     /// The last state handed out, to tell whether the packet number must grow.
     XINPUT_GAMEPAD last = {};
     DWORD packet = 0;
+    /// `last` was read from the device, at PadLayer::generation `readAt`.
+    bool read = false;
+    unsigned readAt = 0;
 };
 
 struct FedPad {
@@ -44,6 +48,16 @@ struct PadLayer {
     /// Open XInputSweep scopes, and whether the devices were looked at in the open one.
     int sweeps = 0;
     bool sweptDevices = false;
+    /// SDL posts an event for every change of a controller's buttons and axes: the event watch marks the
+    /// controller changed, and a controller with no event since its last read is not read again (twenty
+    /// calls into SDL a pad). Set per slot by the watch, cleared by the read; `generation` grows for a
+    /// change of every controller (a device added, removed or mapped anew).
+    std::atomic<bool> changed[kMaxControllers] = {};
+    std::atomic<unsigned> generation{0};
+    bool watching = false;
+    /// At the last look at the devices: the events tell every change (they are posted and no filter
+    /// can drop them). Otherwise every read asks SDL.
+    bool eventsTell = false;
     PadLayer() { std::fill(std::begin(ignored), std::end(ignored), -1); }
 };
 
@@ -118,6 +132,59 @@ bool ignoredByHints(PadLayer& pads, int device, SDL_JoystickID instance) {
     return ignored;
 }
 
+// The event watch (SDL calls it for every event posted, on the thread posting it; SDL posts controller
+// events on the thread that updates the controllers, the main one here).
+int SDLCALL watchPads(void* user, SDL_Event* event) {
+    auto& pads = *static_cast<PadLayer*>(user);
+    SDL_JoystickID which = -1;
+    switch (event->type) {
+        case SDL_CONTROLLERAXISMOTION:
+            which = event->caxis.which;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            which = event->cbutton.which;
+            break;
+        case SDL_JOYAXISMOTION:
+            which = event->jaxis.which;
+            break;
+        case SDL_JOYBALLMOTION:
+            which = event->jball.which;
+            break;
+        case SDL_JOYHATMOTION:
+            which = event->jhat.which;
+            break;
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            which = event->jbutton.which;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEREMAPPED:
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+            pads.generation.fetch_add(1, std::memory_order_relaxed);
+            return 1;
+        default:
+            return 1;
+    }
+    for (int i = 0; i < kMaxControllers; ++i)
+        if (pads.open[i].controller && pads.open[i].instance == which)
+            pads.changed[i].store(true, std::memory_order_relaxed);
+    return 1;
+}
+
+// Whether every change of a controller comes with an event the watch sees: controller and joystick
+// events enabled, and no filter installed (a filter may drop them before the watches see them).
+bool eventsTellChanges(const PadLayer& pads) {
+    if (!pads.watching) return false;
+    SDL_EventFilter filter = nullptr;
+    void* filterUser = nullptr;
+    if (SDL_GetEventFilter(&filter, &filterUser) == SDL_TRUE) return false;
+    return SDL_GameControllerEventState(SDL_QUERY) == SDL_ENABLE &&
+           SDL_JoystickEventState(SDL_QUERY) == SDL_ENABLE;
+}
+
 bool start(PadLayer& pads) {
     if (pads.started) return true;
     // SDL builds its mapping list when its joystick subsystem starts and drops it when that stops.
@@ -134,6 +201,10 @@ bool start(PadLayer& pads) {
         return false;
     }
     pads.started = true;
+    if (!pads.watching) {
+        SDL_AddEventWatch(watchPads, &pads);
+        pads.watching = true;
+    }
     loadMappingFile(freshMappings);
     loadedBefore = true;
     return true;
@@ -255,6 +326,7 @@ DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
         SDL_GameControllerUpdate();
         closeDetached(pads);
         pads.sweptDevices = pads.sweeps > 0;
+        pads.eventsTell = eventsTellChanges(pads);
     }
 
     const int playerIndex = static_cast<int>(dwUserIndex);
@@ -267,9 +339,18 @@ DWORD readPad(PadLayer& pads, DWORD dwUserIndex, XINPUT_STATE* pState) {
         SDL_GameControllerUpdate();
     }
 
-    const XINPUT_GAMEPAD pad = readGamepad(slot->controller);
-    if (!sameGamepad(pad, slot->last)) ++slot->packet;
-    slot->last = pad;
+    // Read again unless the events said nothing changed since the last read.
+    const size_t at = static_cast<size_t>(slot - pads.open);
+    const unsigned generation = pads.generation.load(std::memory_order_relaxed);
+    const bool changed = pads.changed[at].exchange(false, std::memory_order_relaxed);
+    if (changed || !pads.eventsTell || !slot->read || slot->readAt != generation) {
+        const XINPUT_GAMEPAD pad = readGamepad(slot->controller);
+        if (!sameGamepad(pad, slot->last)) ++slot->packet;
+        slot->last = pad;
+        slot->read = true;
+        slot->readAt = generation;
+    }
+    const XINPUT_GAMEPAD& pad = slot->last;
     pState->dwPacketNumber = slot->packet;
     pState->Gamepad = pad;
     if (pads.readHook) pads.readHook(pads.readHookUser, dwUserIndex);
@@ -346,6 +427,10 @@ void XInputShutdown() {
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     pads.started = false;
+    if (pads.watching) {
+        SDL_DelEventWatch(watchPads, &pads);
+        pads.watching = false;
+    }
     // Instance ids start again with the subsystem, and the hints may change before the next start.
     std::fill(std::begin(pads.ignored), std::end(pads.ignored), -1);
 }

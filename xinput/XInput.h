@@ -85,7 +85,9 @@ struct XINPUT_STATE {
 /// takes up controllers SDL has found since and lets go of those it lost, so pads can come and go at any
 /// time. A device that SDL's SDL_GAMECONTROLLER_IGNORE_DEVICES (or ..._EXCEPT) hint leaves out is never
 /// taken up, virtual ones included, so a pad that a desktop input layer shows twice counts once.
-/// Allocates nothing unless a controller has just appeared. Main thread only.
+/// A controller SDL posted no event for since its last read is not asked again (its buttons and axes
+/// are as they were); with an event filter installed, or controller or joystick events turned off,
+/// every read asks. Allocates nothing unless a controller has just appeared. Main thread only.
 DWORD XInputGetState(DWORD dwUserIndex, XINPUT_STATE* pState);
 
 // Calls of this stand-in beyond the Windows API.

@@ -45,6 +45,7 @@ bool Armature::init(const std::string& name) {
     _bones.reserve(_data->bones.size());
     for (const BoneData& boneData : _data->bones) {
         auto bone = std::make_unique<Bone>(&boneData, boneData.parent);
+        bone->setOwner(this);
         std::vector<BoneDisplay*> displays;
         for (const DisplayData& display : boneData.displays) {
             if (display.imagePath.empty()) {
@@ -107,13 +108,33 @@ void Armature::updateBones() {
         const int parent = bone.getParentIndex();
         bone.setWorldTransform(parent >= 0 ? _bones[parent]->getWorldTransform() * local : root * local);
     }
-    placeDisplays();
+    _displaysStale = true;
 }
 
 void Armature::placeBones(const Affine2D* worlds) {
     for (size_t i = 0; i < _bones.size(); ++i)
         _bones[i]->setWorldTransform(worlds[i]);
+    _displaysStale = true;
+}
+
+// Each flag is cleared before its work, so the bone reads inside that work do not start it again.
+void Armature::catchUpPose() {
+    if (!_poseStale) return;
+    _poseStale = false;
+    if (_animation) _animation->applyPose();
+}
+
+void Armature::catchUp() {
+    catchUpPose();
+    if (!_displaysStale) return;
+    _displaysStale = false;
     placeDisplays();
+}
+
+void Armature::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!isVisible()) return;
+    catchUp();
+    Node::visit(renderer, parentTransform, parentFlags);
 }
 
 void Armature::placeDisplays() {
@@ -156,12 +177,12 @@ void Armature::updateDisplayColors() {
 
 void Armature::setColor(const Color3B& color) {
     Node::setColor(color);
-    updateDisplayColors();
+    _displaysStale = true;
 }
 
 void Armature::setOpacity(GLubyte opacity) {
     Node::setOpacity(opacity);
-    updateDisplayColors();
+    _displaysStale = true;
 }
 
 void Armature::update(float dt) {

@@ -69,6 +69,8 @@ void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int lo
                      _armature ? _armature->getName().c_str() : "", animationIndex, count);
         return;
     }
+    // The pose of the movement left behind is where a blend-in starts: posed before anything changes.
+    _armature->catchUpPose();
     const MovementData& movement = _armature->getArmatureData()->movements[animationIndex];
     _movementIndex = animationIndex;
     _movementName = movement.name;
@@ -86,7 +88,7 @@ void ArmatureAnimation::playWithIndex(int animationIndex, int durationTo, int lo
     ++_playSerial;
     _pendingFrames.clear();
     _pendingMovement.clear();
-    applyPose();
+    _armature->poseChanged();
     if (_movementEvent) _movementEvent(_armature, MovementEventType::START, _movementName);
 }
 
@@ -125,7 +127,7 @@ void ArmatureAnimation::update(float dt) {
     if (_blendElapsed < _blendFrames) {
         _blendElapsed += frames;
         if (_blendElapsed < _blendFrames) {
-            applyPose();
+            if (_armature) _armature->poseChanged();
             return;
         }
         // What is left of this step after the blend-in plays the movement.
@@ -151,7 +153,8 @@ void ArmatureAnimation::update(float dt) {
         }
     }
     if (_playing) collectEvents(_eventsThrough, _currentFrame);
-    applyPose();
+    // Posed when next drawn or read: the pose depends on nothing but the state set here.
+    if (_armature) _armature->poseChanged();
     deliverEvents();
 }
 

@@ -58,7 +58,8 @@ public:
     /// Number of movements the armature has.
     int getMovementCount() const;
 
-    /// Advances the animation by `dt` seconds and poses the armature's bones.
+    /// Advances the animation by `dt` seconds; the armature's bones take the new pose when next drawn
+    /// or read.
     void update(float dt);
 
     void setFrameEventCallFunc(FrameEventCallback callback) { _frameEvent = std::move(callback); }
@@ -79,8 +80,10 @@ private:
     const MovementData* currentMovement() const;
     /// The pose of every bone at `frame` of the current movement.
     void movementPose(float frame, std::vector<BonePose>* poses) const;
-    /// Sets the bones from the current state and lets the armature place them.
+    /// Sets the bones from the current state and lets the armature place them. Only the armature's
+    /// catch-up calls this (a bone read inside would otherwise start it again).
     void applyPose();
+    friend class Armature;
 
     Armature* _armature;  ///< not retained: the armature owns this animation
     std::string _movementName;

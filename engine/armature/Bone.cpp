@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/armature/Armature.h"
+
 namespace cocos2d {
 
 BonePose BonePose::lerp(const BonePose& a, const BonePose& b, float t) {
@@ -30,13 +32,25 @@ void Bone::setDisplays(std::vector<BoneDisplay*> displays) {
         _skins[d] = Affine2D::fromBone(_data->displays[d].skin);
 }
 
+const BonePose& Bone::getPose() const {
+    if (_owner) _owner->catchUpPose();
+    return _pose;
+}
+
+const Affine2D& Bone::getWorldTransform() const {
+    if (_owner) _owner->catchUpPose();
+    return _world;
+}
+
 int Bone::getDisplayIndex() const {
+    if (_owner) _owner->catchUpPose();
     const int index = _pose.displayIndex;
     if (index < 0 || index >= static_cast<int>(_displays.size()) || !_displays[index]) return -1;
     return index;
 }
 
 BoneDisplay* Bone::getDisplay(int index) const {
+    if (_owner) _owner->catchUp();
     if (index < 0 || index >= static_cast<int>(_displays.size())) return nullptr;
     return _displays[index];
 }

@@ -9,6 +9,7 @@
 
 namespace cocos2d {
 
+class Armature;
 class BoneDisplay;
 
 /// A bone's animated values at one moment, relative to its bind pose.
@@ -33,8 +34,10 @@ struct BonePose {
 /// One bone of an Armature: its bind data, its current pose and the sprites of its displays.
 ///
 /// Scope: plain state owned by its Armature, which computes the world transforms parents first and
-/// places the displays. The display sprites are children of the armature (retained by it); a bone only
-/// points at them. Not covered: bones that own child armatures, per-bone blending weights.
+/// places the displays. Reading the pose, the world transform or a display first lets the armature
+/// catch up with its animation (Armature::catchUp()), so what is read is what would be drawn. The display
+/// sprites are children of the armature (retained by it); a bone only points at them. Not covered: bones that
+/// own child armatures, per-bone blending weights.
 class Bone {
 public:
     Bone(const BoneData* data, int parentIndex);
@@ -44,12 +47,15 @@ public:
     /// Index of the parent bone in its armature, -1 for a root.
     int getParentIndex() const { return _parentIndex; }
 
-    const BonePose& getPose() const { return _pose; }
+    /// The armature that poses this bone (catches up before the reads below); null for none.
+    void setOwner(Armature* owner) { _owner = owner; }
+
+    const BonePose& getPose() const;
     void setPose(const BonePose& pose) { _pose = pose; }
 
     /// From the bone's space to the armature node's space, in points; valid after the armature posed
     /// its bones.
-    const Affine2D& getWorldTransform() const { return _world; }
+    const Affine2D& getWorldTransform() const;
     void setWorldTransform(const Affine2D& world) { _world = world; }
 
     /// The display being shown, -1 when none (hidden, or the index names no display).
@@ -64,7 +70,8 @@ public:
     const Affine2D& getSkinPlacement(size_t index) const { return _skins[index]; }
 
 private:
-    const BoneData* _data;  ///< owned by the armature's shared data
+    Armature* _owner = nullptr;  ///< not retained: the armature owns its bones
+    const BoneData* _data;       ///< owned by the armature's shared data
     int _parentIndex;
     BonePose _pose;
     Affine2D _world;

@@ -169,7 +169,12 @@ void LabelTTF::setString(const std::string& text) {
     if (text == _string) return;
     _string = text;
     _textDirty = true;
-    renderText();
+    if (!_renderWhenDrawn) renderText();
+}
+
+void LabelTTF::setRenderedWhenDrawn(bool whenDrawn) {
+    _renderWhenDrawn = whenDrawn;
+    if (!whenDrawn && _textDirty) renderText();
 }
 
 void LabelTTF::setSharedPage(int page) {
@@ -323,8 +328,9 @@ void LabelTTF::updateQuad() {
 
 void LabelTTF::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/) {
     if (!_visible || _opacity == 0 || !renderer) return;
-    // A slot of a page made for another context is gone: the text goes into the page of this one.
-    if (!_texture && _slot.generation != 0 && !LabelPage::valid(_slot)) renderText();
+    // A text set since the last render (rendered when drawn), or a slot of a page made for another
+    // context, which is gone: the text goes into the page of this one.
+    if (_textDirty || (!_texture && _slot.generation != 0 && !LabelPage::valid(_slot))) renderText();
     const bool inPage = LabelPage::valid(_slot);
     if (!_texture && !inPage) return;
     GLProgram* program =

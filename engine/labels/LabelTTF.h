@@ -52,6 +52,14 @@ public:
     /// Times the text was rendered into the texture (for tests and benchmarks).
     unsigned int getRenderCount() const { return _renderCount; }
 
+    /// When on, a new text is rendered when the label is next drawn rather than in setString(), so
+    /// text changed several times between two drawn frames (or while hidden) is rendered once, and the
+    /// frame update that changes it does no rendering. The content size then follows the text at that
+    /// draw: for labels nothing lays out by their size. Off by default; turning it off renders a text
+    /// still waiting.
+    void setRenderedWhenDrawn(bool whenDrawn);
+    bool isRenderedWhenDrawn() const { return _renderWhenDrawn; }
+
 protected:
     LabelTTF();
     ~LabelTTF() override;
@@ -76,6 +84,7 @@ protected:
     int _page = LabelPage::kScenePage;      ///< the shared page the text goes to
     int _outline = 0;                       ///< pixels of outline around the text, 0 for none
     bool _textDirty = true;
+    bool _renderWhenDrawn = false;
     unsigned int _renderCount = 0;
     V3F_C4B_T2F_Quad _quad;
     QuadCommand _command;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/labels/LabelTTF.h"
@@ -179,3 +180,24 @@ TEST_F(LevelTest, TheLayerIsTheCurrentOneUntilAnotherIsMade) {
 }
 
 }  // namespace
+
+// A score line is written again only when what it shows changes, and then at once: the respawn mark that
+// goes when the ship comes, a score that moves after many frames of the same line.
+TEST_F(LevelTest, AScoreLineFollowsEveryChangeAfterFramesOfTheSameLine) {
+    launch("0 1 connect\n");
+    ASSERT_EQ(layer->players.size(), 1u);
+    Player* p = layer->players[0];
+    cocos2d::LabelTTF* line = layer->scoreLabels[1];
+    step(100);
+    EXPECT_EQ(line->getString(), "Player #2 Score: 0 (Respawning)");
+    step(250);  // past the first ship's frame 300
+    ASSERT_TRUE(p->alive);
+    EXPECT_EQ(line->getString(), "Player #2 Score: 0 ");
+
+    for (int score : {3, 12, 0, 99}) {
+        step(20);
+        p->score = score;
+        step(1);
+        EXPECT_EQ(line->getString(), "Player #2 Score: " + std::to_string(score) + " ") << "score " << score;
+    }
+}

@@ -159,6 +159,23 @@ TEST_F(SoundTrack, ASelfDestructCrunchesItsHeartWhereItBlewAndNothingElseDoes) {
     }
 }
 
+// Firing engines rumble: random pads fire theirs often once the ships are there, and the engines' sound
+// alone is silent before the first ship and not after it.
+TEST_F(SoundTrack, FiringEnginesRumbleOnceTheShipsAreThere) {
+    const std::vector<int16_t> engines =
+        simulateWith("engines", "--random-pads 1 --frames 900 --wav-only engines");
+    ASSERT_EQ(engines.size(), 900 * kPerFrame * 2);
+    const size_t firstShip = 299 * kPerFrame * 2;
+    const auto loud = [&](size_t from, size_t to) {
+        return std::count_if(engines.begin() + static_cast<long>(from),
+                             engines.begin() + static_cast<long>(to),
+                             [](int16_t sample) { return sample != 0; });
+    };
+    EXPECT_EQ(loud(0, firstShip), 0) << "samples sounding before the first ship";
+    EXPECT_GT(loud(firstShip, engines.size()), static_cast<long>(AudioEngine::kSampleRate))
+        << "samples sounding in the ten seconds with ships";
+}
+
 TEST_F(SoundTrack, AFourPlayerFightHasNoSampleAtFullScale) {
     // Four ships chime together at frame 300, then each fires what it put beside its heart.
     const std::string fight =

@@ -174,3 +174,52 @@ TEST_F(PadFaults, ABurstOfThousandsOfChangesInOneFrameEndsInTheLastState) {
 }
 
 }  // namespace
+
+namespace {
+
+int SDLCALL dropEveryEvent(void*, SDL_Event*) {
+    return 0;
+}
+
+}  // namespace
+
+// Every change reads at the next read however SDL's events go: seen by the layer, dropped by an event
+// filter, or not posted at all (controller and joystick events turned off). An unchanged pad keeps its
+// packet number.
+TEST_F(PadFaults, EveryChangeReadsWhetherOrNotItsEventsArePosted) {
+    SDL_Joystick* pad = plug(0x045e, 0x028e);
+    ASSERT_TRUE(connected(0));
+    struct Case {
+        const char* what;
+        bool filter;
+        bool eventsOff;
+    };
+    const Case cases[] = {
+        {"events posted", false, false},
+        {"a filter drops every event", true, false},
+        {"controller and joystick events off", false, true},
+    };
+    Sint16 x = 100;
+    for (const Case& c : cases) {
+        if (c.filter) SDL_SetEventFilter(dropEveryEvent, nullptr);
+        if (c.eventsOff) {
+            SDL_GameControllerEventState(SDL_IGNORE);
+            SDL_JoystickEventState(SDL_IGNORE);
+        }
+        XINPUT_STATE first = {}, again = {};
+        ASSERT_EQ(XInputGetState(0, &first), static_cast<DWORD>(ERROR_SUCCESS)) << c.what;
+        ASSERT_EQ(XInputGetState(0, &again), static_cast<DWORD>(ERROR_SUCCESS)) << c.what;
+        EXPECT_EQ(again.dwPacketNumber, first.dwPacketNumber) << c.what << ": the packet of an unchanged pad";
+        for (int i = 0; i < 3; ++i) {
+            x = static_cast<Sint16>(x + 1000);
+            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, x);
+            SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, static_cast<Uint8>(i % 2));
+            const XINPUT_GAMEPAD state = read(0);
+            EXPECT_EQ(state.sThumbLX, x) << c.what << ", change " << i;
+            EXPECT_EQ((state.wButtons & XINPUT_GAMEPAD_A) != 0, i % 2 == 1) << c.what << ", change " << i;
+        }
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_GameControllerEventState(SDL_ENABLE);
+        SDL_JoystickEventState(SDL_ENABLE);
+    }
+}

@@ -84,7 +84,9 @@ struct Bounds {
     float minX = std::numeric_limits<float>::max(), minY = std::numeric_limits<float>::max();
     float maxX = -std::numeric_limits<float>::max(), maxY = -std::numeric_limits<float>::max();
     bool empty() const { return minX > maxX; }
-    void add(const Armature* armature) {
+    void add(Armature* armature) {
+        // The display sprites are read as children: the armature places them first.
+        armature->catchUp();
         for (Node* child : armature->getChildren()) {
             auto* display = dynamic_cast<BoneDisplay*>(child);
             if (!display || !display->isVisible() || display->getOpacity() == 0) continue;

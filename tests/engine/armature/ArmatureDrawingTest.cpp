@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ArmatureFixture.h"
 #include "engine/armature/Armature.h"
 #include "engine/armature/ArmatureAnimation.h"
 #include "engine/armature/ArmatureDataManager.h"
 #include "engine/armature/Bone.h"
+#include "engine/armature/BoneDisplay.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -137,4 +141,97 @@ TEST_F(ArmatureTest, AnimatesWhileInTheRunningScene) {
     director->runFrame(1.0f / 60, false);
     EXPECT_NEAR(rig->getAnimation()->getCurrentFrame(), 3.0f, 1e-3f) << "animated after leaving the scene";
     rig->release();
+}
+
+namespace {
+
+/// What an armature's display sprites show, read as the node's children (no bone read, so no catch-up).
+struct ShownDisplay {
+    bool visible;
+    int z;
+    Color3B colour;
+    GLubyte opacity;
+    Affine2D placement;
+};
+
+std::vector<ShownDisplay> shownDisplays(const Armature& armature) {
+    std::vector<ShownDisplay> shown;
+    for (Node* child : armature.getChildren()) {
+        const auto* display = dynamic_cast<const BoneDisplay*>(child);
+        if (!display) continue;
+        shown.push_back(ShownDisplay{display->isVisible(), display->getLocalZOrder(), display->getColor(),
+                                     display->getOpacity(), display->getPlacement()});
+    }
+    return shown;
+}
+
+/// Empty when `a` and `b` show the same, or the first difference.
+std::string firstDifference(const std::vector<ShownDisplay>& a, const std::vector<ShownDisplay>& b) {
+    if (a.size() != b.size())
+        return "displays " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ShownDisplay &x = a[i], &y = b[i];
+        const Affine2D &p = x.placement, &q = y.placement;
+        if (x.visible != y.visible) return "display " + std::to_string(i) + ": shown differs";
+        if (!x.visible) continue;
+        if (x.z != y.z || x.colour != y.colour || x.opacity != y.opacity)
+            return "display " + std::to_string(i) + ": order, colour or opacity differs";
+        if (p.a != q.a || p.b != q.b || p.c != q.c || p.d != q.d || p.tx != q.tx || p.ty != q.ty)
+            return "display " + std::to_string(i) + ": placed at (" + std::to_string(p.tx) + ", " +
+                   std::to_string(p.ty) + ") and (" + std::to_string(q.tx) + ", " + std::to_string(q.ty) +
+                   ")";
+    }
+    return "";
+}
+
+}  // namespace
+
+// Updates only move the animation on; drawing poses and places. A face drawn only now and then shows,
+// when drawn, exactly what a face read after every update shows, through a blend-in, a movement played
+// anew with a blend, the blinks and a colour change made between draws.
+TEST_F(ArmatureTest, AFaceDrawnNowAndThenShowsWhatOneReadEveryFrameShows) {
+    ASSERT_TRUE(ArmatureDataManager::getInstance()->addArmatureFileInfo(armaturetest::kGameFile));
+    Armature* everyFrame = Armature::create("planetface");
+    Armature* nowAndThen = Armature::create("planetface");
+    ASSERT_NE(everyFrame, nullptr);
+    ASSERT_NE(nowAndThen, nullptr);
+    for (Armature* face : {everyFrame, nowAndThen}) {
+        face->setPosition(400, 300);
+        face->getAnimation()->playWithIndex(0, 12, 1);
+    }
+    int compared = 0;
+    for (int frame = 1; frame <= 400; ++frame) {
+        for (Armature* face : {everyFrame, nowAndThen}) {
+            if (frame == 150) face->getAnimation()->playWithIndex(0, 20, 1);
+            if (frame == 260) face->setColor(Color3B(200, 120, 90));
+            face->update(1.0f / 60);
+        }
+        // The first face catches up through a bone read every frame, as game code reading it would.
+        ASSERT_NE(everyFrame->getBoneAt(0), nullptr);
+        everyFrame->getBoneAt(0)->getDisplay(0);
+        if (frame % 37 != 0 && frame != 151) continue;
+        drawNodes({nowAndThen});
+        const std::string difference =
+            firstDifference(shownDisplays(*everyFrame), shownDisplays(*nowAndThen));
+        EXPECT_EQ(difference, "") << "frame " << frame;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 11) << "draws compared";
+}
+
+// A bone read between updates sees the pose of the latest update, not the one last drawn.
+TEST_F(ArmatureTest, BoneReadsSeeTheLatestUpdateWithoutADraw) {
+    writeRig();
+    ASSERT_TRUE(ArmatureDataManager::getInstance()->addArmatureFileInfo(armaturetest::kRigFile));
+    Armature* rig = Armature::create("rig");
+    ASSERT_NE(rig, nullptr);
+    rig->getAnimation()->playWithIndex(1, 0, 1);
+    Bone* arm = rig->getBoneAt(rig->getBoneCount() - 1);
+    ASSERT_NE(arm, nullptr);
+    const int before = arm->getDisplayIndex();
+    rig->update(4.0f / 60);  // the green display
+    const int after = arm->getDisplayIndex();
+    EXPECT_NE(after, before) << "display index after the update that changes it";
+    ASSERT_NE(arm->getDisplay(after), nullptr);
+    EXPECT_TRUE(arm->getDisplay(after)->isVisible()) << "display " << after << " after the update";
 }

@@ -139,6 +139,29 @@ TEST_F(LabelTTFTest, RendersOnlyWhenTheTextChanges) {
     EXPECT_EQ(label->getString(), "Player #1 Score: 1 ");
 }
 
+// Rendered when drawn: the texts set between two draws are rendered once, at the draw, which shows the
+// latest; turning the mode off renders a text still waiting.
+TEST_F(LabelTTFTest, ALabelRenderedWhenDrawnRendersTheLatestTextOnceAtTheDraw) {
+    LabelTTF* label = LabelTTF::create("Player #1 Score: 0 ", "Helvetica", 16);
+    ASSERT_NE(label, nullptr);
+    label->setRenderedWhenDrawn(true);
+    const unsigned int first = label->getRenderCount();
+    const float narrow = label->getContentSize().width;
+    label->setString("Player #1 Score: 1 ");
+    label->setString("Player #1 Score: 1000000 ");
+    EXPECT_EQ(label->getRenderCount(), first) << "renders before the draw";
+    EXPECT_EQ(drawNodes({label}), 1) << "draw calls";
+    EXPECT_EQ(label->getRenderCount(), first + 1) << "renders after the draw";
+    EXPECT_GT(label->getContentSize().width, narrow) << "width of the latest, longer text";
+    drawNodes({label});
+    EXPECT_EQ(label->getRenderCount(), first + 1) << "renders after a second draw of the same text";
+
+    label->setString("Player #1 Score: 2 ");
+    label->setRenderedWhenDrawn(false);
+    EXPECT_EQ(label->getRenderCount(), first + 2) << "renders once the mode is off";
+    EXPECT_LT(label->getContentSize().width, narrow + 1.0f) << "width of the short text";
+}
+
 TEST_F(LabelTTFTest, EmptyTextDrawsNothing) {
     LabelTTF* label = LabelTTF::create("", "Helvetica", 16);
     ASSERT_NE(label, nullptr);
