@@ -21,8 +21,12 @@ constexpr float kWallInset = 30.0f * kMetresPerPoint;
 /// An engine turns the ship when its torque per newton is beyond this many metres; nearer the centre it
 /// pushes it straight.
 constexpr float kTurnArm = 0.35f;
-/// Speed at which cows leave a cannon, m/s, relative to it.
+/// The torque per newton (m) from which an engine counts as turning the ship, weakly, when the bot
+/// looks for a way the ship cannot turn.
+constexpr float kSpareArm = 0.2f;
+/// Speed at which cows leave a cannon, m/s, relative to it, and how far ahead of its centre (m).
 constexpr float kCowSpeed = 5.0f;
+constexpr float kMuzzleDistance = 1.6f;
 /// Distances in metres: the bot fires within kFireRange, closes in beyond kEngage and backs off within
 /// kTooClose.
 constexpr float kFireRange = 20.0f;
@@ -36,6 +40,8 @@ constexpr float kOneWaySpin = 0.35f;
 /// Top cruising speed, m/s: a ship pushes with about 1 N per engine against a few kilograms, so it
 /// needs seconds to turn and stop.
 constexpr float kCruise = 1.6f;
+/// The same in a fight, where every second the engines push is one the cannons point elsewhere.
+constexpr float kFightCruise = 1.3f;
 
 float dot(b2Vec2 a, b2Vec2 b) {
     return a.x * b.x + a.y * b.y;
@@ -119,6 +125,7 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
     }
     wasAlive_ = true;
     readShip(layer, *me);
+    readEnemies(layer, *me);
     largestShip_ = std::max(largestShip_, ship_.cells);
 
     // A change of the ship under way goes on while the ship it was planned on is still there.
@@ -167,7 +174,6 @@ XINPUT_GAMEPAD BotController::decide(const HelloWorld& layer) {
         return pad;
     }
 
-    readEnemies(layer, *me);
     if (frames_ % params_.reactionFrames == 0 || targetIndex_ == -1) look(layer, *me);
     pad.wButtons = fly(layer, *me);
     return pad;
@@ -281,16 +287,95 @@ void BotController::readEnemies(const HelloWorld& layer, const Player& me) {
         Enemy enemy;
         enemy.index = other->index;
         enemy.heart = heart->body;
-        float far = 0.0f;
+        float far = 0.0f, mass = 0.0f;
+        b2Vec2 weighted(0.0f, 0.0f), momentum(0.0f, 0.0f);
         for (int x = other->used.minX; x <= other->used.maxX; ++x)
             for (int y = other->used.minY; y <= other->used.maxY; ++y)
                 if (const DestructiblePObject* part = other->grid[x][y]) {
-                    far = std::max(far, length(part->body->GetPosition() - heart->body->GetPosition()));
+                    const b2Body* body = part->body;
+                    far = std::max(far, length(body->GetPosition() - heart->body->GetPosition()));
                     ++enemy.cells;
+                    const float m = body->GetMass();
+                    mass += m;
+                    weighted += m * body->GetWorldCenter();
+                    momentum += m * body->GetLinearVelocity();
                 }
         enemy.radius = far + 0.6f;
+        enemy.centre = mass > 0.0f ? (1.0f / mass) * weighted : heart->body->GetPosition();
+        enemy.velocity = mass > 0.0f ? (1.0f / mass) * momentum : heart->body->GetLinearVelocity();
+        enemy.spin = heart->body->GetAngularVelocity();
+        enemy.heartOffset = heart->body->GetPosition() - enemy.centre;
+        // Its acceleration, smoothed over about ten frames (bumps and the welds' wobble are noise) and
+        // held within what engines give a ship: a ship flying a curve keeps curving.
+        if (enemy.index >= 0 && enemy.index < 4) {
+            const size_t i = static_cast<size_t>(enemy.index);
+            if (seenFrame_[i] == frames_ - 1) {
+                b2Vec2 change = 60.0f * (enemy.velocity - seenVelocity_[i]);
+                const float l = length(change);
+                if (l > 1.5f) change = (1.5f / l) * change;
+                seenAcceleration_[i] = 0.9f * seenAcceleration_[i] + 0.1f * change;
+            } else {
+                seenAcceleration_[i] = b2Vec2(0.0f, 0.0f);
+            }
+            seenVelocity_[i] = enemy.velocity;
+            seenFrame_[i] = frames_;
+            enemy.acceleration = seenAcceleration_[i];
+        }
         enemies_.push_back(enemy);
     }
+}
+
+const BotController::Enemy* BotController::enemy(int index) const {
+    for (const Enemy& e : enemies_)
+        if (e.index == index) return &e;
+    return nullptr;
+}
+
+b2Vec2 BotController::heartAt(const Enemy& enemy, float t) {
+    // The curve is trusted for a second and a half at most; beyond, the ship goes straight on.
+    const float bent = std::min(t, 1.5f);
+    return enemy.centre + t * enemy.velocity + (bent * (t - 0.5f * bent)) * enemy.acceleration +
+           rotate(enemy.heartOffset, enemy.spin * t);
+}
+
+void BotController::fillHeartPaths() {
+    pathSteps_ = std::min(kPathSteps - 1, static_cast<int>(params_.flightTime / kPathStep + 0.5f));
+    for (size_t e = 0; e < enemies_.size() && e < heartPaths_.size(); ++e)
+        for (int step = 0; step <= pathSteps_; ++step)
+            heartPaths_[e][static_cast<size_t>(step)] =
+                heartAt(enemies_[e], kPathStep * static_cast<float>(step));
+}
+
+float BotController::cowMiss(const b2Body* cannon, float error, const b2Vec2* path, int steps) {
+    const b2Vec2 d = rotate(upOf(cannon), error);
+    const b2Vec2 start = cannon->GetPosition() + kMuzzleDistance * d;
+    const b2Vec2 velocity = cannon->GetLinearVelocity() + kCowSpeed * d;
+    // The cow flies straight; between two of the heart's places the cow's place relative to it moves
+    // straight too: the nearest point of each such stretch to the heart.
+    float best = 1e9f;
+    b2Vec2 from = start - path[0];
+    for (int step = 1; step <= steps; ++step) {
+        const b2Vec2 to = start + (kPathStep * static_cast<float>(step)) * velocity - path[step];
+        const b2Vec2 stretch = to - from;
+        const float l2 = dot(stretch, stretch);
+        const float k = l2 > 1e-8f ? std::min(1.0f, std::max(0.0f, -dot(from, stretch) / l2)) : 0.0f;
+        best = std::min(best, length(from + k * stretch));
+        from = to;
+    }
+    return best;
+}
+
+b2Vec2 BotController::intercept(const Enemy& enemy) const {
+    const BotShip& s = ship_;
+    // The flight time t at which the heart stands as far from the muzzles, carried along by their own
+    // velocity, as a cow goes in t: a few rounds of fixed-point search from the heart's place now.
+    float t = 0.0f;
+    b2Vec2 r = enemy.heart->GetPosition() - s.muzzle;
+    for (int i = 0; i < 4; ++i) {
+        r = heartAt(enemy, t) - s.muzzle - t * s.muzzleVelocity;
+        t = std::min(4.0f, std::max(0.0f, (length(r) - kMuzzleDistance) / kCowSpeed));
+    }
+    return unit(r, s.aim);
 }
 
 void BotController::chooseGroups() {
@@ -317,35 +402,41 @@ void BotController::chooseGroups() {
             ++engines;
         }
     }
-    // A ship none of whose engines turns it one way (all of them push through its centre, say) gets an
-    // engine turned a quarter to push across: the one farthest from the centre along its push, turned
-    // the way that gives the missing torque. One at a time; the next frames group it.
+    // A ship none of whose engines turns it one way (all of them push through its centre, or all turn it
+    // the same way) gets an engine turned to give the missing torque: of those it can spare (not the only
+    // one turning it the other way), the one and the quarter turns that give the most. Without it the ship
+    // could never stop a spin (nothing else slows one), and its one turning group pushes it about while it
+    // turns. An engine near the centre turns the ship too, if weakly: it counts from kSpareArm. One at a
+    // time; the next frames group it.
     {
         int ccw = 0, cw = 0, count = 0;
         for (const BotShip::Part& p : s.parts)
             if (p.engine) {
                 ++count;
-                ccw += p.torque > kTurnArm ? 1 : 0;
-                cw += p.torque < -kTurnArm ? 1 : 0;
+                ccw += p.torque > kSpareArm ? 1 : 0;
+                cw += p.torque < -kSpareArm ? 1 : 0;
             }
         if (count >= 2 && (ccw == 0 || cw == 0)) {
+            const float sign = ccw == 0 ? 1.0f : -1.0f;
             BotShip::Part* best = nullptr;
-            float bestLever = 1.0f;  // at least a cell along the push
+            int bestTurn = 0;
+            float bestTorque = kTurnArm;
             for (BotShip::Part& p : s.parts) {
-                if (!p.engine || (p.torque > kTurnArm && ccw == 1) || (p.torque < -kTurnArm && cw == 1))
+                if (!p.engine || (p.torque > kSpareArm && ccw == 1) || (p.torque < -kSpareArm && cw == 1))
                     continue;
-                const float lever = std::abs(dot(p.part->body->GetWorldCenter() - s.centre, p.direction));
-                if (lever > bestLever) {
-                    bestLever = lever;
-                    best = &p;
+                const b2Vec2 r = p.part->body->GetWorldCenter() - s.centre;
+                b2Vec2 d = p.direction;
+                for (int k = 1; k <= 3; ++k) {
+                    d = b2Vec2(-d.y, d.x);  // a quarter counter-clockwise
+                    const float torque = sign * cross(r, d);
+                    if (torque > bestTorque) {
+                        bestTorque = torque;
+                        best = &p;
+                        bestTurn = k;
+                    }
                 }
             }
-            if (best) {
-                // A quarter counter-clockwise turns the push d into (-d.y, d.x).
-                const b2Vec2 d = best->direction;
-                const float quarter = cross(best->part->body->GetWorldCenter() - s.centre, b2Vec2(-d.y, d.x));
-                best->turn = (quarter > 0.0f) == (ccw == 0) ? 1 : 3;
-            }
+            if (best) best->turn = bestTurn;
         }
     }
     // Beyond what its level flies with, the engines that turn the ship hardest each way come first,
@@ -397,22 +488,32 @@ void BotController::chooseGroups() {
     // What the ship can do with its groups as they are now.
     s.push = b2Vec2(0.0f, 0.0f);
     s.torqueA = s.torqueB = 0.0f;
-    b2Vec2 aim(0.0f, 0.0f), muzzle(0.0f, 0.0f);
+    for (int g = 0; g < 4; ++g) {
+        s.groupPush[g] = b2Vec2(0.0f, 0.0f);
+        s.groupTorque[g] = 0.0f;
+    }
+    b2Vec2 aim(0.0f, 0.0f), muzzle(0.0f, 0.0f), muzzleVelocity(0.0f, 0.0f);
     int firing = 0;
     for (const BotShip::Part& p : s.parts) {
         if (p.engine) {
             if (p.group == kTurnLeftGroup) s.torqueA += p.torque;
             if (p.group == kTurnRightGroup) s.torqueB += p.torque;
-            if (p.group >= 0 && p.group != kCannonGroup) s.push += p.direction;
+            if (p.group >= 0 && p.group != kCannonGroup) {
+                s.push += p.direction;
+                s.groupPush[p.group] += p.direction;
+                s.groupTorque[p.group] += p.torque;
+            }
         } else if (p.group == kCannonGroup && !p.blocked && p.quarter == s.fireQuarter) {
             aim += p.direction;
             muzzle += p.part->body->GetPosition();
+            muzzleVelocity += p.part->body->GetLinearVelocity();
             ++firing;
         }
     }
     s.canFire = firing > 0;
     s.aim = unit(aim, unit(s.push, b2Vec2(0.0f, 1.0f)));
     s.muzzle = firing > 0 ? (1.0f / static_cast<float>(firing)) * muzzle : s.centre;
+    s.muzzleVelocity = firing > 0 ? (1.0f / static_cast<float>(firing)) * muzzleVelocity : s.velocity;
 }
 
 bool BotController::planEdit(const Player& me) {
@@ -489,33 +590,31 @@ bool BotController::planEdit(const Player& me) {
     return true;
 }
 
-void BotController::look(const HelloWorld& layer, const Player& me) {
+void BotController::look(const HelloWorld& layer, const Player& /*me*/) {
     const BotShip& s = ship_;
     aimOffset_ = random_.signedFraction() * params_.aimError;
-    // The nearest enemy heart.
+    // The target: the nearest heart, counting each part of its ship as half a metre farther (a small
+    // ship's heart is bare), and the one it already fights as three metres nearer, so that it does
+    // not switch back and forth between two at about the same distance.
+    const int previous = targetIndex_;
     targetIndex_ = -1;
-    float nearest = 1e9f;
+    float nearest = 1e9f, bestCost = 1e9f;
     const b2Body* target = nullptr;
-    for (const Player* other : layer.players) {
-        if (other == &me || !other->alive) continue;
-        const DestructiblePObject* heart = other->partAt(Player::kHeartX, Player::kHeartY);
-        if (!heart) continue;
-        const float d = length(heart->body->GetPosition() - s.centre);
-        if (d < nearest) {
-            nearest = d;
-            targetIndex_ = other->index;
-            target = heart->body;
+    for (const Enemy& e : enemies_) {
+        const float d = length(e.heart->GetPosition() - s.centre);
+        nearest = std::min(nearest, d);
+        const float cost =
+            d + params_.partCost * static_cast<float>(e.cells) - (e.index == previous ? 3.0f : 0.0f);
+        if (cost < bestCost) {
+            bestCost = cost;
+            targetIndex_ = e.index;
+            target = e.heart;
         }
     }
-    if (target) {
-        // Where the heart will be when a cow gets there: cows keep the ship's velocity.
-        const b2Vec2 relative = target->GetLinearVelocity() - s.velocity;
-        b2Vec2 point = target->GetPosition();
-        for (int i = 0; i < 2; ++i) {
-            const float t = length(point - s.muzzle) / kCowSpeed;
-            point = target->GetPosition() + t * relative;
-        }
-        aimPoint_ = point;
+    if (const Enemy* e = enemy(targetIndex_)) {
+        // Where a cow leaving now meets the heart: the target's own motion, curve and spin, and the
+        // muzzles' velocity, which the cows keep.
+        aimPoint_ = s.muzzle + length(e->heart->GetPosition() - s.muzzle) * intercept(*e);
     }
     // Flee when badly hurt with an enemy near.
     fleeing_ = target && nearest < 12.0f && largestShip_ > 3 &&
@@ -543,8 +642,8 @@ void BotController::look(const HelloWorld& layer, const Player& me) {
                       }
                   });
     // A ship that can fight goes to fight; one that cannot, or is small, fetches parts on the way.
-    hasGoal_ = best < 1e9f && (!target || !s.canFire || fleeing_ || (s.cells < 8 && bestDistance < 10.0f) ||
-                               (bestDistance < 4.0f && nearest > 14.0f));
+    hasGoal_ = best < 1e9f && (!target || !s.canFire || fleeing_ ||
+                               (bestDistance < params_.fetchWhileArmed && nearest > bestDistance + 8.0f));
 }
 
 uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin, float slack) const {
@@ -581,12 +680,44 @@ uint16_t BotController::turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin
     return 0;
 }
 
+uint16_t BotController::thrustAlong(b2Vec2 wanted, uint16_t steering) const {
+    const BotShip& s = ship_;
+    // The engine groups pressed together: of those whose push points within about 37 degrees of the
+    // way wanted, the one that pushes most that way, counting a torque against the steering as ruling
+    // it out and a torque without any steering wanted as a loss (a spin goes on until braked).
+    static constexpr uint16_t kCombinations[] = {kY, kY | kA, kY | kB, kY | kA | kB, kA, kB, kA | kB};
+    uint16_t best = steering;
+    float bestScore = 0.05f;
+    for (uint16_t buttons : kCombinations) {
+        b2Vec2 push(0.0f, 0.0f);
+        float torque = 0.0f;
+        for (int g : {kTurnLeftGroup, kTurnRightGroup, kThrustGroup}) {
+            static constexpr uint16_t kFace[4] = {kA, kB, kX, kY};
+            if (!(buttons & kFace[g])) continue;
+            push += s.groupPush[g];
+            torque += s.groupTorque[g];
+        }
+        const float strength = length(push);
+        if (strength < 0.1f) continue;
+        const float along = dot(push, wanted);
+        if (along < 0.8f * strength) continue;
+        if (steering == kA && torque < -0.05f) continue;
+        if (steering == kB && torque > 0.05f) continue;
+        const float score = steering ? along : along - std::abs(torque);
+        if (score > bestScore) {
+            bestScore = score;
+            best = buttons;
+        }
+    }
+    return best;
+}
+
 uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     const BotShip& s = ship_;
     (void)me;
     // The velocity it wants: toward the fight or a loose part, away when fleeing, away from what it would
     // hit.
-    b2Vec2 wantedVelocity(0.0f, 0.0f);
+    b2Vec2 wantedVelocity(0.0f, 0.0f), drift(0.0f, 0.0f);
     const b2Body* target = nullptr;
     if (const Player* enemy = layer.playerWithIndex(targetIndex_); enemy && enemy->alive)
         if (const DestructiblePObject* heart = enemy->partAt(Player::kHeartX, Player::kHeartY))
@@ -601,7 +732,14 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     if (hasGoal_) {
         const b2Vec2 d = goal_ - s.centre;
         const float l = length(d);
-        wantedVelocity = std::min(kCruise * 0.75f, 0.3f * l + 0.3f) * unit(d, b2Vec2(0.0f, 1.0f));
+        const b2Vec2 dir = unit(d, b2Vec2(0.0f, 1.0f));
+        wantedVelocity = std::min(kCruise * 0.75f, 0.3f * l + 0.3f) * dir;
+        // Its drift across the way there, counted twice when it goes more across than toward the part
+        // and nothing is in the way: a ship that only matches the velocity wanted circles a part it has
+        // passed by.
+        const float along = dot(s.velocity, dir);
+        drift = s.velocity - along * dir;
+        if (length(drift) < std::abs(along)) drift = b2Vec2(0.0f, 0.0f);
         activity_ = "collecting";
     }
     if (fleeing_ && target) {
@@ -686,27 +824,48 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
                       // Sideways off the cow's line.
                       avoid += 0.5f * unit(miss, b2Vec2(-closing.y, closing.x));
                   });
-    const bool danger = length(beforeCows - fromShips) > 1.2f;
+    const bool danger = length(beforeCows - fromShips) > (target && s.canFire ? params_.fightDanger : 1.2f);
     const b2Vec2 pushDir = unit(s.push, s.aim);
     // Full thrust: every engine group, but a turning group that works against the steering.
-    auto thrust = [](uint16_t steering) -> uint16_t {
-        return static_cast<uint16_t>(kY | (steering == kA ? kA : steering == kB ? kB : kA | kB));
-    };
+    auto thrust = [this, &pushDir](uint16_t steering) { return thrustAlong(pushDir, steering); };
     uint16_t buttons = 0;
-    if (target && s.canFire && !fleeing_ && !hasGoal_ && !danger && distance < kFireRange * 0.8f) {
-        // The fight: cannons onto the heart's future place, closing in along the way while far.
-        const b2Vec2 want = rotate(unit(aimPoint_ - s.muzzle, s.aim), aimOffset_);
-        // How fast the target goes round the ship, rad/s.
-        const b2Vec2 across = target->GetLinearVelocity() - s.velocity;
-        const float markSpin = cross(toTarget, across) / std::max(dot(toTarget, toTarget), 1.0f);
-        buttons = turnToward(s.aim, want, markSpin, 0.015f);
+    if (target && s.canFire && !fleeing_ && !hasGoal_ && !danger) {
+        // The fight: the velocity it wants is the target's, closing in to the level's range (backing off
+        // when nearer than kTooClose). While it is far from that, the engines are turned onto the change
+        // and pushed; else the cannons are turned onto the heart's future place. A ship whose engines
+        // push along its cannons does both at once.
+        const Enemy* e = enemy(targetIndex_);
         const b2Vec2 dir = unit(toTarget, pushDir);
-        const float closing = dot(s.velocity, dir);
+        const b2Vec2 targetVelocity = e ? e->velocity : target->GetLinearVelocity();
+        const float range = params_.engageRange;
+        // Within its range it still presses on at the level's speed: a cow breaks a part only when it
+        // meets it at about the muzzle speed or faster, so every m/s toward the target counts.
         const float wantedClosing =
-            distance > kEngage ? std::min(kCruise, 0.3f * (distance - kEngage) + 0.3f) : 0.0f;
-        if (closing < wantedClosing - 0.2f && dot(pushDir, dir) > 0.9f) buttons = thrust(buttons);
+            distance > range       ? std::min(kFightCruise, 0.2f * (distance - range) + params_.pressSpeed)
+            : distance < kTooClose ? -0.5f
+                                   : params_.pressSpeed;
+        // Half the target's own velocity, so that two ships chasing each other do not speed each other
+        // up, and never beyond the cruising speed.
+        b2Vec2 wanted = 0.5f * targetVelocity + wantedClosing * dir + 0.5f * avoid;
+        if (length(wanted) > kFightCruise) wanted = kFightCruise * unit(wanted, dir);
+        const b2Vec2 change = wanted - s.velocity;
+        const float off = length(change);
+        moving_ = off > (moving_ ? 0.25f : 0.6f);
+        const b2Vec2 want = rotate(unit(aimPoint_ - s.muzzle, s.aim), aimOffset_);
+        const b2Vec2 move = unit(change, pushDir);
+        if (moving_ && dot(s.aim, pushDir) < 0.9f) {
+            buttons = turnToward(pushDir, move);
+            if (dot(pushDir, move) > 0.8f) buttons = thrust(buttons);
+        } else {
+            // How fast the target goes round the ship, rad/s.
+            const b2Vec2 across = targetVelocity - s.velocity;
+            const float markSpin = cross(toTarget, across) / std::max(dot(toTarget, toTarget), 1.0f);
+            buttons = turnToward(s.aim, want, markSpin, 0.015f);
+            if (moving_ && dot(pushDir, move) > 0.8f) buttons = thrust(buttons);
+        }
     } else {
         wantedVelocity += avoid;
+        if (length(avoid) < 0.1f) wantedVelocity -= drift;
         if (danger) activity_ = "avoiding";
         const b2Vec2 change = wantedVelocity - s.velocity;
         if (length(change) > 0.3f) {
@@ -717,18 +876,28 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
             buttons = turnToward(s.aim, unit(aimPoint_ - s.muzzle, s.aim));
         }
     }
-    // Fire when the cannons point at the heart's future place, near enough.
+    // Fire when a cow would meet the heart, or for the hard level any part of any ship. A cannon
+    // counts down its reload only while its button is held, so the button is held while every firing
+    // cannon reloads, and released while one that is ready would miss.
     if (target && s.canFire && !fleeing_ && distance < kFireRange) {
-        const b2Vec2 want = unit(aimPoint_ - s.muzzle, s.aim);
-        const float off = PortableMath::atan2(cross(rotate(s.aim, -aimOffset_), want),
-                                              dot(rotate(s.aim, -aimOffset_), want));
-        // A cow that hits any part of the ship counts (the hit is remembered and the part breaks, baring
-        // the heart): the cone is what the ship covers, seen from here, within the level's own.
-        float covered = 0.5f;
-        for (const Enemy& enemy : enemies_)
-            if (enemy.index == targetIndex_) covered = std::max(0.5f, 0.7f * enemy.radius);
-        const float cone = std::min(params_.fireCone * 2.0f, PortableMath::atan2(covered, distance));
-        if (std::abs(off) < cone) buttons |= kX;
+        bool ready = false, hit = false, filled = false;
+        for (const BotShip::Part& p : s.parts) {
+            if (p.engine || p.group != kCannonGroup || p.blocked || p.quarter != s.fireQuarter) continue;
+            if (static_cast<const Cannon*>(p.part)->cooldown > 0) continue;
+            ready = true;
+            if (!filled) fillHeartPaths();
+            filled = true;
+            for (size_t i = 0; i < enemies_.size() && i < heartPaths_.size() && !hit; ++i) {
+                const Enemy& e = enemies_[i];
+                const float near = params_.tagShips          ? std::max(params_.hitTolerance, e.radius - 0.3f)
+                                   : e.index == targetIndex_ ? params_.hitTolerance
+                                                             : -1.0f;
+                hit = near > 0.0f &&
+                      cowMiss(p.part->body, -aimOffset_, heartPaths_[i].data(), pathSteps_) < near;
+            }
+            if (hit) break;
+        }
+        if (!ready || hit) buttons |= kX;
     }
     return buttons;
 }

@@ -7,10 +7,11 @@
 // answers with buttons and triggers, as a person would press them; it changes nothing of the game. Its
 // editing goes through the cursor like a person's: D-pad presses onto the part, the left shoulder to pick it,
 // a face button to put it into a group or the right shoulder to take it out, a trigger to turn a cannon that
-// would fire into its own ship. Its flying holds the groups' face buttons. Every choice that needs chance
-// draws from a generator of its own, seeded from the game's seed and the bot's pad index, so the same game
-// gives the same buttons on every system; the sums use the game's portable maths. Not covered: swapping
-// parts, turning engines.
+// would fire into its own ship or an engine the ship needs to turn both ways. Its flying holds the groups'
+// face buttons; its firing follows each ready cannon's cow, as the cannon would launch it, along where every
+// other heart is going. Every choice that needs chance draws from a generator of its own, seeded from the
+// game's seed and the bot's pad index, so the same game gives the same buttons on every system; the sums
+// use the game's portable maths. Not covered: swapping parts.
 
 #include <array>
 #include <cstdint>
@@ -78,12 +79,17 @@ struct BotShip {
     /// Where the grouped cannons point on average (unit), and whether any cannon is grouped.
     b2Vec2 aim{0.0f, 1.0f};
     b2Vec2 muzzle{0.0f, 0.0f};
+    /// The firing cannons' mean velocity, m/s: a cow leaves with its cannon's, spin included.
+    b2Vec2 muzzleVelocity{0.0f, 0.0f};
     bool canFire = false;
     /// The quarter (see Part::quarter) the cannons should point to.
     int fireQuarter = 0;
     /// Net push of every grouped engine's direction, and the torque of groups A (0) and B (1).
     b2Vec2 push{0.0f, 0.0f};
     float torqueA = 0.0f, torqueB = 0.0f;
+    /// The same for each group by itself (A, B, X, Y): push summed over unit directions, torque in metres.
+    b2Vec2 groupPush[4] = {};
+    float groupTorque[4] = {};
 };
 
 /// One computer player. Main thread only.
@@ -136,6 +142,9 @@ private:
     /// itself turns at `markSpin` rad/s; a spin within `slack` rad/s of the one wanted is left alone
     /// (aiming holds it tighter than flying).
     uint16_t turnToward(b2Vec2 current, b2Vec2 wanted, float markSpin = 0.0f, float slack = 0.03f) const;
+    /// The groups to hold to push along `wanted` (unit) without working against `steering` (kA, kB or
+    /// 0, what turnToward asked); `steering` alone when no group pushes that way.
+    uint16_t thrustAlong(b2Vec2 wanted, uint16_t steering) const;
     void look(const HelloWorld& layer, const Player& me);
     void readEnemies(const HelloWorld& layer, const Player& me);
     void reset();
@@ -146,14 +155,41 @@ private:
     BotRandom random_;
     const char* activity_ = "waiting";
     BotShip ship_;
-    /// The other ships alive this frame: their hearts and sizes.
+    /// The other ships alive this frame: their hearts, sizes and motion.
     struct Enemy {
         int index = -1;
         const b2Body* heart = nullptr;
         float radius = 0.5f;
         int cells = 0;
+        /// The ship's centre of mass and its velocity (m, m/s), its acceleration as the bot has seen it
+        /// over the last frames (m/s²), its spin (rad/s) and the heart's place from the centre (m).
+        b2Vec2 centre{0.0f, 0.0f};
+        b2Vec2 velocity{0.0f, 0.0f};
+        b2Vec2 acceleration{0.0f, 0.0f};
+        float spin = 0.0f;
+        b2Vec2 heartOffset{0.0f, 0.0f};
     };
+    /// Where `enemy`'s heart will be `t` seconds from now, if it goes on as it goes.
+    static b2Vec2 heartAt(const Enemy& enemy, float t);
+    /// Where each enemy's heart will be (heartAt) at every kPathStep seconds of a cow's flight, from now
+    /// to the level's flight time; filled for enemies_ in order when the bot looks whether to fire.
+    static constexpr float kPathStep = 0.1f;
+    static constexpr int kPathSteps = 41;
+    void fillHeartPaths();
+    /// How near (m) a cow fired now from `cannon` would pass the heart whose path is `path` (steps+1
+    /// places), its firing direction turned by `error` rad (what the bot believes of its aim): the
+    /// nearest over the path taken straight between its places.
+    static float cowMiss(const b2Body* cannon, float error, const b2Vec2* path, int steps);
+    /// The direction (unit) a cow from the firing cannons must leave in to meet `enemy`'s heart.
+    b2Vec2 intercept(const Enemy& enemy) const;
+    const Enemy* enemy(int index) const;
     std::vector<Enemy> enemies_;
+    std::array<std::array<b2Vec2, kPathSteps>, 4> heartPaths_{};
+    int pathSteps_ = 0;
+    /// Each pad's ship's velocity at the last frame and whether it was seen then: how it accelerates.
+    std::array<b2Vec2, 4> seenVelocity_{};
+    std::array<b2Vec2, 4> seenAcceleration_{};
+    std::array<int, 4> seenFrame_{{-1, -1, -1, -1}};
     /// Where the ship's parts are this frame.
     std::vector<b2Vec2> partPlaces_;
 
@@ -175,6 +211,8 @@ private:
     b2Vec2 goal_{0.0f, 0.0f};
     bool hasGoal_ = false;
     bool fleeing_ = false;
+    /// In a fight: its velocity is far enough from the one wanted for the engines to come before the aim.
+    bool moving_ = false;
     float aimOffset_ = 0.0f;
     int largestShip_ = 0;
     int strandedFrames_ = 0;

@@ -14,11 +14,27 @@ struct BotParams {
     int reactionFrames;
     /// Largest error, either way, added to the aim at each look.
     float aimError;
-    /// The cannons fire while the aim is within this angle of the target.
-    float fireCone;
+    /// A cannon fires when its cow would pass within this many metres of the target's heart, within
+    /// `flightTime` seconds of flight.
+    float hitTolerance;
+    float flightTime;
+    /// It also fires whenever its cows would touch any part of any ship (in a match a touch marks the
+    /// ship as hit by it, and a part a cow breaks bares the heart).
+    bool tagShips;
     /// How many engines and cannons it puts into groups; parts beyond these stay out of every group.
     int maxEngines;
     int maxCannons;
+    /// Metres a target's distance counts as farther for each part of its ship.
+    float partCost;
+    /// How strong the pull away from asteroids and walls (m/s wanted) must be before an armed ship with a
+    /// target leaves the fight to steer clear; weaker, the fight's own course bends away.
+    float fightDanger;
+    /// The distance (m) from the target's heart it closes in to.
+    float engageRange;
+    /// The speed (m/s) at which it keeps closing in within that range, down to BotController's nearest.
+    float pressSpeed;
+    /// How near (m) a loose part must be for an armed ship with an enemy farther off to fetch it.
+    float fetchWhileArmed;
     /// Frames it waits after finishing one change of its ship before the next.
     int editPause;
     /// Below this share of its largest ship so far (parts), with an enemy near, it flees.

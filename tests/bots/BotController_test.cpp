@@ -1,6 +1,7 @@
 // Computer players in the real game: they group their engines so the ship turns both ways and their
-// cannons so they fire, turn onto a ship in front of them and hit it, steer round an asteroid on the way
-// to a loose part, and play the same game twice from the same seed.
+// cannons so they fire, turn onto a ship in front of them and hit it, take the heart of one flying a circle,
+// steer round an asteroid on the way to a loose part, fetch the only loose part when alone, and play the same
+// game twice from the same seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -152,9 +153,12 @@ TEST_F(Bots, GroupTheirEnginesToTurnBothWaysAndTheirCannonsToFireWithin300Frames
             EXPECT_GE(cannons, 1) << "the cannon on top fires";
             EXPECT_LE(cannons, params.maxCannons);
             EXPECT_LE(grouped, params.maxEngines);
-            if (canTurnLeft && params.maxEngines >= 3)
+            if (canTurnLeft && params.maxEngines >= 3) {
                 EXPECT_GE(left, 1) << "nothing turns it counter-clockwise";
-            if (canTurnRight && params.maxEngines >= 3) EXPECT_GE(right, 1) << "nothing turns it clockwise";
+            }
+            if (canTurnRight && params.maxEngines >= 3) {
+                EXPECT_GE(right, 1) << "nothing turns it clockwise";
+            }
             EXPECT_EQ(player->pickX, -1) << "a pick left over";
         }
         TearDown();
@@ -204,6 +208,57 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     EXPECT_GT(hitAt, 0) << "the bot's cows never touched the ship in front of it";
     EXPECT_GT(nearestShips, 1.5f) << "metres between the ships' nearest parts: the hit was a ram, not a cow";
     EXPECT_TRUE(bot.alive);
+}
+
+TEST_F(Bots, TakeTheHeartOfAShipFlyingACircleInFrontOfThem) {
+    // A person's ship (pad 0) flown round a circle at a steady speed, turning with its course, some metres
+    // off a hard bot (pad 1) toward the middle of the field, in a match so that hits and kills are
+    // counted: the bot leads the heart along its curve, hits it with cows, not a ram, and takes it for a
+    // point. The person's ship is moved by setting its parts' velocities every frame, as one rigid body
+    // going round; what hits it still breaks its parts.
+    const struct {
+        float radius, speed, distance;  // m, m/s, m
+    } cases[] = {{3.0f, 1.2f, 9.0f}, {2.0f, 1.0f, 8.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a circle of " + std::to_string(c.radius) + " m at " + std::to_string(c.speed) +
+                     " m/s, " + std::to_string(c.distance) + " m off");
+        ASSERT_NO_FATAL_FAILURE(start(1, {BotLevel::Hard}, true));
+        Player& person = *layer->playerWithIndex(0);
+        Player& bot = *layer->playerWithIndex(1);
+        const b2Vec2 botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition();
+        const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
+        const b2Vec2 toward = (1.0f / (middle - botHeart).Length()) * (middle - botHeart);
+        const b2Vec2 centre = botHeart + c.distance * toward;
+        const float spin = c.speed / c.radius;
+        // It starts on the circle's near side, so that its course crosses the bot's line of sight.
+        moveShip(person, centre - c.radius * toward - centreOfMass(person));
+
+        int firstHit = -1;
+        float nearestShips = 100.0f;
+        for (int frame = 1; frame <= 2400 && person.alive && bot.alive; ++frame) {
+            const b2Vec2 at = centreOfMass(person);
+            const b2Vec2 out = at - centre;
+            const b2Vec2 along = (c.speed / out.Length()) * b2Vec2(-out.y, out.x);
+            for (DestructiblePObject* part : partsOf(person)) {
+                const b2Vec2 r = part->body->GetWorldCenter() - at;
+                part->body->SetLinearVelocity(along + spin * b2Vec2(-r.y, r.x));
+                part->body->SetAngularVelocity(spin);
+            }
+            step();
+            for (const DestructiblePObject* part : partsOf(bot))
+                for (const DestructiblePObject* other : partsOf(person))
+                    nearestShips = std::min(
+                        nearestShips, (part->body->GetPosition() - other->body->GetPosition()).Length());
+            if (firstHit < 0 && person.lastHitBy == bot.index) firstHit = frame;
+        }
+        EXPECT_GT(firstHit, 0) << "the bot's cows never touched the ship going round in front of it";
+        EXPECT_FALSE(person.alive) << "the ship going round outlived 2,400 frames";
+        EXPECT_EQ(bot.score, 1) << "the bot's points: the heart's loss was not its kill";
+        EXPECT_TRUE(bot.alive);
+        EXPECT_GT(nearestShips, 1.5f) << "metres between the ships' nearest parts: the bot rammed it";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Bots, GiveUpAMatchShipWithoutACannonAndTheHardOnesWaitWhileItsLossWouldScoreForTheirHitter) {
@@ -310,6 +365,51 @@ TEST_F(Bots, SteerRoundAnAsteroidOnTheirWayToALoosePart) {
     // A part's centre half a metre from the edge is a part touching it; a little nearer is a graze at a
     // corner, which the ship survives (no part lost, above); a part driven into it would be far nearer.
     EXPECT_GT(nearest, 0.3f) << "metres between the asteroid's edge and the nearest part's centre";
+}
+
+TEST_F(Bots, FetchTheOnlyLoosePartWhenAloneInAMatch) {
+    // A hard bot alone in a match, its ship armed as every match ship is, with nothing in the world but
+    // one loose part 10 m off: with no one to fight, it fetches the part, whatever it is and wherever it
+    // lies about the ship.
+    const struct {
+        const char* kind;
+        float turn;  // radians counter-clockwise from the way toward the middle of the field
+    } cases[] = {
+        {"engine_", 0.0f}, {"cannon_", 0.0f},  {"destructible_", 0.0f},
+        {"engine_", 1.0f}, {"cannon_", -1.0f}, {"destructible_", 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " turned " + std::to_string(c.turn));
+        ASSERT_NO_FATAL_FAILURE(start(0, {BotLevel::Hard}, true));
+        Player& bot = *layer->players[0];
+        const BotController* controller = app().computerPlayers().atPad(bot.index);
+        ASSERT_NE(controller, nullptr);
+        const b2Vec2 heart = bot.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition();
+        const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
+        const float a = std::atan2(middle.y - heart.y, middle.x - heart.x) + c.turn;
+        layer->maxLooseParts = 0;
+        DestructiblePObject* loose =
+            createPart(c.kind, heart + 10.0f * b2Vec2(std::cos(a), std::sin(a)), 0.0f);
+        ASSERT_NE(loose, nullptr);
+        loose->stateLink().linkBack(layer->looseParts);
+        loose->body->SetLinearDamping(MatchRules::kDamping);
+
+        const float start = (loose->body->GetPosition() - heart).Length();
+        float farthest = start;
+        int docked = -1;
+        for (int frame = 1; frame <= 3600 && docked < 0; ++frame) {
+            step();
+            ASSERT_TRUE(bot.alive) << "frame " << frame;
+            const b2Vec2 now = bot.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition();
+            farthest = std::max(farthest, (loose->body->GetPosition() - now).Length());
+            if (loose->owner == bot.index) docked = frame;
+        }
+        EXPECT_GT(docked, 0) << "the loose part never docked; last activity " << controller->activity();
+        EXPECT_LT(farthest, start + 3.0f)
+            << "metres the heart got from the part, starting " << start << " off";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Bots, PlayTheSameGameTwiceFromTheSameSeed) {
