@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
-int DelayControl::delayFor(uint32_t roundTripMs) {
+int DelayControl::pathFrames(uint32_t roundTripMs) {
     // The path and a tenth more for jitter, in whole frames, and two frames: one for sampling and one
     // for playing, which each fall anywhere within a frame.
     const uint64_t path = uint64_t{roundTripMs} * 11 * 60;  // in 1/10000 frames
-    const uint64_t frames = (path + 9999) / 10000 + 2;
-    return static_cast<int>(std::min<uint64_t>(frames, kMaxInputDelay));
+    return static_cast<int>((path + 9999) / 10000 + 2);
+}
+
+int DelayControl::delayFor(uint32_t roundTripMs) {
+    // Far machines get their frames two at a time, which may hold a frame back at the host for up to a
+    // frame: that frame is in their delay too, or their pads come late by it.
+    const int frames = pathFrames(roundTripMs) + (roundTripMs >= kBatchFromMs ? 1 : 0);
+    return std::min(frames, kMaxInputDelay);
 }
 
 void DelayControl::start(Clock::time_point now) {

@@ -21,7 +21,17 @@ public:
     /// when the host's whole frame has come (half a round trip after the host completed it), and its own
     /// pads for a later frame must be back at the host (the other half) before the host needs them,
     /// whatever the other machines' paths are.
+    /// A round trip of `kBatchFromMs` or more gets a frame more, so that the host can send that machine its
+    /// frames two at a time (FrameExchange) at half the datagrams.
     static int delayFor(uint32_t roundTripMs);
+    /// The frames a machine's pads need for a round trip of `roundTripMs` when its frames are sent one at a
+    /// time: the path and a tenth more, and two frames (not limited to kMaxInputDelay).
+    static int pathFrames(uint32_t roundTripMs);
+    /// Whether a machine playing at `delay` with a round trip of `roundTripMs` has a whole frame to spare
+    /// beyond pathFrames(), the frame its frames wait at the host when they are sent two at a time.
+    static bool sparesAFrame(int delay, uint32_t roundTripMs) { return delay >= pathFrames(roundTripMs) + 1; }
+    /// Round trips from which the automatic delay leaves that frame to spare.
+    static constexpr uint32_t kBatchFromMs = 100;
 
     /// The game starts: looks are counted from `now`.
     void start(Clock::time_point now);

@@ -15,8 +15,6 @@ constexpr auto kLateBy = std::chrono::milliseconds(34);
 constexpr auto kOneFrame = std::chrono::milliseconds(15);
 constexpr auto kTwoFrames = std::chrono::milliseconds(31);
 constexpr auto kBatchMost = std::chrono::milliseconds(33);
-/// A frame at 60 frames a second, in microseconds.
-constexpr int64_t kFrameUs = 16667;
 /// Unreliable messages are kept to one datagram: a lost fragment would lose the whole message.
 constexpr size_t kDatagramBytes = 1100;
 
@@ -225,15 +223,14 @@ FrameExchange::Clock::duration FrameExchange::batchTime(int machine) const {
     // A frame's pads are sampled the input delay before it is played; on their way they cross the round
     // trip (ENet's measure, which holds each machine's wait for its next poll too), wait up to a frame
     // for the other machines' pads and up to a frame for their turn to be played (the two frames of
-    // DelayControl). Waiting for a second frame takes up to one more: only where the delay has it to
-    // spare (at 60 frames a second, a frame less of it held 4% of ticks on loopback).
-    // The frames go to that machine, and only its own pads' delay is the budget: a machine plays each
-    // frame once it has come, so a frame held back a frame more makes its pads reach the host a frame later.
+    // DelayControl). Waiting for a second frame takes up to one more: only where the delay has that frame
+    // to spare beyond the path (DelayControl gives it to far machines; without it, at 100 ms each way, 3%
+    // of ticks were held). The frames go to that machine, and only its own pads' delay is the budget: a
+    // machine plays each frame once it has come, so a frame held back makes its pads reach the host later.
     const SessionMachine& m = s_.machines[static_cast<size_t>(machine)];
     const int delay = std::min(m.delay, m.delayFrom >= 0 ? m.nextDelay : m.delay);
-    const int64_t roundTripUs = int64_t{s_.net->roundTrip(m.peer)} * 1000;
-    return int64_t{delay} * kFrameUs >= roundTripUs + 3 * kFrameUs ? Clock::duration(kTwoFrames)
-                                                                   : Clock::duration(kOneFrame);
+    return DelayControl::sparesAFrame(delay, s_.net->roundTrip(m.peer)) ? Clock::duration(kTwoFrames)
+                                                                        : Clock::duration(kOneFrame);
 }
 
 bool FrameExchange::baseFor(int machine, const NetMessage& header, std::vector<NetPad>* base) const {

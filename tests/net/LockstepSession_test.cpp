@@ -183,16 +183,20 @@ TEST_F(LockstepSessionTest, SlotsGoInJoiningOrderHostFirstAndEveryMachineKnowsTh
     EXPECT_EQ(b.localMachine(), 2);
 }
 
-TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFrames) {
+TEST(AutoDelay, CoversTheWorstPathWithATenthMoreAndTwoFramesAndAFrameMoreWhereFramesGoTwoAtATime) {
     struct Case {
         uint32_t worstMs;
         int frames;
     };
-    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, and two more. 250 ms each way with a
-    // tenth of jitter fits under the cap.
-    for (const Case& c :
-         {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{212, 16}, Case{550, 39}, Case{1000, 40}})
+    // 16.7 ms a frame: 212 ms and a tenth is 233 ms, 14 frames, two more, and one for frames sent two at a
+    // time (from 100 ms). 250 ms each way with a tenth of jitter (about 525 ms) fits under the cap.
+    for (const Case& c : {Case{0, 2}, Case{1, 3}, Case{15, 3}, Case{55, 6}, Case{99, 9}, Case{100, 10},
+                          Case{212, 17}, Case{525, 38}, Case{550, 40}, Case{1000, 40}})
         EXPECT_EQ(LockstepSession::delayFor(c.worstMs), c.frames) << c.worstMs << " ms";
+    // Frames go two at a time only where the delay spares the frame they may wait.
+    EXPECT_TRUE(DelayControl::sparesAFrame(17, 212)) << "the automatic delay at 212 ms";
+    EXPECT_FALSE(DelayControl::sparesAFrame(16, 212)) << "16 frames only just cover 212 ms";
+    EXPECT_FALSE(DelayControl::sparesAFrame(9, 99)) << "the automatic delay below 100 ms";
 }
 
 TEST_F(LockstepSessionTest, AnAutomaticDelayWaitsForTheRoundTripsAndFitsThem) {
