@@ -4,7 +4,8 @@ namespace {
 
 // Easy looks at the field five times a second, aims loosely, fires only at the heart and flies a small
 // ship; hard looks every other frame, aims within about one and a half degrees, closes in to 3 m,
-// keeps its cannons firing with a target in range and uses every engine and cannon it has.
+// keeps its cannons firing with a target in range in a match (in the sandbox it fires at whatever part of
+// a ship its cows would meet) and uses every engine and cannon it has.
 // clang-format off
 //                              reaction  aim error  hit (m)  flight (s)  tag    engines  cannons
 //                              part cost  danger  range (m)  press (m/s)  fetch (m)  edit pause  flee  hold fire

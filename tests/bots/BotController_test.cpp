@@ -185,9 +185,11 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
 
     // A match's ship comes with a cannon of its own, and cannons turn on their ships: the bot may aim
     // with any cannon it fires with.
+    // A hard bot fires from the first frame in a match, so a hit may come before the turn: both are
+    // waited for.
     float closest = 10.0f, nearestShips = 100.0f;
     int hitAt = -1;
-    for (int frame = 1; frame <= 900 && hitAt < 0; ++frame) {
+    for (int frame = 1; frame <= 900 && (hitAt < 0 || closest >= 0.25f); ++frame) {
         step();
         const DestructiblePObject* target = person.partAt(Player::kHeartX, Player::kHeartY);
         if (!person.alive || !target || !bot.alive) break;
@@ -202,7 +204,7 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
             closest =
                 std::min(closest, std::abs(std::atan2(up.x * to.y - up.y * to.x, up.x * to.x + up.y * to.y)));
         }
-        if (person.lastHitBy == bot.index) hitAt = frame;
+        if (hitAt < 0 && person.lastHitBy == bot.index) hitAt = frame;
     }
     EXPECT_LT(closest, 0.25f)
         << "a firing cannon of the bot came this near (radians) to pointing at the heart";
