@@ -878,8 +878,11 @@ uint16_t BotController::fly(const HelloWorld& layer, const Player& me) {
     }
     // Fire when a cow would meet the heart, or for the hard level any part of any ship. A cannon
     // counts down its reload only while its button is held, so the button is held while every firing
-    // cannon reloads, and released while one that is ready would miss.
-    if (target && s.canFire && !fleeing_ && distance < kFireRange) {
+    // cannon reloads, and released while one that is ready would miss. In a match, where a miss still
+    // marks what it meets, a level that holds its fire keeps it held and follows no cow.
+    if (target && s.canFire && !fleeing_ && distance < kFireRange && params_.holdFire && layer.mode.match) {
+        buttons |= kX;
+    } else if (target && s.canFire && !fleeing_ && distance < kFireRange) {
         bool ready = false, hit = false, filled = false;
         for (const BotShip::Part& p : s.parts) {
             if (p.engine || p.group != kCannonGroup || p.blocked || p.quarter != s.fireQuarter) continue;

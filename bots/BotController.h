@@ -9,9 +9,10 @@
 // a face button to put it into a group or the right shoulder to take it out, a trigger to turn a cannon that
 // would fire into its own ship or an engine the ship needs to turn both ways. Its flying holds the groups'
 // face buttons; its firing follows each ready cannon's cow, as the cannon would launch it, along where every
-// other heart is going. Every choice that needs chance draws from a generator of its own, seeded from the
-// game's seed and the bot's pad index, so the same game gives the same buttons on every system; the sums
-// use the game's portable maths. Not covered: swapping parts.
+// other heart is going (in a match, a level that holds its fire keeps firing with a target in range). Every
+// choice that needs chance draws from a generator of its own, seeded from the game's seed and the bot's pad
+// index, so the same game gives the same buttons on every system; the sums use the game's portable maths. Not
+// covered: swapping parts.
 
 #include <array>
 #include <cstdint>

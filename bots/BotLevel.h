@@ -39,6 +39,12 @@ struct BotParams {
     int editPause;
     /// Below this share of its largest ship so far (parts), with an enemy near, it flees.
     float fleeShare;
+    /// In a match, with a target in firing range, it keeps every cannon firing as fast as it reloads,
+    /// aimed or not, instead of holding a ready cow back until it would hit: a cow that misses its target
+    /// still marks whatever ship it touches, and the asteroids it pushes mark the ships they meet, so
+    /// losses that would score for nobody (or for another) score for this bot. In the sandbox, where
+    /// nothing is marked, it fires only when a cow would hit.
+    bool holdFire;
 };
 
 namespace BotLevels {

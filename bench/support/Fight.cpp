@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/GameResources.h"
@@ -101,6 +102,8 @@ bool Fight::start() {
     if (!growShips()) return false;
     while (frame_ < kFireFrame)
         frame(false);
+    for (XINPUT_GAMEPAD& pad : held_)
+        pad.wButtons = XINPUT_GAMEPAD_A | XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_Y;
     return true;
 }
 
@@ -155,6 +158,38 @@ void Fight::frame(bool render) {
     director->runFrame(1.0f / 60, render);
 }
 
+void Fight::setPad(int pad, const XINPUT_GAMEPAD& state) {
+    XINPUT_GAMEPAD& held = held_[pad];
+    std::vector<PadEvent> events;
+    for (const PadScript::Button& button : PadScript::kButtons) {
+        const bool now = (state.wButtons & button.bit) != 0;
+        if (now == ((held.wButtons & button.bit) != 0)) continue;
+        PadEvent event;
+        event.frame = frame_ + 1;
+        event.pad = pad;
+        event.kind = now ? PadEventKind::Press : PadEventKind::Release;
+        event.button = button.bit;
+        events.push_back(event);
+    }
+    const struct {
+        PadAxis axis;
+        BYTE now, was;
+    } triggers[] = {{PadAxis::LeftTrigger, state.bLeftTrigger, held.bLeftTrigger},
+                    {PadAxis::RightTrigger, state.bRightTrigger, held.bRightTrigger}};
+    for (const auto& trigger : triggers) {
+        if (trigger.now == trigger.was) continue;
+        PadEvent event;
+        event.frame = frame_ + 1;
+        event.pad = pad;
+        event.kind = PadEventKind::Axis;
+        event.axis = trigger.axis;
+        event.value = trigger.now;
+        events.push_back(event);
+    }
+    held = state;
+    if (!events.empty()) pads_->append(events);
+}
+
 int Fight::smallestShip() const {
     int smallest = 1 << 30;
     for (const Player* player : layer->players)
@@ -202,7 +237,8 @@ void Fight::fillArena(int looseParts, int cows) {
         int next = 0;
         for (const auto& column : player->grid)
             for (DestructiblePObject* part : column)
-                if (part && part->isActivePart() && !static_cast<ActivePart*>(part)->groupLink().isLinked())
+                if (groupDocked && part && part->isActivePart() &&
+                    !static_cast<ActivePart*>(part)->groupLink().isLinked())
                     player->assignToGroup(next++ % 4, part);
         if (shipParts(*player) >= shipParts_) continue;
         if (DestructiblePObject* catcher = catcherOf(*player)) {

@@ -3,10 +3,13 @@
 // The four-player fight the frame benchmarks measure: the real game launched offscreen with four scripted
 // pads, ships grown by docking to a given number of parts (15 unless told), every engine and cannon put
 // into a group, loose parts topped up to 30, then A, B, X and Y held on every pad so that engines push and
-// cannons fire cows. fillArena() makes it the worst arena the rules allow.
+// cannons fire cows. fillArena() makes it the worst arena the rules allow. setPad() hands a pad to someone
+// else from then on (a computer player), whose buttons then replace the held ones.
 
 #include <cstdint>
 #include <memory>
+
+#include "xinput/XInput.h"
 
 class AppDelegate;
 class HelloWorld;
@@ -53,6 +56,12 @@ public:
     /// ship rebuilt in the next frame; bodies never sleep. The game's own bound retires the oldest cows.
     void fillArena(int looseParts, int cows);
 
+    /// Pad `pad` (0 to 3) holds `state` from the next frame() on, in place of what it held.
+    void setPad(int pad, const XINPUT_GAMEPAD& state);
+    /// Whether fillArena() puts the engines and cannons a ship docks into the groups held (true), or
+    /// leaves the groups to whoever plays the pads (false: computer players that group their own).
+    bool groupDocked = true;
+
 private:
     bool growShips();
     std::unique_ptr<PadScript> script_;
@@ -61,4 +70,6 @@ private:
     int64_t frame_ = 0;
     int shipParts_;
     int cowsLaid_ = 0;
+    /// What each pad holds as far as setPad() knows: the four group buttons from the fire frame on.
+    XINPUT_GAMEPAD held_[4] = {};
 };

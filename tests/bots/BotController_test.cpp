@@ -1,7 +1,7 @@
 // Computer players in the real game: they group their engines so the ship turns both ways and their
-// cannons so they fire, turn onto a ship in front of them and hit it, take the heart of one flying a circle,
-// steer round an asteroid on the way to a loose part, fetch the only loose part when alone, and play the same
-// game twice from the same seed.
+// cannons so they fire, turn onto a ship in front of them and hit it, keep firing off aim (hard) or hold a
+// miss back (normal), take the heart of one flying a circle, steer round an asteroid on the way to a loose
+// part, fetch the only loose part when alone, and play the same game twice from the same seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "objects/Cannon.h"
 #include "objects/Engine.h"
 #include "objects/PartFactory.h"
+#include "xinput/XInput.h"
 
 namespace {
 
@@ -184,9 +185,11 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
 
     // A match's ship comes with a cannon of its own, and cannons turn on their ships: the bot may aim
     // with any cannon it fires with.
+    // A hard bot fires from the first frame in a match, so a hit may come before the turn: both are
+    // waited for.
     float closest = 10.0f, nearestShips = 100.0f;
     int hitAt = -1;
-    for (int frame = 1; frame <= 900 && hitAt < 0; ++frame) {
+    for (int frame = 1; frame <= 900 && (hitAt < 0 || closest >= 0.25f); ++frame) {
         step();
         const DestructiblePObject* target = person.partAt(Player::kHeartX, Player::kHeartY);
         if (!person.alive || !target || !bot.alive) break;
@@ -201,13 +204,70 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
             closest =
                 std::min(closest, std::abs(std::atan2(up.x * to.y - up.y * to.x, up.x * to.x + up.y * to.y)));
         }
-        if (person.lastHitBy == bot.index) hitAt = frame;
+        if (hitAt < 0 && person.lastHitBy == bot.index) hitAt = frame;
     }
     EXPECT_LT(closest, 0.25f)
         << "a firing cannon of the bot came this near (radians) to pointing at the heart";
     EXPECT_GT(hitAt, 0) << "the bot's cows never touched the ship in front of it";
     EXPECT_GT(nearestShips, 1.5f) << "metres between the ships' nearest parts: the hit was a ram, not a cow";
     EXPECT_TRUE(bot.alive);
+}
+
+TEST_F(Bots, HardOnesKeepFiringWhileAimedOffTheTargetWhereNormalOnesHoldAReadyCowBack) {
+    // The ship in front as above, a quarter turn off the bot's top cannon: while the bot turns onto it,
+    // each frame its grouped cannons are all ready and all point well off the heart says whether the pad
+    // the bot set holds the firing button. A hard bot keeps firing (a miss still marks what it meets),
+    // a normal one waits for a cow that would hit.
+    const struct {
+        BotLevel level;
+        bool holdsFire;
+    } cases[] = {{BotLevel::Hard, true}, {BotLevel::Normal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("a ") + BotLevels::name(c.level) + " bot");
+        ASSERT_NO_FATAL_FAILURE(start(1, {c.level}, true));
+        Player& person = *layer->playerWithIndex(0);
+        Player& bot = *layer->playerWithIndex(1);
+        const Cannon* cannon = addCannonOnTop(bot);
+        const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
+        const b2Vec2 aim = upOf(cannon->body);
+        b2Vec2 side(-aim.y, aim.x);
+        const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
+        if (b2Dot(side, middle - botHeart->GetPosition()) < 0.0f) side = -side;
+        moveShip(person, botHeart->GetPosition() + 9.0f * side -
+                             person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
+        const BotController* controller = app().computerPlayers().atPad(bot.index);
+        ASSERT_NE(controller, nullptr);
+
+        int offAimFrames = 0, firingFrames = 0;
+        for (int frame = 1; frame <= 600 && person.alive && bot.alive; ++frame) {
+            step();
+            const DestructiblePObject* target = person.partAt(Player::kHeartX, Player::kHeartY);
+            const std::string activity = controller->activity();
+            if (!target || !controller->ship().canFire || activity == "editing" || activity == "fleeing")
+                continue;
+            int grouped = 0, readyOffAim = 0;
+            for (const DestructiblePObject* part : partsOf(bot)) {
+                const auto* gun = dynamic_cast<const Cannon*>(part);
+                if (!gun || groupOf(bot, gun) != 2) continue;
+                ++grouped;
+                const b2Vec2 to = target->body->GetPosition() - gun->body->GetPosition();
+                const b2Vec2 up = upOf(gun->body);
+                const float off = std::abs(std::atan2(up.x * to.y - up.y * to.x, up.x * to.x + up.y * to.y));
+                readyOffAim += gun->cooldown == 0 && off > 0.6f ? 1 : 0;
+            }
+            if (grouped == 0 || readyOffAim < grouped) continue;
+            XINPUT_STATE pad = {};
+            ASSERT_EQ(XInputGetState(static_cast<DWORD>(bot.index), &pad), 0u) << "the bot's pad reads";
+            ++offAimFrames;
+            firingFrames += (pad.Gamepad.wButtons & XINPUT_GAMEPAD_X) ? 1 : 0;
+        }
+        ASSERT_GT(offAimFrames, 0) << "no frame had every grouped cannon ready and aimed off the heart";
+        EXPECT_EQ(firingFrames, c.holdsFire ? offAimFrames : 0)
+            << "frames holding the firing button, of " << offAimFrames
+            << " with every cannon ready and off aim";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Bots, TakeTheHeartOfAShipFlyingACircleInFrontOfThem) {
