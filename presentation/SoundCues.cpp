@@ -1,6 +1,7 @@
 #include "presentation/SoundCues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/audio/AudioEngine.h"
@@ -16,9 +17,11 @@ using cocos2d::AudioEngine;
 namespace {
 
 // Gain of each kind, 0..1, set from each kind's loudness in a four-player fight (measured alone in the
-// fight's mix with the simulator's --wav-only and ffmpeg's ebur128, integrated), so that the whole fight
-// sits near -16 LUFS: the moo, which sounds nearly all the time a fight lasts, far under the rest; a
-// heart's crunch over everything.
+// fight's mix with the simulator's --wav-only, integrated: scripts/mix-figures --kinds), so that a fight
+// of four or of two computer players, and a minute of random pads, sit near -16 LUFS: the moo, which
+// sounds nearly all the time a fight lasts, far under the rest (about -22 LUFS alone); a heart's crunch
+// over everything (about -15); crunches, chimes, ticks and the rumbles between (-16 to -17), clunks under
+// them (-19).
 constexpr float kMooVolume = 0.16f;
 constexpr float kCrunchVolume = 0.57f;
 constexpr float kHeartVolume = 1.0f;
@@ -26,9 +29,12 @@ constexpr float kClunkVolume = 0.76f;
 constexpr float kChimeVolume = 0.46f;
 constexpr float kTickVolume = 0.8f;
 /// The rumble of one engine, and what each further engine of the ship adds, up to the most.
-constexpr float kRumbleVolume = 0.37f;
+constexpr float kRumbleVolume = 0.56f;
 constexpr float kRumbleStep = 0.1f;
-constexpr float kRumbleMost = 0.7f;
+constexpr float kRumbleMost = 0.9f;
+/// With n ships rumbling at once each rumble's gain is n to the power -kRumbleShare: 0.5 keeps the
+/// rumbles' summed power that of one ship, 0 lets it grow with the ships.
+constexpr float kRumbleShare = 0.5f;
 /// Frames from one moo to the next at the least, and the gain of a moo over one still sounding.
 constexpr int kMooGapFrames = 12;
 constexpr float kMooOver = 0.6f;
@@ -184,6 +190,18 @@ void SoundCues::observe(HelloWorld& layer) {
                 }
             }
         }
+        firing_[i] = firing;
+        if (firing > 0) firingX_[i] = firingX / static_cast<float>(firing);
+    }
+
+    // The rumbles share one level: the more ships fire their engines at once, the softer each, so that a
+    // four-ship fight's engines are not twice as loud as a duel's and do not bury the rest.
+    int rumbling = 0;
+    for (Player* player : layer.players)
+        rumbling += firing_[player->index] > 0;
+    const float share = rumbling > 1 ? std::pow(static_cast<float>(rumbling), -kRumbleShare) : 1.0f;
+    for (Player* player : layer.players) {
+        const int i = player->index, firing = firing_[i];
         int& rumble = rumble_[i];
         if (firing == 0) {
             audio->stop(rumble);
@@ -191,8 +209,8 @@ void SoundCues::observe(HelloWorld& layer) {
             continue;
         }
         const float volume =
-            std::min(kRumbleMost, kRumbleVolume + kRumbleStep * static_cast<float>(firing - 1));
-        const float pan = panAt(layer, firingX / static_cast<float>(firing));
+            share * std::min(kRumbleMost, kRumbleVolume + kRumbleStep * static_cast<float>(firing - 1));
+        const float pan = panAt(layer, firingX_[i]);
         if (rumble >= 0 && audio->isPlaying(rumble)) {
             audio->setVolume(rumble, volume);
             audio->setPan(rumble, pan);

@@ -9,8 +9,8 @@ class HelloWorld;
 /// thick and fast), a crunch for every part put into the destruction queue (a heavier one for a heart,
 /// and for the heart a self-destruct takes at once), a clunk for every loose part docked,
 /// a chime for every ship that appears, the engine rumble of each ship while any of its engines fires
-/// (louder with more of them), and a tick, a semitone higher each time, for every ten frames START is
-/// held towards a self-destruct.
+/// (louder with more of them, softer the more ships rumble at once), and a tick, a semitone higher each time,
+/// for every ten frames START is held towards a self-destruct.
 ///
 /// It only looks: after each frame update it compares the layer's rings, grids and players with what it
 /// saw after the one before, and changes nothing of the game (no random draw, no object, no rule). Each
@@ -58,4 +58,7 @@ private:
     int selfDestruct_[4] = {};
     /// The rumble voice of each pad index's ship, or -1.
     int rumble_[4] = {-1, -1, -1, -1};
+    /// Per pad index, this frame: its engines firing, and their mean place (metres).
+    int firing_[4] = {};
+    float firingX_[4] = {};
 };

@@ -91,9 +91,9 @@ public:
     static constexpr int kStopFadeFrames = kSampleRate * 15 / 1000;
     /// The far side's gain at a pan of -1 or 1, in dB.
     static constexpr float kFarSideDb = -9.0f;
-    /// The master's make-up gain before the limiter: +4 dB, so that voices at their set levels (a
+    /// The master's make-up gain before the limiter: +3.5 dB, so that voices at their set levels (a
     /// voice's volume cannot pass 1) give a whole fight its loudness.
-    static constexpr float kMasterGain = 1.58f;
+    static constexpr float kMasterGain = 1.5f;
 
 private:
     AudioEngine() = default;

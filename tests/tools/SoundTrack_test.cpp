@@ -218,15 +218,20 @@ TEST(SoundLoudness, ASineMeasuresAsTheStandardSaysAndTheGatesLeaveOutSilenceAndW
     EXPECT_EQ(testsupport::integratedLoudness(std::vector<int16_t>(rate * 2, 0), rate), -70.0) << "silence";
 }
 
-// The mix holds its loudness in a real fight: four and two computer players for two minutes, and a
-// minute of random pads, all within 2 LU of -16 LUFS, no sample at full scale.
+// The mix holds its loudness in a real fight: four and two computer players for two minutes, in the
+// sandbox and in a match, and a minute of random pads, all within 2 LU of -16 LUFS, no sample at full
+// scale.
 TEST_F(SoundTrack, FightsAndRandomPadsSitWithinTwoOfMinus16Lufs) {
     const struct Case {
         const char* what;
         const char* args;
-    } cases[] = {{"four computer players", "--bots 4 --frames 7200"},
-                 {"two computer players", "--bots 2 --frames 7200"},
-                 {"a minute of random pads", "--random-pads 7 --frames 3600"}};
+    } cases[] = {
+        {"four computer players", "--bots 4 --frames 7200"},
+        {"four computer players in a match", "--bots 4 --match --frames 7200"},
+        {"two computer players", "--bots 2 --frames 7200"},
+        {"two hard computer players", "--bots 2 --bot-level hard,hard --frames 7200"},
+        {"two hard computer players in a match", "--bots 2 --bot-level hard,hard --match --frames 7200"},
+        {"a minute of random pads", "--random-pads 7 --frames 3600"}};
     for (const Case& c : cases) {
         const std::vector<int16_t> samples = simulateWith("fight", c.args);
         ASSERT_FALSE(samples.empty()) << c.what;
@@ -238,6 +243,21 @@ TEST_F(SoundTrack, FightsAndRandomPadsSitWithinTwoOfMinus16Lufs) {
             loudest = std::max(loudest, std::abs(static_cast<int>(s)));
         EXPECT_LE(loudest, cocos2d::Limiter().ceilingValue()) << c.what << ": the limiter's ceiling";
     }
+}
+
+// The ships' rumbles share one level: four ships firing their engines through a fight sound about as
+// loud as two (each alone would add 3 dB with twice the ships), so that a crowded fight's engines do not
+// bury its other sounds.
+TEST_F(SoundTrack, FourShipsRumbleAboutAsLoudAsTwo) {
+    const std::vector<int16_t> four = simulateWith("four", "--bots 4 --frames 7200 --wav-only engines");
+    const std::vector<int16_t> two = simulateWith("two", "--bots 2 --frames 7200 --wav-only engines");
+    ASSERT_FALSE(four.empty());
+    ASSERT_FALSE(two.empty());
+    const double fourLufs = testsupport::integratedLoudness(four, AudioEngine::kSampleRate),
+                 twoLufs = testsupport::integratedLoudness(two, AudioEngine::kSampleRate);
+    EXPECT_GT(twoLufs, -30.0) << "two ships' engines are heard";
+    EXPECT_LT(std::fabs(fourLufs - twoLufs), 1.5)
+        << "four ships' engines " << fourLufs << " LUFS, two ships' " << twoLufs << " LUFS";
 }
 
 TEST(SoundLimiter, NoSampleLeavesAboveTheCeilingAndQuietSoundPassesUnchanged) {
