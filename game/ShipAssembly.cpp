@@ -40,15 +40,10 @@ void breakUp(HelloWorld& layer, Player& player) {
     if (allConnected) player.connectedAtEdits = player.gridEdits;
 }
 
-void dock(HelloWorld& layer, Player& player) {
-    // The loose parts' positions, in the ring's order, read once: a loose part moves only when it docks,
-    // and then it leaves the list. The storage is kept from call to call (the game runs on one thread).
-    static std::vector<LooseAt> loose;
-    loose.clear();
-    forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* part) {
-        loose.push_back({part, part->body->GetPosition()});
-    });
-    if (loose.empty()) return;
+namespace {
+
+/// One player's docking pass over `loose` (entries of parts already docked are null).
+void dockInto(Player& player, std::vector<LooseAt>& loose) {
     // The scan sees the grid as it changes: a part docked into a later cell catches in the same pass. The
     // box of used cells is read afresh at every step, as a docked part may grow it.
     const Player::Box& used = player.used;
@@ -95,6 +90,22 @@ void dock(HelloWorld& layer, Player& player) {
             }
         }
     }
+}
+
+}  // namespace
+
+void dock(HelloWorld& layer) {
+    // The loose parts' positions, in the ring's order, read once a frame: a loose part moves only when it
+    // docks, and then it leaves the list. The storage is kept from frame to frame (the game runs on one
+    // thread).
+    static std::vector<LooseAt> loose;
+    loose.clear();
+    forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* part) {
+        loose.push_back({part, part->body->GetPosition()});
+    });
+    if (loose.empty()) return;
+    for (Player* player : layer.players)
+        if (player->alive) dockInto(*player, loose);
 }
 
 }  // namespace ShipAssembly
