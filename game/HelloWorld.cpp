@@ -218,8 +218,7 @@ void HelloWorld::update(float dt) {
     }
     {
         const Timed timed(FrameProfile::Dock);
-        for (Player* player : players)
-            if (player->alive) ShipAssembly::dock(*this, *player);
+        ShipAssembly::dock(*this);
     }
     {
         const Timed timed(FrameProfile::Hearts);

@@ -1,6 +1,7 @@
 #include "game/ShipAssembly.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/maths/PortableMath.h"
 #include "game/HelloWorld.h"
@@ -13,6 +14,12 @@ namespace {
 constexpr float kCatchDistance = 1.4f;
 /// Grid offsets of the docking directions j = 0..3, at angles j * pi/2 from the catching part's angle.
 constexpr int kDockOffsets[4][2] = {{+1, 0}, {0, +1}, {-1, 0}, {0, -1}};
+
+/// A loose part and where its body was when the docking pass began (null once it has docked).
+struct LooseAt {
+    DestructiblePObject* part;
+    b2Vec2 position;
+};
 
 }  // namespace
 
@@ -33,7 +40,10 @@ void breakUp(HelloWorld& layer, Player& player) {
     if (allConnected) player.connectedAtEdits = player.gridEdits;
 }
 
-void dock(HelloWorld& layer, Player& player) {
+namespace {
+
+/// One player's docking pass over `loose` (entries of parts already docked are null).
+void dockInto(Player& player, std::vector<LooseAt>& loose) {
     // The scan sees the grid as it changes: a part docked into a later cell catches in the same pass. The
     // box of used cells is read afresh at every step, as a docked part may grow it.
     const Player::Box& used = player.used;
@@ -41,42 +51,61 @@ void dock(HelloWorld& layer, Player& player) {
         for (int y = used.minY; y <= used.maxY; ++y) {
             DestructiblePObject* catcher = player.grid[x][y];
             if (!catcher) continue;
-            forEachInRing(
-                layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* loose) {
-                    const b2Vec2 s = catcher->body->GetPosition();
-                    const b2Vec2 l = loose->body->GetPosition();
-                    // Most pairs are far apart along one axis: then the distance, whose
-                    // rounded root is never below that axis's gap, cannot be short of the
-                    // catch distance either, and the root is spared.
-                    if (std::fabs(l.x - s.x) >= kCatchDistance || std::fabs(l.y - s.y) >= kCatchDistance)
-                        return;
-                    if (b2Distance(l, s) >= kCatchDistance) return;
-                    const float a = catcher->body->GetAngle();
-                    int best = -1;
-                    float bestDistance = 1000000000.0f;
-                    b2Vec2 bestOffset(0.0f, 0.0f);
-                    for (int j = 0; j < 4; ++j) {
-                        const int cx = x + kDockOffsets[j][0];
-                        const int cy = y + kDockOffsets[j][1];
-                        if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
-                        const float theta = j * 1.5707964f + a;
-                        const b2Vec2 offset(PortableMath::cos(theta), PortableMath::sin(theta));
-                        const float e = b2Distance(s + offset, l);
-                        if (e < bestDistance) {
-                            best = j;
-                            bestDistance = e;
-                            bestOffset = offset;
-                        }
+            // The catcher stays put while it catches: only the caught part is moved.
+            const b2Vec2 s = catcher->body->GetPosition();
+            for (LooseAt& entry : loose) {
+                if (!entry.part) continue;  // docked earlier in this pass
+                const b2Vec2 l = entry.position;
+                // Most pairs are far apart along one axis: then the distance, whose rounded root is never
+                // below that axis's gap, cannot be short of the catch distance either, and the root is
+                // spared.
+                if (std::fabs(l.x - s.x) >= kCatchDistance || std::fabs(l.y - s.y) >= kCatchDistance)
+                    continue;
+                if (b2Distance(l, s) >= kCatchDistance) continue;
+                const float a = catcher->body->GetAngle();
+                int best = -1;
+                float bestDistance = 1000000000.0f;
+                b2Vec2 bestOffset(0.0f, 0.0f);
+                for (int j = 0; j < 4; ++j) {
+                    const int cx = x + kDockOffsets[j][0];
+                    const int cy = y + kDockOffsets[j][1];
+                    if (!Player::inGrid(cx, cy) || player.grid[cx][cy]) continue;
+                    const float theta = j * 1.5707964f + a;
+                    const b2Vec2 offset(PortableMath::cos(theta), PortableMath::sin(theta));
+                    const float e = b2Distance(s + offset, l);
+                    if (e < bestDistance) {
+                        best = j;
+                        bestDistance = e;
+                        bestOffset = offset;
                     }
-                    if (best < 0) return;
-                    loose->body->SetTransform(s + bestOffset, a);
-                    player.placeInGrid(loose, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
-                    loose->stateLink().unlink();
-                    // A match damps loose parts only: in a ship a part flies freely.
-                    loose->body->SetLinearDamping(0.0f);
-                });
+                }
+                if (best < 0) continue;
+                DestructiblePObject* part = entry.part;
+                entry.part = nullptr;
+                part->body->SetTransform(s + bestOffset, a);
+                player.placeInGrid(part, x + kDockOffsets[best][0], y + kDockOffsets[best][1]);
+                part->stateLink().unlink();
+                // A match damps loose parts only: in a ship a part flies freely.
+                part->body->SetLinearDamping(0.0f);
+            }
         }
     }
+}
+
+}  // namespace
+
+void dock(HelloWorld& layer) {
+    // The loose parts' positions, in the ring's order, read once a frame: a loose part moves only when it
+    // docks, and then it leaves the list. The storage is kept from frame to frame (the game runs on one
+    // thread).
+    static std::vector<LooseAt> loose;
+    loose.clear();
+    forEachInRing(layer.looseParts, DestructiblePObject::fromStateLink, [&](DestructiblePObject* part) {
+        loose.push_back({part, part->body->GetPosition()});
+    });
+    if (loose.empty()) return;
+    for (Player* player : layer.players)
+        if (player->alive) dockInto(*player, loose);
 }
 
 }  // namespace ShipAssembly

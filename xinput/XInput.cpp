@@ -18,6 +18,9 @@ constexpr int kMaxControllers = 16;
 struct OpenController {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID instance = -1;
+    /// SDL's player index of the controller, as of the last look at the devices (it is asked once a
+    /// sweep, not at every read: the call takes SDL's joystick lock).
+    int playerIndex = -1;
     /// The last state handed out, to tell whether the packet number must grow.
     XINPUT_GAMEPAD last = {};
     DWORD packet = 0;
@@ -215,16 +218,20 @@ void closeSlot(OpenController& slot) {
     slot = OpenController{};
 }
 
-// Lets go of controllers SDL reports as gone.
+// Lets go of controllers SDL reports as gone, and notes the player index of those that stay.
 void closeDetached(PadLayer& pads) {
     for (OpenController& slot : pads.open) {
-        if (slot.controller && !SDL_GameControllerGetAttached(slot.controller)) closeSlot(slot);
+        if (!slot.controller) continue;
+        if (!SDL_GameControllerGetAttached(slot.controller))
+            closeSlot(slot);
+        else
+            slot.playerIndex = SDL_GameControllerGetPlayerIndex(slot.controller);
     }
 }
 
 OpenController* findOpen(PadLayer& pads, int playerIndex) {
     for (OpenController& slot : pads.open) {
-        if (slot.controller && SDL_GameControllerGetPlayerIndex(slot.controller) == playerIndex) return &slot;
+        if (slot.controller && slot.playerIndex == playerIndex) return &slot;
     }
     return nullptr;
 }
@@ -257,6 +264,7 @@ OpenController* openNew(PadLayer& pads, int playerIndex) {
         if (!controller) continue;
         free->controller = controller;
         free->instance = instance;
+        free->playerIndex = SDL_GameControllerGetPlayerIndex(controller);
         return free;
     }
     return nullptr;

@@ -91,6 +91,21 @@ TEST_F(AssemblyTest, ACatcherWithAllNeighboursTakenCatchesNothing) {
     EXPECT_EQ(player().grid[41][41], part) << "caught by the upper arm, to its right";
 }
 
+TEST_F(AssemblyTest, APartDockedInAFrameCatchesAnotherInTheSameFrame) {
+    launchWithShip();
+    buildShip({}, b2Vec2(10, 10));
+    const b2Vec2 s = player().grid[40][40]->body->GetPosition();
+    // Out of the heart's reach, but 1.2 m from the cell to its right; made first, so it is looked at
+    // before the part that docks there.
+    DestructiblePObject* outer = loose(s + b2Vec2(2.2f, 0.0f));
+    DestructiblePObject* inner = loose(s + b2Vec2(1.2f, 0.0f));
+    step(1);
+    EXPECT_EQ(player().grid[41][40], inner) << "caught by the heart";
+    EXPECT_EQ(player().grid[42][40], outer) << "caught by the part docked just before, in the same frame";
+    EXPECT_EQ(outer->owner, 0);
+    EXPECT_TRUE(welded(outer, inner));
+}
+
 TEST_F(AssemblyTest, CuttingTheJoiningPartBreaksOffTheArmOneFrameLater) {
     launchWithShip();
     buildShip({{41, 40, "destructible_"},

@@ -60,4 +60,25 @@ TEST_F(XInputSweepTest, WithoutASweepEveryReadLooksAtTheDevices) {
     }
 }
 
+TEST_F(XInputSweepTest, AControllerGivenAnotherPlayerIndexIsReadUnderItFromTheNextSweep) {
+    script("0 1 connect\n");
+    ASSERT_EQ(read(1).wButtons, 0) << "a new pad";
+    SDL_GameController* controller = sdlController(1);
+    ASSERT_NE(controller, nullptr) << "the pad layer's controller of pad 1";
+    setButton(1, SDL_CONTROLLER_BUTTON_B, true);
+    XINPUT_STATE state = {};
+    {
+        const XInputSweep sweep;
+        EXPECT_EQ(read(1).wButtons, XINPUT_GAMEPAD_B) << "pad 1 at the sweep's first read";
+        SDL_GameControllerSetPlayerIndex(controller, 3);
+        EXPECT_EQ(read(1).wButtons, XINPUT_GAMEPAD_B) << "the sweep holds its first look";
+    }
+    EXPECT_EQ(XInputGetState(3, &state), static_cast<DWORD>(ERROR_SUCCESS)) << "the controller under index 3";
+    EXPECT_EQ(state.Gamepad.wButtons, XINPUT_GAMEPAD_B) << "read under index 3";
+    EXPECT_EQ(XInputGetState(1, &state), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED))
+        << "index 1 has no controller any more";
+    SDL_GameControllerSetPlayerIndex(controller, 1);
+    EXPECT_EQ(read(1).wButtons, XINPUT_GAMEPAD_B) << "given index 1 back";
+}
+
 }  // namespace
