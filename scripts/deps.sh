@@ -15,8 +15,6 @@ GLIMMERHULL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream
   clang libclang-rt-14-dev
-  # Measuring the mix's loudness and true peak (scripts/mix-figures, and its test).
-  python3 ffmpeg
 )
 
 glimmerhull_install_deps() {
