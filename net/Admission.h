@@ -3,8 +3,8 @@
 // The host's door to a lockstep game: connections that have not said their hello yet (PendingPeers), the
 // hello itself (protocol, version, a full game, a returning machine's secret), the lobby's list of
 // machines and the slot table fixed at the start, the secrets that take a machine back in and the game so
-// far sent to it, and the lines telling the player what was refused. What a machine's return does to the
-// frames, and dropping machines, are the session's. Main thread only.
+// far sent to it, and the lines telling the player what was refused. A machine's return once it is
+// proved (Rejoin), and dropping machines, are the session's. Main thread only.
 
 #include <chrono>
 #include <cstdint>

@@ -21,8 +21,6 @@ constexpr uint32_t kDropped = 1;
 constexpr uint32_t kDroppedSlow = 2;
 constexpr int kSlowRate = PaceWatch::kSlowRate;
 constexpr auto kSlowFor = PaceWatch::kSlowFor;
-/// With the delay chosen automatically: how far ahead of the next frame a new delay starts.
-constexpr int64_t kDelayLead = 60;
 /// ENet gives a peer up this long after the game's own silence limit.
 constexpr uint32_t kEnetGrace = SessionState::kEnetGraceMs;
 /// How often the lossy links are looked at.
@@ -33,15 +31,6 @@ constexpr auto kHelloLimit = std::chrono::milliseconds(3000);
 /// forgotten after kHandshakeMs (an honest connect ends within a round trip or a resend).
 constexpr int kPeerSlots = 256;
 constexpr uint32_t kHandshakeMs = 2000;
-/// How long a machine joining again may take to catch up with the game before it is dropped (it still
-/// answers meanwhile, or the silence rule drops it sooner). The others play on meanwhile.
-constexpr auto kCatchUpLimit = std::chrono::seconds(60);
-/// A machine joining again that has replayed the game to within this many frames of the host's plays its
-/// slots again; further behind, it is sent the frames played meanwhile to replay first.
-constexpr int64_t kLiveGap = 60;
-/// How far beyond its input delay, ahead of the frames complete, a machine joining again plays its slots
-/// again: room for the frames between to reach it and be played (as fast as it runs).
-constexpr int64_t kResumeLead = 30;
 
 std::string frameText(int64_t frame) {
     return std::to_string(frame);
@@ -187,15 +176,12 @@ void LockstepSession::pump(uint32_t timeoutMs) {
         admission_.expire(now, std::min<Clock::duration>(silence, kHelloLimit));
         for (size_t i = 1; i < s_.machines.size(); ++i) {
             SessionMachine& m = s_.machines[i];
-            if (m.peer < 0 || !(m.inGame || m.returning)) continue;
+            if (m.peer < 0 || !(m.inGame || rejoin_.returning(static_cast<int>(i)))) continue;
             std::string why;
             if (now - m.lastHeard > silence)
                 why = "no word for " + std::to_string(s_.config.silenceMs / 1000) + " s";
-            else if (m.returning && now - m.joinedAt > kCatchUpLimit)
-                why =
-                    "could not catch up with the game in " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCatchUpLimit).count()) +
-                    " s";
+            else
+                why = rejoin_.overdue(static_cast<int>(i), now);
             if (why.empty()) continue;
             net_->disconnectNow(m.peer, kDropped);
             m.peer = -1;
@@ -257,7 +243,8 @@ void LockstepSession::pump(uint32_t timeoutMs) {
             reportLoss(0, "the link to " + theHost(), &hostLossyTold_);
         }
     }
-    if (s_.config.host && s_.phase == Phase::Running && autoDelay()) checkDelay(now);
+    if (s_.config.host && s_.phase == Phase::Running && autoDelay())
+        delayControl_.look(now, exchange_.next());
     if (s_.config.host && s_.phase == Phase::Running) checkPace(now);
     if (s_.phase == Phase::Running) exchange_.sendDue(now);
     if (s_.phase != Phase::Ended && s_.phase != Phase::Connecting && now - s_.lastSent > kKeepAlive) {
@@ -302,70 +289,18 @@ void LockstepSession::rejoin(int peer, int machine) {
     // The machine itself, back before the host saw it go (its program ended and started again), or back
     // again while it was catching up: its old connection is dead.
     SessionMachine& m = s_.machines[machine];
-    if (m.inGame || m.returning) {
+    if (m.inGame || rejoin_.returning(machine)) {
         if (m.peer >= 0) net_->disconnectNow(m.peer, kDropped);
         m.peer = -1;
         machineGone(machine, "came back on a new connection");
     }
-    // It is sent every frame complete so far and replays them while the others play on, its slots
-    // released; once it has caught up (caughtUp()), its slots play again from a frame ahead.
-    const int64_t from = exchange_.completeUpTo();
-    const auto now = Clock::now();
-    m.peer = peer;
-    m.returning = true;
-    m.replayedTo = from;
-    m.finished = false;
-    m.lastHeard = m.joinedAt = m.lastBatch = now;
-    m.late = false;
-    m.ackDue = m.framesDue = false;
-    pace_.forget(machine);
-    delayControl_.forget(machine);
-    // It plays on at the delay it had (a change it was told of included).
-    if (m.delayFrom >= 0) {
-        m.delay = m.nextDelay;
-        m.delayFrom = -1;
-    }
-    net_->setPeerTimeout(peer, s_.config.silenceMs + kEnetGrace);
-    admission_.sendRejoin(peer, machine, from, exchange_.record(), m.delay, matchPoints_);
-    net_->flush();
-}
-
-void LockstepSession::caughtUp(int machine, int64_t frame) {
-    SessionMachine& m = s_.machines[machine];
-    const int64_t complete = exchange_.completeUpTo();
-    // Everything played since what it was last sent, for it to replay too.
-    admission_.sendMore(m.peer, frame, complete, exchange_.record());
-    m.replayedTo = complete;
-    const auto now = Clock::now();
-    if (complete - frame > kLiveGap) return;
-    // Near enough: its slots play again from a frame far enough ahead that its pads for it reach this
-    // machine in time; the frames before it reach it as they reach every guest.
-    const int64_t at = complete + m.delay + kResumeLead;
-    m.returning = false;
-    m.inGame = true;
-    m.lastBatch = now;
-    m.submittedUpTo = at - 1;
-    m.inputNext = at;
-    m.acked = complete;
-    m.previousDelay = m.delay;
-    m.delayChangedAt = at;
-    exchange_.reopen(machine, at);
-    NetMessage resume;
-    resume.type = NetType::Resume;
-    resume.frame = static_cast<uint32_t>(at);
-    s_.send(m.peer, resume);
-    s_.notices.push_back(
-        m.name + " joined again from " + net_->peerAddress(m.peer) + " at frame " + frameText(at) +
-        ": it caught up with the game in " +
-        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - m.joinedAt).count()) +
-        " ms while the others played on");
-    exchange_.completeFrames();
-    net_->flush();
+    rejoin_.takeBack(peer, machine, matchPoints_);
 }
 
 void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
     SessionMachine& from = s_.machines[machine];
-    if (!from.inGame && !from.returning) return;
+    const bool returning = rejoin_.returning(machine);
+    if (!from.inGame && !returning) return;
     // Only a message that passes every check counts as a word from the machine.
     const auto heardBefore = from.lastHeard;
     from.lastHeard = Clock::now();
@@ -373,21 +308,18 @@ void LockstepSession::hostReceived(int machine, int, const NetMessage& m) {
         s_.dropped(why + " from " + from.name);
         from.lastHeard = heardBefore;
     };
-    if (from.returning) {
-        // Catching up: it says only that it has replayed what it was sent.
-        if (m.type == NetType::Ping) return;
-        if (m.type != NetType::CaughtUp) return bad("a message while catching up with the game");
-        if (m.frame != from.replayedTo)
-            return bad("caught up to frame " + frameText(m.frame) + " when it was sent " +
-                       frameText(from.replayedTo));
-        return caughtUp(machine, m.frame);
+    if (returning) {
+        std::string why;
+        if (!rejoin_.received(machine, m, &why)) return bad(why);
+        return;
     }
     switch (m.type) {
         case NetType::Ping:
             return;
         case NetType::CaughtUp:
             // Sent as it went back into the game, before it heard so.
-            if (m.frame != from.replayedTo) return bad("caught up to frame " + frameText(m.frame));
+            if (!rejoin_.lateCaughtUp(machine, m.frame))
+                return bad("caught up to frame " + frameText(m.frame));
             return;
         case NetType::Pads:
             if (s_.phase != Phase::Lobby) return bad("pads after the start");
@@ -460,18 +392,6 @@ void LockstepSession::reportLoss(int peer, const std::string& name, bool* told) 
     }
 }
 
-std::string LockstepSession::delaysText() const {
-    std::string text;
-    for (size_t i = 0; i < s_.machines.size(); ++i) {
-        const SessionMachine& m = s_.machines[i];
-        if (!m.inGame) continue;
-        text += text.empty() ? std::to_string(m.delay) + " frames for " + m.name
-                             : ", " + std::to_string(m.delay) + " for " + m.name;
-        if (i > 0 && m.peer >= 0) text += " (" + std::to_string(net_->roundTrip(m.peer)) + " ms round trip)";
-    }
-    return text;
-}
-
 std::vector<int> LockstepSession::machineDelays() const {
     std::vector<int> delays;
     if (!s_.config.host || s_.phase != Phase::Running) return delays;
@@ -484,53 +404,19 @@ bool LockstepSession::readyToStart() const {
     return admission_.readyToStart(autoDelay());
 }
 
-void LockstepSession::checkDelay(Clock::time_point now) {
-    if (!delayControl_.due(now)) return;
-    // Each guest's delay fits its own round trip; the host's own pads are at hand and keep the least.
-    for (size_t i = 1; i < s_.machines.size(); ++i) {
-        SessionMachine& machine = s_.machines[i];
-        if (!machine.inGame || machine.peer < 0 || machine.delayFrom >= 0) continue;
-        const uint32_t roundTrip = net_->roundTrip(machine.peer);
-        const int wanted = delayControl_.decide(static_cast<int>(i), machine.delay, roundTrip);
-        if (wanted < 0) continue;
-        // Far enough ahead that the guest hears of it before it samples that frame: it plays behind the
-        // host by half its round trip, and hears from it as late.
-        machine.delayFrom = exchange_.next() + machine.delay + kDelayLead;
-        machine.nextDelay = wanted;
-        NetMessage m;
-        m.type = NetType::Delay;
-        m.frame = static_cast<uint32_t>(machine.delayFrom);
-        m.inputDelay = static_cast<uint8_t>(wanted);
-        s_.send(machine.peer, m);
-        s_.notices.push_back("input delay of " + machine.name + ": " + std::to_string(wanted) +
-                             " frames from frame " + frameText(machine.delayFrom) +
-                             " (auto: its round trip " + std::to_string(roundTrip) + " ms)");
-    }
-}
-
 bool LockstepSession::start() {
     if (!readyToStart()) return false;
     admission_.fixSlots(localPads_);
-    // With the delay chosen automatically each machine gets its own, from its own round trip; else every
-    // machine plays the host's.
-    for (size_t i = 0; i < s_.machines.size(); ++i) {
-        SessionMachine& m = s_.machines[i];
-        const uint32_t roundTrip = i > 0 && m.peer >= 0 ? net_->roundTrip(m.peer) : 0;
-        m.delay = m.previousDelay = autoDelay() ? delayFor(roundTrip) : s_.inputDelay;
-        m.delayFrom = -1;
-        m.delayChangedAt = 0;
-    }
-    s_.inputDelay = s_.machines[0].delay;
+    const auto now = Clock::now();
+    delayControl_.start(now, autoDelay());
     admission_.sendStart(s_.config.matchPoints);
     s_.localMachine = 0;
     matchPoints_ = s_.config.matchPoints;
     s_.phase = Phase::Running;
-    const auto now = Clock::now();
-    delayControl_.start(now);
     pace_.start(now);
-    s_.notices.push_back("input delay " + (autoDelay()
-                                               ? delaysText() + " (auto: each machine's from its own path)"
-                                               : std::to_string(s_.inputDelay) + " frames"));
+    s_.notices.push_back("input delay " +
+                         (autoDelay() ? delayControl_.text() + " (auto: each machine's from its own path)"
+                                      : std::to_string(s_.inputDelay) + " frames"));
     net_->flush();
     return true;
 }
@@ -544,9 +430,9 @@ void LockstepSession::machineGone(int machine, const std::string& why) {
         admission_.sendLobby();
         return;
     }
-    if (m.returning) {
+    if (rejoin_.returning(machine)) {
         // Its slots were released all along.
-        m.returning = false;
+        rejoin_.forget(machine);
         s_.notices.push_back(name + " " + why + " while catching up with the game");
         return;
     }

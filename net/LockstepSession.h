@@ -4,11 +4,11 @@
 // the end, hands each message received to the room it concerns, compares the hashes that find games gone
 // apart, and drops machines that leave, stop answering or hold the game up. The rooms: the lobby's door
 // and the slot table (Admission, with the connections not introduced yet in PendingPeers), the exchange
-// of pad states frame by frame (FrameExchange, with a returning guest's replay in CatchUp), the choice of
-// input delay (DelayControl), the watch on the pace (PaceWatch), the secret for coming back
-// (RejoinTicket) and the secure channel every datagram goes through (SecureChannel): a machine is a guest
-// of the game only through a channel whose keys it made with the host (and whose password it proved).
-// What they share is SessionState.
+// of pad states frame by frame (FrameExchange, with a returning guest's replay in CatchUp), the host's
+// side of a machine joining again (Rejoin), the choice of each machine's input delay (DelayControl), the
+// watch on the pace (PaceWatch), the secret for coming back (RejoinTicket) and the secure channel every
+// datagram goes through (SecureChannel): a machine is a guest of the game only through a channel whose keys
+// it made with the host (and whose password it proved). What they share is SessionState.
 //
 // A guest whose hash differs from the host's has gone apart and leaves alone; a guest that keeps the game
 // below 30 frames a second for 10 s is dropped. A guest that has left may join again, proving it is the
@@ -43,6 +43,7 @@
 #include "net/FrameExchange.h"
 #include "net/NetMessage.h"
 #include "net/PaceWatch.h"
+#include "net/Rejoin.h"
 #include "net/RejoinTicket.h"
 #include "net/SecureChannel.h"
 #include "net/SessionState.h"
@@ -166,26 +167,18 @@ private:
     void received(int peer, const uint8_t* data, size_t size);
     void hostReceived(int machine, int peer, const NetMessage& m);
     void guestReceived(const NetMessage& m);
-    /// Host: takes `machine` back at `peer`: it is sent the game so far to replay, its slots released.
+    /// Host: takes `machine` back at `peer`, its old connection dropped if the host had not seen it go.
     void rejoin(int peer, int machine);
-    /// Host: returning `machine` has replayed the game up to `frame`: it is sent what was played
-    /// meanwhile, and once near enough, named the frame its slots play again from.
-    void caughtUp(int machine, int64_t frame);
     /// Guest joining again: tells the host once it has replayed all it was sent.
     void sayIfCaughtUp();
     void machineGone(int machine, const std::string& why);
     void end(const std::string& line);
-    /// Host: each machine's input delay, for the player's lines: "2 frames for host, 4 for a (21 ms round
-    /// trip), ...".
-    std::string delaysText() const;
     /// Tells the player of a link (`name`'s, at `peer`) that loses many packets, once until it is better.
     void reportLoss(int peer, const std::string& name, bool* told);
     bool hostLossyTold_ = false;
     std::chrono::steady_clock::time_point lossLooked_;
     /// Host: drops the guest that keeps the game below 30 frames a second for 10 s.
     void checkPace(std::chrono::steady_clock::time_point now);
-    /// Host: changes the input delay when the round trips have changed enough.
-    void checkDelay(std::chrono::steady_clock::time_point now);
     void compareHash(int64_t frame, uint64_t theirs, int machine);
     void desync(int64_t frame, int machine);
     /// Whether a hash or desync for `frame` falls in the frames compared now.
@@ -215,9 +208,10 @@ private:
     /// Guest: resumeFrame(); and the end of the replay it last told the host it has reached.
     int64_t resume_ = 0;
     int64_t caughtUpTo_ = -1;
-    /// Host: the automatic input delay's looks, and the watch on the pace.
-    DelayControl delayControl_;
+    /// Host: each machine's input delay, the watch on the pace, and the rejoin of a machine that left.
+    DelayControl delayControl_{s_};
     PaceWatch pace_;
+    Rejoin rejoin_{s_, exchange_, admission_, pace_, delayControl_};
     uint8_t localPads_ = 0;
     uint8_t matchPoints_ = 0;
 

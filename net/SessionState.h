@@ -3,7 +3,8 @@
 // What the rooms of a lockstep session share: the settings it was opened with, the host's table of
 // machines, the slot table, the current input delay, the figures and the lines for the player, and the
 // one way to send a message. LockstepSession owns it and the network host it points at; the frame
-// exchange (FrameExchange) and the lobby's door (Admission) read and change it. Main thread only.
+// exchange (FrameExchange), the lobby's door (Admission), the input delays (DelayControl) and the return of
+// a machine that left (Rejoin) read and change it. Main thread only.
 
 #include <chrono>
 #include <cstdint>
@@ -102,10 +103,6 @@ struct SessionMachine {
     bool framesDue = false;
     std::chrono::steady_clock::time_point lastBatch;
     std::chrono::steady_clock::time_point joinedAt;
-    /// Joining again and catching up with the game while the others play on: not in the game yet, its
-    /// slots released. It has been sent the game up to replayedTo (excluded).
-    bool returning = false;
-    int64_t replayedTo = -1;
     /// Host: the input delay of its pads (frames between sampling and playing), and a change it has been
     /// told of: from frame delayFrom on (-1: none to come) it is nextDelay. A machine plays frame n with
     /// its pads for n + delay sampled, so a raised delay leaves frames it samples all at once and a lowered

@@ -934,6 +934,88 @@ TEST_F(LockstepSessionTest, AMachineJoiningAgainCatchesUpWhileTheOthersPlayOnAnd
         EXPECT_EQ(s->stats().malformed, 0u) << s->stats().lastMalformed;
 }
 
+TEST_F(LockstepSessionTest, AMachineBackBeforeTheHostSawItGoIsTakenBackOnItsNewConnection) {
+    // b's program ends without a word and starts again at once: its hello comes on a new connection while
+    // the host still counts it in the game (the silence rule is seconds away).
+    rejoinDir = ::testing::TempDir();
+    lobby({{&a, 0b0001}, {&b, 0b0001}}, 0b0001);
+    startAll();
+    const NetPad hostPad[4] = {pressed(XINPUT_GAMEPAD_A)}, aPad[4] = {pressed(XINPUT_GAMEPAD_B)},
+                 bPad[4] = {pressed(XINPUT_GAMEPAD_X)};
+    std::map<LockstepSession*, int64_t> next, sampled;
+    // Every slot's state in each frame a machine played.
+    std::map<LockstepSession*, std::vector<std::vector<NetPad>>> frames;
+    // Samples its pads (when `pads`) up to its delay ahead, from frame `from` on, and plays every frame
+    // known.
+    auto play = [&](LockstepSession* s, const NetPad* pads, int64_t from = 0) {
+        if (pads && !sampled.count(s)) sampled[s] = from - 1;
+        for (; pads && sampled[s] < next[s] + s->inputDelay(); ++sampled[s])
+            s->submit(sampled[s] + 1, pads);
+        while (s->known(next[s])) {
+            frames[s].emplace_back();
+            for (int slot = 0; slot < 3; ++slot)
+                frames[s].back().push_back(s->state(next[s], slot));
+            s->played(next[s]++);
+        }
+    };
+    ASSERT_TRUE(pumpUntil(
+        everyone, [&] { return next[&host] > 60 && next[&b] > 60; },
+        [&] {
+            play(&host, hostPad);
+            play(&a, aPad);
+            play(&b, bPad);
+        }));
+
+    // b is never pumped again; its program comes back with its ticket.
+    LockstepSession back;
+    back.setLocalPads(0b0001);
+    std::string error;
+    ASSERT_TRUE(back.open(guestConfig("b"), &error)) << error;
+    std::vector<std::string> notices;
+    auto everyoneButB = [&] {
+        play(&host, hostPad);
+        play(&a, aPad);
+        // Its pads are sampled again from the frame the host names, once it has caught up.
+        play(&back, back.resumeFrame() > 0 ? bPad : nullptr, back.resumeFrame());
+        for (std::string& line : host.takeNotices())
+            notices.push_back(std::move(line));
+    };
+    ASSERT_TRUE(pumpUntil(
+        {&host, &a, &back},
+        [&] {
+            return back.resumeFrame() > 0 && next[&back] > back.resumeFrame() + 60 &&
+                   next[&host] > back.resumeFrame() + 60;
+        },
+        everyoneButB, 10000))
+        << "back played " << next[&back] << ", the host " << next[&host] << "; "
+        << host.waitingFor(next[&host]);
+    auto noticed = [&](const std::string& start) {
+        return std::any_of(notices.begin(), notices.end(),
+                           [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(noticed("b came back on a new connection"))
+        << "notices: " << ::testing::PrintToString(notices);
+    EXPECT_TRUE(noticed("b joined again")) << "notices: " << ::testing::PrintToString(notices);
+    EXPECT_FALSE(noticed("b no word")) << "it came back before the silence rule";
+    // Its slot plays its old pads up to where the host took it back, released pads while it caught up, and
+    // its pads again from the frame it was named; the machine that came back has every frame the same.
+    const int64_t resumedAt = back.resumeFrame();
+    const auto& hostFrames = frames[&host];
+    ASSERT_GE(static_cast<int64_t>(hostFrames.size()), resumedAt + 60);
+    EXPECT_TRUE(hostFrames[60][2] == bPad[0]) << "b's pads the host had before it went still count";
+    EXPECT_TRUE(hostFrames[static_cast<size_t>(resumedAt - 1)][2] == NetPad{})
+        << "b's slot is released until frame " << resumedAt;
+    EXPECT_TRUE(hostFrames[static_cast<size_t>(resumedAt)][2] == bPad[0])
+        << "b's pads play again from frame " << resumedAt;
+    for (int64_t f = 0; f <= resumedAt + 60; ++f)
+        for (int slot = 0; slot < 3; ++slot)
+            ASSERT_TRUE(frames[&back][static_cast<size_t>(f)][slot] ==
+                        hostFrames[static_cast<size_t>(f)][slot])
+                << "frame " << f << " slot " << slot << " differs between the host and the machine back";
+    for (LockstepSession* s : {&host, &a, &back})
+        EXPECT_EQ(s->stats().malformed, 0u) << s->stats().lastMalformed;
+}
+
 TEST_F(LockstepSessionTest, ThirtyTwoSilentConnectionsFromOneAddressLeaveTheLobbyOpen) {
     std::string error;
     ASSERT_TRUE(host.open(hostConfig(), &error)) << error;
