@@ -103,6 +103,17 @@ protected:
             ASSERT_TRUE(player->alive) << "player " << player->index;
         keepOnlyShips();
     }
+    /// Moves `person`'s ship `metres` from `bot`'s heart, a quarter turn from where `cannon` points, on the
+    /// side of the middle of the field.
+    void placeAQuarterTurnOff(Player& person, const Player& bot, const Cannon* cannon, float metres) {
+        const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
+        const b2Vec2 aim = upOf(cannon->body);
+        b2Vec2 side(-aim.y, aim.x);
+        const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
+        if (b2Dot(side, middle - botHeart->GetPosition()) < 0.0f) side = -side;
+        moveShip(person, botHeart->GetPosition() + metres * side -
+                             person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
+    }
 };
 
 TEST_F(Bots, GroupTheirEnginesToTurnBothWaysAndTheirCannonsToFireWithin300Frames) {
@@ -172,16 +183,8 @@ TEST_F(Bots, TurnTowardAShipInFrontOfThemAndHitIt) {
     ASSERT_NO_FATAL_FAILURE(start(1, {BotLevel::Hard}, true));
     Player& person = *layer->playerWithIndex(0);
     Player& bot = *layer->playerWithIndex(1);
-    const Cannon* cannon = addCannonOnTop(bot);
-    // The person's ship 9 m off, a quarter turn from where the bot's top cannon points, on the side of
-    // the middle of the field.
-    const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
-    const b2Vec2 aim = upOf(cannon->body);
-    b2Vec2 side(-aim.y, aim.x);
-    const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
-    if (b2Dot(side, middle - botHeart->GetPosition()) < 0.0f) side = -side;
-    const b2Vec2 place = botHeart->GetPosition() + 9.0f * side;
-    moveShip(person, place - person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
+    // The person's ship 9 m off, a quarter turn from where the bot's top cannon points.
+    placeAQuarterTurnOff(person, bot, addCannonOnTop(bot), 9.0f);
 
     // A match's ship comes with a cannon of its own, and cannons turn on their ships: the bot may aim
     // with any cannon it fires with.
@@ -227,14 +230,7 @@ TEST_F(Bots, HardOnesKeepFiringWhileAimedOffTheTargetWhereNormalOnesHoldAReadyCo
         ASSERT_NO_FATAL_FAILURE(start(1, {c.level}, true));
         Player& person = *layer->playerWithIndex(0);
         Player& bot = *layer->playerWithIndex(1);
-        const Cannon* cannon = addCannonOnTop(bot);
-        const b2Body* botHeart = bot.partAt(Player::kHeartX, Player::kHeartY)->body;
-        const b2Vec2 aim = upOf(cannon->body);
-        b2Vec2 side(-aim.y, aim.x);
-        const b2Vec2 middle(layer->winSize.width / 48.0f, layer->winSize.height / 48.0f);
-        if (b2Dot(side, middle - botHeart->GetPosition()) < 0.0f) side = -side;
-        moveShip(person, botHeart->GetPosition() + 9.0f * side -
-                             person.partAt(Player::kHeartX, Player::kHeartY)->body->GetPosition());
+        placeAQuarterTurnOff(person, bot, addCannonOnTop(bot), 9.0f);
         const BotController* controller = app().computerPlayers().atPad(bot.index);
         ASSERT_NE(controller, nullptr);
 
