@@ -18,3 +18,11 @@ endforeach()
 # Whole archives (the game's part kinds register themselves from static initialisers).
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# The page is downloaded before it plays: release builds are optimised at -O2, not CMake's -O3, which
+# inlines and unrolls more for a page about 4 KB larger over the wire (brotli) and a simulator about a
+# fifth faster under node. WebAssembly's arithmetic is the same at every level, so the game steps exactly
+# as elsewhere (scripts/test-web compares it with the Linux build frame by frame). Set as the cache's
+# first value, in place of CMake's.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags for release builds of C for the browser")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags for release builds of C++ for the browser")
