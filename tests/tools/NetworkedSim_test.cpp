@@ -587,7 +587,18 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
                    g2 = scratchFile("two.trace"), back = scratchFile("back.trace");
     // The host plays at 60 frames a second, so the game is still on when two comes back; everyone
     // proves the password, the machine coming back too.
-    const std::string common = " --frames 600 --net-timeout 300 --password sesame ";
+    const std::string common = " --frames 900 --net-timeout 300 --password sesame ";
+    // Two's events come late, so that it is back before them however long its replay takes (the others
+    // play on meanwhile: a slow machine, as under the sanitizers, comes back at a later frame).
+    const std::string twoPads = "0 0 connect\n860 0 +A +B +X +Y\n880 0 -A +START\n";
+    std::string mergedPads;
+    {
+        std::istringstream in(kMergedPads);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" 3 ") == std::string::npos || line.rfind("0 3 connect", 0) == 0)
+                mergedPads += line + "\n";
+        mergedPads = withLines(mergedPads, {"860 3 +A +B +X +Y", "880 3 -A +START"});
+    }
     Machine host("host", "--host 0 --guests 2 --realtime --pads " + script("host.pads", kHostPads).string() +
                              common + "--trace " + h.string());
     const std::string port = hostPort(host);
@@ -596,7 +607,7 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
                            common + "--trace " + g1.string());
     ASSERT_FALSE(host.awaitErr("one joined").empty()) << host.err();
     {
-        Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+        Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", twoPads).string() +
                                common + "--trace " + g2.string());
         const auto until = Clock::now() + std::chrono::seconds(120);
         while (std::count_if(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(g2)),
@@ -613,7 +624,7 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
     EXPECT_NE(stranger.wait(), 0) << stranger.err();
     EXPECT_NE(stranger.err().find("the game has already started"), std::string::npos) << stranger.err();
 
-    Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", kTwoPads).string() +
+    Machine two("two", "--join 127.0.0.1:" + port + " --pads " + script("two.pads", twoPads).string() +
                            common + "--trace " + back.string());
     // It replays the game so far while the others play on, then plays its slots again from a frame ahead.
     const std::string replayed =
@@ -636,11 +647,11 @@ TEST(NetworkedSim, AKilledGuestJoinsAgainAndEveryGameIsTheOneWithItsPadsReleased
     // event there, so it comes back with the pad it left with.
     const long long from = std::stoll(left), to = std::stoll(rejoined);
     ASSERT_LT(from, to) << "left at " << from << ", back at " << to;
-    ASSERT_LT(to, 310) << "two's first event must come after it is back";
+    ASSERT_LT(to, 860) << "two's first event must come after it is back";
     const std::string merged =
-        withLines(kMergedPads, {std::to_string(from) + " 3 disconnect", std::to_string(to) + " 3 connect"});
+        withLines(mergedPads, {std::to_string(from) + " 3 disconnect", std::to_string(to) + " 3 connect"});
     std::string expected;
-    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", merged, 600, &expected));
+    ASSERT_NO_FATAL_FAILURE(playAtOneMachine("merged", merged, 900, &expected));
     EXPECT_TRUE(readFile(h) == expected) << "the host's game is the merged script's with two away";
     EXPECT_TRUE(readFile(g1) == expected) << "guest one's game is the merged script's with two away";
     EXPECT_TRUE(readFile(back) == expected) << "two's game, replayed and played on, is the same";
